@@ -1,0 +1,1 @@
+#include "docx_engine.h"
