@@ -1,0 +1,23 @@
+#include "accounts/MemoryKeychain.h"
+
+namespace oravel {
+
+Keychain::ReadResult MemoryKeychain::read(const QString &account)
+{
+    const auto it = m_items.constFind(account);
+    if (it == m_items.constEnd())
+        return {};
+    return {ReadStatus::found, *it};
+}
+
+void MemoryKeychain::write(const QString &account, const QByteArray &data)
+{
+    m_items.insert(account, data);
+}
+
+void MemoryKeychain::remove(const QString &account)
+{
+    m_items.remove(account);
+}
+
+} // namespace oravel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "accounts/Keychain.h"
+
+#include <QHash>
+
+namespace oravel {
+
+// Items held in memory for the life of the object: the session-only store
+// when no Secret Service runs, and the keychain of the tests.
+class MemoryKeychain final : public Keychain {
+public:
+    [[nodiscard]] ReadResult read(const QString &account) override;
+    void write(const QString &account, const QByteArray &data) override;
+    void remove(const QString &account) override;
+    [[nodiscard]] bool isPersistent() const override { return false; }
+
+    [[nodiscard]] bool contains(const QString &account) const { return m_items.contains(account); }
+
+private:
+    QHash<QString, QByteArray> m_items;
+};
+
+} // namespace oravel
