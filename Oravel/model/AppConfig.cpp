@@ -1,0 +1,75 @@
+#include "model/AppConfig.h"
+
+#include "platform/settings/SettingsStore.h"
+
+#include <QHostAddress>
+
+#include <algorithm>
+
+namespace oravel {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare("localhost"_L1, Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool isAcceptedBackend(const QUrl &url)
+{
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme();
+    return scheme == "https"_L1 || (scheme == "http"_L1 && isLoopbackHost(url.host()));
+}
+
+} // namespace
+
+QUrl AppConfig::backendBaseURL()
+{
+    return backendBaseURL(SettingsStore::shared());
+}
+
+QUrl AppConfig::backendBaseURL(const SettingsStore &settings)
+{
+    if (const auto stored = settings.string(QLatin1StringView(backendBaseURLKey))) {
+        const QUrl url(*stored, QUrl::StrictMode);
+        if (!stored->isEmpty() && isAcceptedBackend(url))
+            return url;
+    }
+    return QUrl(QLatin1StringView(builtInBackendAddress));
+}
+
+const QList<Voice> &AppConfig::voices()
+{
+    static const QList<Voice> catalog{
+        {u"glimra"_s, u"Glimra"_s, QLatin1StringView(Voice::google), u"en-US-Chirp3-HD-Aoede"_s},
+        {u"dorin"_s, u"Dorin"_s, QLatin1StringView(Voice::google), u"en-US-Chirp3-HD-Charon"_s},
+        {u"selka"_s, u"Selka"_s, QLatin1StringView(Voice::elevenLabs), u"q4TzVm8sLkR2wNcYp6Hd"_s},
+        {u"tavel"_s, u"Tavel"_s, QLatin1StringView(Voice::elevenLabs), u"Jf3nB9xKaE7uGsW1tZrM"_s},
+    };
+    return catalog;
+}
+
+const Voice &AppConfig::defaultVoice()
+{
+    return voices().first();
+}
+
+const Voice &AppConfig::voice(QStringView id)
+{
+    const auto &catalog = voices();
+    const auto found = std::ranges::find_if(catalog, [id](const Voice &voice) { return voice.id == id; });
+    return found == catalog.end() ? defaultVoice() : *found;
+}
+
+bool AppConfig::isCatalogVoiceID(QStringView id)
+{
+    return std::ranges::any_of(voices(), [id](const Voice &voice) { return voice.id == id; });
+}
+
+} // namespace oravel

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <expected>
+#include <optional>
+#include <type_traits>
+
+class QDateTime;
+class QUrl;
+
+namespace oravel {
+
+// Why a stored record could not be read back.
+struct DecodingError {
+    enum class Kind { keyNotFound, valueNotFound, typeMismatch, dataCorrupted };
+    Kind kind = Kind::dataCorrupted;
+    QString codingPath; // e.g. "sentences[3].transcriptBlock"
+    QString debugDescription;
+
+    bool operator==(const DecodingError &) const = default;
+};
+
+template <class T>
+using Decoded = std::expected<T, DecodingError>;
+
+// Decodes one value of type T, checking its JSON type by hand: a Boolean is
+// not a number and an integer rejects a fractional part. Records specialise it
+// beside their own declaration.
+template <class T>
+Decoded<T> fromJson(const QJsonValue &value, const QString &codingPath = {});
+
+template <> Decoded<QString> fromJson<QString>(const QJsonValue &, const QString &);
+template <> Decoded<bool> fromJson<bool>(const QJsonValue &, const QString &);
+template <> Decoded<qint64> fromJson<qint64>(const QJsonValue &, const QString &);
+template <> Decoded<quint64> fromJson<quint64>(const QJsonValue &, const QString &);
+template <> Decoded<double> fromJson<double>(const QJsonValue &, const QString &);
+template <> Decoded<QUrl> fromJson<QUrl>(const QJsonValue &, const QString &);
+template <> Decoded<QDateTime> fromJson<QDateTime>(const QJsonValue &, const QString &);
+
+namespace json {
+
+DecodingError typeMismatch(const QString &codingPath, const QString &expected);
+QString childPath(const QString &codingPath, QLatin1StringView key);
+
+template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<QList<T>> : std::true_type {};
+
+template <class T>
+Decoded<T> decode(const QJsonValue &value, const QString &codingPath)
+{
+    if constexpr (IsList<T>::value) {
+        if (!value.isArray())
+            return std::unexpected(typeMismatch(codingPath, QStringLiteral("an array")));
+        const QJsonArray array = value.toArray();
+        T list;
+        list.reserve(array.size());
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            auto element = decode<typename T::value_type>(
+                array.at(i), codingPath + u'[' + QString::number(i) + u']');
+            if (!element)
+                return std::unexpected(element.error());
+            list.append(std::move(*element));
+        }
+        return list;
+    } else {
+        return fromJson<T>(value, codingPath);
+    }
+}
+
+// Reads the fields of one object; the first failure sticks and every later
+// read returns a default value, so a decoder reads its fields in a row and
+// checks once at the end.
+class ObjectReader {
+public:
+    ObjectReader(const QJsonValue &value, QString codingPath, const QString &typeName);
+
+    template <class T>
+    T required(QLatin1StringView key)
+    {
+        if (failed())
+            return T{};
+        const QJsonValue value = m_object.value(key);
+        if (value.isUndefined())
+            return fail<T>(DecodingError::Kind::keyNotFound, key, QStringLiteral("No value associated with key."));
+        if (value.isNull())
+            return fail<T>(DecodingError::Kind::valueNotFound, key, QStringLiteral("Found null value instead."));
+        return take(decode<T>(value, childPath(m_path, key)));
+    }
+
+    template <class T>
+    std::optional<T> optional(QLatin1StringView key)
+    {
+        if (failed())
+            return std::nullopt;
+        const QJsonValue value = m_object.value(key);
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        auto decoded = decode<T>(value, childPath(m_path, key));
+        if (!decoded) {
+            m_error = decoded.error();
+            return std::nullopt;
+        }
+        return std::move(*decoded);
+    }
+
+    [[nodiscard]] bool failed() const { return m_error.has_value(); }
+
+    template <class T>
+    Decoded<T> finish(T value) const
+    {
+        if (m_error)
+            return std::unexpected(*m_error);
+        return value;
+    }
+
+    [[nodiscard]] const QJsonObject &object() const { return m_object; }
+    [[nodiscard]] const QString &path() const { return m_path; }
+
+private:
+    template <class T>
+    T fail(DecodingError::Kind kind, QLatin1StringView key, const QString &description)
+    {
+        m_error = DecodingError{kind, childPath(m_path, key), description};
+        return T{};
+    }
+
+    template <class T>
+    T take(Decoded<T> decoded)
+    {
+        if (!decoded) {
+            m_error = decoded.error();
+            return T{};
+        }
+        return std::move(*decoded);
+    }
+
+    QJsonObject m_object;
+    QString m_path;
+    std::optional<DecodingError> m_error;
+};
+
+// Writes optional fields only when present: an absent field has no key.
+template <class T>
+void insertIfPresent(QJsonObject &object, QLatin1StringView key, const std::optional<T> &value)
+{
+    if (value)
+        object.insert(key, QJsonValue(*value));
+}
+
+template <class T, class Encode>
+void insertIfPresent(QJsonObject &object, QLatin1StringView key, const std::optional<T> &value, Encode encode)
+{
+    if (value)
+        object.insert(key, encode(*value));
+}
+
+template <class T, class Encode>
+QJsonArray arrayOf(const QList<T> &list, Encode encode)
+{
+    QJsonArray array;
+    for (const T &element : list)
+        array.append(encode(element));
+    return array;
+}
+
+} // namespace json
+} // namespace oravel

@@ -1,0 +1,50 @@
+#include "model/PlaybackSlot.h"
+
+#include "model/RecordEquality.h"
+
+#include <QJsonArray>
+
+namespace oravel {
+
+using namespace Qt::StringLiterals;
+
+bool operator==(const PlaybackSlot &a, const PlaybackSlot &b)
+{
+    return record::sameFields(a.tied(), b.tied());
+}
+
+size_t qHash(const PlaybackSlot &slot, size_t seed)
+{
+    return record::hashFields(slot.tied(), seed);
+}
+
+QJsonObject toJson(const PlaybackSlot &slot)
+{
+    QJsonObject object{
+        {"id"_L1, slot.id},
+        {"kind"_L1, rawValue(slot.kind)},
+        {"text"_L1, slot.text},
+        {"sentenceIndices"_L1, json::arrayOf(slot.sentenceIndices, [](qint64 index) { return QJsonValue(index); })},
+        {"isParagraphStart"_L1, slot.isParagraphStart},
+        {"isHeading"_L1, slot.isHeading},
+    };
+    json::insertIfPresent(object, "paragraphIndex"_L1, slot.paragraphIndex);
+    return object;
+}
+
+template <>
+Decoded<PlaybackSlot> fromJson<PlaybackSlot>(const QJsonValue &value, const QString &codingPath)
+{
+    json::ObjectReader reader(value, codingPath, u"PlaybackSlot"_s);
+    PlaybackSlot slot;
+    slot.id = reader.required<QString>("id"_L1);
+    slot.kind = reader.required<SlotKind>("kind"_L1);
+    slot.text = reader.required<QString>("text"_L1);
+    slot.sentenceIndices = reader.required<QList<qint64>>("sentenceIndices"_L1);
+    slot.paragraphIndex = reader.optional<qint64>("paragraphIndex"_L1);
+    slot.isParagraphStart = reader.required<bool>("isParagraphStart"_L1);
+    slot.isHeading = reader.required<bool>("isHeading"_L1);
+    return reader.finish(std::move(slot));
+}
+
+} // namespace oravel

@@ -1,0 +1,38 @@
+#include "model/TranscriptRun.h"
+
+#include "model/RecordEquality.h"
+
+namespace oravel {
+
+using namespace Qt::StringLiterals;
+
+bool operator==(const TranscriptRun &a, const TranscriptRun &b)
+{
+    return record::sameFields(a.tied(), b.tied());
+}
+
+size_t qHash(const TranscriptRun &run, size_t seed)
+{
+    return record::hashFields(run.tied(), seed);
+}
+
+QJsonObject toJson(const TranscriptRun &run)
+{
+    // Intent bits stay far below 2^63, so the signed JSON integer holds them.
+    QJsonObject object{{"text"_L1, run.text}, {"intent"_L1, static_cast<qint64>(run.intent)}};
+    json::insertIfPresent(object, "link"_L1, run.link, [](const QUrl &url) { return url.toString(QUrl::FullyEncoded); });
+    return object;
+}
+
+template <>
+Decoded<TranscriptRun> fromJson<TranscriptRun>(const QJsonValue &value, const QString &codingPath)
+{
+    json::ObjectReader reader(value, codingPath, u"TranscriptRun"_s);
+    TranscriptRun run;
+    run.text = reader.required<QString>("text"_L1);
+    run.intent = reader.required<quint64>("intent"_L1);
+    run.link = reader.optional<QUrl>("link"_L1);
+    return reader.finish(std::move(run));
+}
+
+} // namespace oravel

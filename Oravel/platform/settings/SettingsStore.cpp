@@ -1,0 +1,155 @@
+#include "platform/settings/SettingsStore.h"
+
+#include "platform/Logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace oravel {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr auto stringType = "string"_L1;
+constexpr auto boolType = "bool"_L1;
+constexpr auto integerType = "integer"_L1;
+constexpr auto doubleType = "double"_L1;
+constexpr auto dataType = "data"_L1;
+
+QJsonObject readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qCWarning(lcPlatform) << "Settings file" << path << "is unreadable:" << error.errorString();
+        return {};
+    }
+    return document.object();
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(QString filePath)
+    : m_filePath(std::move(filePath))
+    , m_values(readFile(m_filePath))
+{
+}
+
+SettingsStore &SettingsStore::shared()
+{
+    static SettingsStore store(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                               + u"/oravel/settings.json"_s);
+    return store;
+}
+
+QJsonValue SettingsStore::valueOfType(const QString &key, QLatin1StringView type) const
+{
+    const QMutexLocker lock(&m_mutex);
+    const QJsonObject entry = m_values.value(key).toObject();
+    if (entry.value("type"_L1).toString() != type)
+        return QJsonValue::Undefined;
+    return entry.value("value"_L1);
+}
+
+std::optional<QString> SettingsStore::string(const QString &key) const
+{
+    const QJsonValue value = valueOfType(key, stringType);
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+std::optional<bool> SettingsStore::boolean(const QString &key) const
+{
+    const QJsonValue value = valueOfType(key, boolType);
+    return value.isBool() ? std::optional(value.toBool()) : std::nullopt;
+}
+
+std::optional<qint64> SettingsStore::integer(const QString &key) const
+{
+    const QJsonValue value = valueOfType(key, integerType);
+    if (!value.isDouble())
+        return std::nullopt;
+    // Two different defaults tell a whole number from one that is not.
+    const qint64 whole = value.toInteger(0);
+    return whole == value.toInteger(1) ? std::optional(whole) : std::nullopt;
+}
+
+std::optional<double> SettingsStore::number(const QString &key) const
+{
+    const QJsonValue value = valueOfType(key, doubleType);
+    return value.isDouble() ? std::optional(value.toDouble()) : std::nullopt;
+}
+
+std::optional<QByteArray> SettingsStore::data(const QString &key) const
+{
+    const QJsonValue value = valueOfType(key, dataType);
+    if (!value.isString())
+        return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? std::optional(*std::move(decoded)) : std::nullopt;
+}
+
+bool SettingsStore::setString(const QString &key, const QString &value)
+{
+    return store(key, stringType, value);
+}
+
+bool SettingsStore::setBoolean(const QString &key, bool value)
+{
+    return store(key, boolType, value);
+}
+
+bool SettingsStore::setInteger(const QString &key, qint64 value)
+{
+    return store(key, integerType, value);
+}
+
+bool SettingsStore::setNumber(const QString &key, double value)
+{
+    if (!std::isfinite(value))
+        return false;
+    return store(key, doubleType, value);
+}
+
+bool SettingsStore::setData(const QString &key, const QByteArray &value)
+{
+    return store(key, dataType, QString::fromLatin1(value.toBase64()));
+}
+
+bool SettingsStore::remove(const QString &key)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_values.remove(key);
+    return writeFile();
+}
+
+bool SettingsStore::store(const QString &key, QLatin1StringView type, const QJsonValue &value)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_values.insert(key, QJsonObject{{"type"_L1, type}, {"value"_L1, value}});
+    return writeFile();
+}
+
+bool SettingsStore::writeFile() const
+{
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
+        qCWarning(lcPlatform) << "Settings could not be written to" << m_filePath << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace oravel
