@@ -10,14 +10,21 @@ namespace oravel {
 // when no Secret Service runs, and the keychain of the tests.
 class MemoryKeychain final : public Keychain {
 public:
+    // `persistent`: whether it stands for a keychain that outlives the process.
+    explicit MemoryKeychain(bool persistent = true)
+        : m_persistent(persistent)
+    {
+    }
+
     [[nodiscard]] ReadResult read(const QString &account) override;
     void write(const QString &account, const QByteArray &data) override;
     void remove(const QString &account) override;
-    [[nodiscard]] bool isPersistent() const override { return false; }
+    [[nodiscard]] bool isPersistent() const override { return m_persistent; }
 
     [[nodiscard]] bool contains(const QString &account) const { return m_items.contains(account); }
 
 private:
+    bool m_persistent;
     QHash<QString, QByteArray> m_items;
 };
 

@@ -22,7 +22,7 @@ private:
 
     QString m_service;
     bool m_unavailable = false;
-    MemoryKeychain m_session;
+    MemoryKeychain m_session{false};
 };
 
 } // namespace oravel

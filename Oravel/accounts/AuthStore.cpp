@@ -1,0 +1,264 @@
+#include "accounts/AuthStore.h"
+
+#include "accounts/Keychain.h"
+#include "app/UuidText.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QStringDecoder>
+
+#include <array>
+
+namespace oravel {
+
+namespace {
+
+const QString accountEmailKey = QStringLiteral("accountEmail");
+const QString anonDeviceIDKey = QStringLiteral("anonDeviceID");
+// Where the device identifier lives while no Secret Service keeps the record,
+// so the guest consent scope stays the same from one launch to the next.
+const QString sessionOnlyDeviceIDKey = QStringLiteral("deviceID");
+
+// Items of earlier versions, in record field order.
+const std::array<QString, 4> legacyAccounts = {QStringLiteral("workos-access-token"),
+                                               QStringLiteral("workos-refresh-token"),
+                                               QStringLiteral("guest-token"), QStringLiteral("device-id")};
+
+std::optional<QString> strictUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QJsonObject> jwtPayload(const QString &token)
+{
+    const QStringList pieces = token.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (pieces.size() != 3)
+        return std::nullopt;
+    QString base64 = pieces.at(1);
+    base64.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
+    while (base64.size() % 4 != 0)
+        base64.append(QLatin1Char('='));
+    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*decoded, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+} // namespace
+
+QByteArray AuthStore::AuthState::toJson() const
+{
+    QJsonObject object;
+    const auto put = [&object](const char *key, const std::optional<QString> &value) {
+        if (value)
+            object.insert(QLatin1String(key), *value);
+    };
+    put("accessToken", accessToken);
+    put("refreshToken", refreshToken);
+    put("guestToken", guestToken);
+    put("deviceID", deviceID);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<AuthStore::AuthState> AuthStore::AuthState::fromJson(const QByteArray &data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    bool readable = true;
+    const auto take = [&object, &readable](const char *key) -> std::optional<QString> {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        if (!value.isString())
+            readable = false;
+        return value.toString();
+    };
+    AuthState state{take("accessToken"), take("refreshToken"), take("guestToken"), take("deviceID")};
+    if (!readable)
+        return std::nullopt;
+    return state;
+}
+
+QString AuthStore::AuthError::errorDescription() const
+{
+    switch (kind) {
+    case Kind::provider:
+        return message;
+    case Kind::notConfigured:
+        return QStringLiteral("Sign-in isn't configured yet (WorkOS client ID pending).");
+    case Kind::cancelled:
+        return QStringLiteral("Sign-in was cancelled.");
+    case Kind::timedOut:
+        return QStringLiteral("Sign-in didn't finish in time. Please try again.");
+    case Kind::alreadyInProgress:
+        return QStringLiteral("Sign-in is already in progress.");
+    case Kind::sessionExpired:
+        return QStringLiteral("Your session expired. Please sign in again.");
+    case Kind::badResponse:
+        return QStringLiteral("Unexpected response from the sign-in service.");
+    }
+    return {};
+}
+
+AuthStore::AuthStore(Keychain &keychain, SettingsStore &settings, QObject *parent)
+    : QObject(parent)
+    , m_keychain(keychain)
+    , m_settings(settings)
+{
+    m_isSignedIn = currentState().accessToken.has_value();
+    m_accountEmail = m_settings.string(accountEmailKey);
+}
+
+AuthStore::AuthState AuthStore::currentState()
+{
+    if (!m_cachedState)
+        m_cachedState = loadState();
+    return *m_cachedState;
+}
+
+AuthStore::AuthState AuthStore::loadState()
+{
+    const Keychain::ReadResult stored = m_keychain.read(QLatin1String(stateAccount));
+    if (stored.status == Keychain::ReadStatus::found) {
+        if (auto state = AuthState::fromJson(stored.data))
+            return *state;
+    }
+    std::array<std::optional<QString>, 4> values;
+    bool anyValue = false;
+    for (size_t i = 0; i < legacyAccounts.size(); ++i) {
+        const Keychain::ReadResult item = m_keychain.read(legacyAccounts.at(i));
+        if (item.status == Keychain::ReadStatus::found)
+            values.at(i) = strictUtf8(item.data);
+        anyValue = anyValue || values.at(i).has_value();
+    }
+    AuthState state{values.at(0), values.at(1), values.at(2), values.at(3)};
+    if (anyValue) {
+        saveState(state);
+        for (const QString &account : legacyAccounts)
+            m_keychain.remove(account);
+    }
+    return state;
+}
+
+void AuthStore::saveState(const AuthState &state)
+{
+    m_keychain.write(QLatin1String(stateAccount), state.toJson());
+}
+
+void AuthStore::setState(const AuthState &state)
+{
+    m_cachedState = state;
+    saveState(state);
+}
+
+QString AuthStore::deviceID()
+{
+    AuthState state = currentState();
+    if (state.deviceID)
+        return *state.deviceID;
+    std::optional<QString> id = m_settings.string(anonDeviceIDKey);
+    if (!id && !m_keychain.isPersistent())
+        id = m_settings.string(sessionOnlyDeviceIDKey);
+    state.deviceID = id.value_or(uuidText(QUuid::createUuid()));
+    setState(state);
+    m_settings.remove(anonDeviceIDKey);
+    if (!m_keychain.isPersistent())
+        m_settings.setString(sessionOnlyDeviceIDKey, *state.deviceID);
+    return *state.deviceID;
+}
+
+void AuthStore::persistEmail(const std::optional<QString> &email)
+{
+    if (email)
+        m_settings.setString(accountEmailKey, *email);
+    else
+        m_settings.remove(accountEmailKey);
+}
+
+void AuthStore::invalidateCredentials()
+{
+    m_credentialRevision = QUuid::createUuid();
+}
+
+std::optional<QString> AuthStore::accessTokenSubject()
+{
+    const std::optional<QString> token = currentState().accessToken;
+    if (!m_isSignedIn || !token)
+        return std::nullopt;
+    const auto payload = jwtPayload(*token);
+    if (!payload)
+        return std::nullopt;
+    const QJsonValue subject = payload->value(QLatin1String("sub"));
+    if (!subject.isString() || subject.toString().isEmpty())
+        return std::nullopt;
+    return subject.toString();
+}
+
+bool AuthStore::isExpiringSoon(const QString &token, const QDateTime &now)
+{
+    const auto payload = jwtPayload(token);
+    if (!payload)
+        return true;
+    const QJsonValue expiry = payload->value(QLatin1String("exp"));
+    if (!expiry.isDouble())
+        return true;
+    const double secondsLeft = expiry.toDouble() - static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0;
+    return secondsLeft < 60.0;
+}
+
+QCoro::Task<std::expected<std::optional<QString>, AuthStore::AuthError>> AuthStore::validAccessToken()
+{
+    const AuthState state = currentState();
+    if (!state.accessToken)
+        co_return std::optional<QString>();
+    if (!isExpiringSoon(*state.accessToken, QDateTime::currentDateTimeUtc()))
+        co_return state.accessToken;
+    // Refreshing comes with sign-in; until then an expiring token ends the
+    // session as a refused refresh would.
+    signOut(!state.refreshToken.has_value());
+    co_return std::unexpected(AuthError{AuthError::Kind::sessionExpired, {}});
+}
+
+void AuthStore::signOut(bool invalidate)
+{
+    if (invalidate)
+        invalidateCredentials();
+    AuthState state = currentState();
+    state.accessToken.reset();
+    state.refreshToken.reset();
+    setState(state);
+    setSignedIn(false);
+    setAccountEmail(std::nullopt);
+    m_settings.remove(accountEmailKey);
+}
+
+void AuthStore::setSignedIn(bool signedIn)
+{
+    if (m_isSignedIn == signedIn)
+        return;
+    m_isSignedIn = signedIn;
+    Q_EMIT isSignedInChanged();
+}
+
+void AuthStore::setAccountEmail(const std::optional<QString> &email)
+{
+    if (m_accountEmail == email)
+        return;
+    m_accountEmail = email;
+    Q_EMIT accountEmailChanged();
+}
+
+} // namespace oravel
