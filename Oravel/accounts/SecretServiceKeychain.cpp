@@ -69,7 +69,7 @@ void SecretServiceKeychain::remove(const QString &account)
 void SecretServiceKeychain::becomeUnavailable(const QString &reason)
 {
     m_unavailable = true;
-    qCWarning(lcAccounts).noquote() << "Secret Service unavailable (" << reason
+    qCWarning(lcAccounts).nospace().noquote() << "Secret Service unavailable (" << reason
                                     << "); keeping credentials in memory for this session.";
 }
 

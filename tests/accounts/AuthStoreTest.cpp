@@ -74,8 +74,9 @@ TEST_P(AuthStoreLoadTest, ReadsOrMigratesTheRecord)
     for (const char *legacy : {"workos-access-token", "workos-refresh-token", "guest-token", "device-id"})
         anyLegacy = anyLegacy || keychain.contains(QLatin1String(legacy));
     EXPECT_EQ(anyLegacy, row.legacyLeft);
-    if (!row.legacyLeft && row.keychain.contains(QStringLiteral("workos-refresh-token")))
+    if (!row.legacyLeft && row.keychain.contains(QStringLiteral("workos-refresh-token"))) {
         EXPECT_EQ(AuthStore::AuthState::fromJson(keychain.read(QStringLiteral("auth-state")).data), row.expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,7 +187,9 @@ TEST_F(AuthStoreTest, FreshTokenIsReturnedWithItsSubject)
     const QString token = tokenExpiringIn(3600, ",\"sub\":\"user_1\"");
     put({{QStringLiteral("auth-state"), AuthStore::AuthState{token, {}, {}, {}}.toJson()}});
     AuthStore store(keychain, *settings);
-    EXPECT_EQ(oravel::test::await(store.validAccessToken()), std::optional<QString>(token));
+    const auto result = oravel::test::await(store.validAccessToken());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, std::optional<QString>(token));
     EXPECT_EQ(store.accessTokenSubject(), QStringLiteral("user_1"));
 }
 
