@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <expected>
+#include <memory>
+#include <optional>
+
+namespace Poppler {
+class Document;
+}
+
+namespace oravel {
+
+// One word of a page as the PDF library lays it out, in reading order.
+struct PdfWord {
+    QString text;
+    QRectF box; // points, origin at the top left of the page as it is shown (rotation applied)
+    bool spaceAfter = false;
+    bool endsLine = false;
+};
+
+struct PdfPageText {
+    QSizeF size; // the crop box as shown
+    QList<PdfWord> words;
+};
+
+// A PDF document opened from a file, over poppler. Not thread-safe: one thread uses it.
+class PdfDocument {
+public:
+    enum class OpenError { unreadable, locked };
+
+    static std::expected<PdfDocument, OpenError> open(const QString &path);
+
+    PdfDocument(PdfDocument &&) noexcept;
+    PdfDocument &operator=(PdfDocument &&) noexcept;
+    ~PdfDocument();
+
+    [[nodiscard]] int pageCount() const;
+    // The words of one page; nothing when the page cannot be had.
+    [[nodiscard]] std::optional<PdfPageText> pageText(int index) const;
+
+private:
+    explicit PdfDocument(std::unique_ptr<Poppler::Document> document);
+    std::unique_ptr<Poppler::Document> document;
+};
+
+} // namespace oravel
