@@ -1,0 +1,189 @@
+#include "model/LocalStore.h"
+
+#include "platform/Logging.h"
+#include "shared/handoff/SharedInbox.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace oravel {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr auto sessionsFolder = "Sessions"_L1;
+constexpr auto sessionFile = "session.json"_L1;
+
+bool writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+std::optional<ListeningSession> readSession(const QString &folder)
+{
+    QFile file(folder + u'/' + sessionFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qCDebug(lcModel) << "Skipping" << folder << "-" << error.errorString();
+        return std::nullopt;
+    }
+    auto session = fromJson<ListeningSession>(document.object());
+    if (!session) {
+        qCDebug(lcModel) << "Skipping" << folder << "-" << session.error().codingPath
+                         << session.error().debugDescription;
+        return std::nullopt;
+    }
+    return std::move(*session);
+}
+
+// Only a folder named exactly by the reading's own safe id, whose audio names
+// are safe too, is a reading of this store.
+bool belongsToFolder(const ListeningSession &session, const QString &folderName)
+{
+    return session.id == folderName && LocalStore::isSafeSessionID(folderName)
+        && std::ranges::all_of(session.sentences, [](const Sentence &sentence) {
+               return !sentence.audioFileName || LocalStore::isSafeAudioFileName(*sentence.audioFileName);
+           });
+}
+
+// A link is removed itself, never the folder it points to.
+void removeFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        QFile::remove(path);
+    else
+        QDir(path).removeRecursively();
+}
+
+} // namespace
+
+LocalStore::LocalStore(ContainerLocator container)
+    : m_container(std::move(container))
+{
+}
+
+LocalStore &LocalStore::shared()
+{
+    static LocalStore store(&SharedInbox::containerURL);
+    return store;
+}
+
+bool LocalStore::isSafeSessionID(const QString &id)
+{
+    static const QRegularExpression uuid(
+        u"\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"_s);
+    return uuid.match(id).hasMatch();
+}
+
+bool LocalStore::isSafeAudioFileName(const QString &name)
+{
+    static const QRegularExpression audio(u"\\Asentence-[0-9]+\\.mp3\\z"_s);
+    return audio.match(name).hasMatch();
+}
+
+std::optional<QString> LocalStore::sessionsRoot() const
+{
+    const auto container = m_container();
+    if (!container)
+        return std::nullopt;
+    return *container + u'/' + sessionsFolder;
+}
+
+std::optional<QString> LocalStore::sessionDirectory(const QString &id) const
+{
+    if (!isSafeSessionID(id))
+        return std::nullopt;
+    const auto root = sessionsRoot();
+    if (!root)
+        return std::nullopt;
+    return *root + u'/' + id;
+}
+
+void LocalStore::save(const ListeningSession &session) const
+{
+    const auto folder = sessionDirectory(session.id);
+    if (!folder)
+        return;
+    QDir().mkpath(*folder); // a failure shows in the write below
+    const auto object = toJson(session);
+    if (!object)
+        return;
+    if (!writeAtomically(*folder + u'/' + sessionFile, QJsonDocument(*object).toJson(QJsonDocument::Compact)))
+        qCDebug(lcModel) << "Could not save reading" << session.id;
+}
+
+QList<LocalStore::StoredSession> LocalStore::loadStored() const
+{
+    QList<StoredSession> stored;
+    const auto root = sessionsRoot();
+    if (!root)
+        return stored;
+    QDirIterator entries(*root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        const QString folder = entries.next();
+        auto session = readSession(folder);
+        if (session && belongsToFolder(*session, entries.fileName()))
+            stored.append({std::move(*session), folder});
+    }
+    std::ranges::stable_sort(stored, [](const StoredSession &a, const StoredSession &b) {
+        return a.session.lastPlayedAt > b.session.lastPlayedAt;
+    });
+    return stored;
+}
+
+QList<ListeningSession> LocalStore::loadAll() const
+{
+    QList<ListeningSession> sessions;
+    for (StoredSession &stored : loadStored())
+        sessions.append(std::move(stored.session));
+    return sessions;
+}
+
+int LocalStore::autoDelete(AutoDeletePolicy policy, const QDateTime &now) const
+{
+    const double period = static_cast<double>(periodSeconds(policy));
+    int expired = 0;
+    for (const StoredSession &stored : loadStored()) {
+        const double age = static_cast<double>(stored.session.lastPlayedAt.msecsTo(now)) / 1000.0;
+        if (age > period) {
+            removeFolder(stored.folder);
+            ++expired;
+        }
+    }
+    return expired;
+}
+
+void LocalStore::remove(const QString &id) const
+{
+    if (const auto folder = sessionDirectory(id))
+        removeFolder(*folder);
+}
+
+std::optional<QString> LocalStore::writeAudio(const QByteArray &audio, const QString &id,
+                                              qint64 firstSentenceIndex) const
+{
+    if (firstSentenceIndex < 0)
+        return std::nullopt;
+    const QString name = u"sentence-"_s + QString::number(firstSentenceIndex) + u".mp3"_s;
+    const auto folder = sessionDirectory(id);
+    if (!folder || !QDir().mkpath(*folder))
+        return std::nullopt;
+    if (!writeAtomically(*folder + u'/' + name, audio))
+        return std::nullopt;
+    return name;
+}
+
+} // namespace oravel

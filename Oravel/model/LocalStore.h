@@ -1,0 +1,76 @@
+#pragma once
+
+#include "model/AutoDeletePolicy.h"
+#include "model/ListeningSession.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace oravel {
+
+// The readings on this machine: one folder per reading under the shared
+// container's "Sessions", holding "session.json" and one "sentence-<n>.mp3"
+// per synthesised slot. Reports no errors: an operation that cannot do its
+// work does nothing (or returns none or an empty list). Main thread only.
+//
+// Reading ids and audio file names come from files anyone can edit and are
+// used as paths, so only their safe forms are used: an id must be a UUID
+// (36 characters, hyphenated, hex digits of either case) and an audio file
+// name "sentence-" digits ".mp3"; a stored reading that breaks this is skipped
+// like an unreadable one.
+class LocalStore {
+public:
+    // Where the container is, looked up afresh on every call; none when there is none.
+    using ContainerLocator = std::function<std::optional<QString>()>;
+
+    explicit LocalStore(ContainerLocator container);
+    LocalStore(const LocalStore &) = delete;
+    LocalStore &operator=(const LocalStore &) = delete;
+
+    // The store in SharedInbox::containerURL().
+    [[nodiscard]] static LocalStore &shared();
+
+    // container/Sessions/<id>; none without a container or for an unsafe id.
+    // Creates nothing.
+    [[nodiscard]] std::optional<QString> sessionDirectory(const QString &id) const;
+
+    // Writes <id>/session.json atomically, creating the folders it needs.
+    void save(const ListeningSession &session) const;
+
+    // Every readable reading, most recently played first; readings played at
+    // the same moment keep the folder-listing order.
+    [[nodiscard]] QList<ListeningSession> loadAll() const;
+
+    // Deletes the folders of readings not played for longer than the policy's
+    // period before `now`; returns how many it found expired, removed or not.
+    int autoDelete(AutoDeletePolicy policy, const QDateTime &now) const;
+
+    // Removes the reading's folder with everything in it.
+    void remove(const QString &id) const;
+
+    // Writes <id>/sentence-<firstSentenceIndex>.mp3 atomically, replacing an
+    // older file; returns the bare file name, or none when nothing was written.
+    [[nodiscard]] std::optional<QString> writeAudio(const QByteArray &audio, const QString &id,
+                                                    qint64 firstSentenceIndex) const;
+
+    [[nodiscard]] static bool isSafeSessionID(const QString &id);
+    [[nodiscard]] static bool isSafeAudioFileName(const QString &name);
+
+private:
+    struct StoredSession {
+        ListeningSession session;
+        QString folder; // the listed folder it was read from
+    };
+
+    [[nodiscard]] std::optional<QString> sessionsRoot() const;
+    [[nodiscard]] QList<StoredSession> loadStored() const;
+
+    ContainerLocator m_container;
+};
+
+} // namespace oravel

@@ -1,0 +1,273 @@
+#include "model/LocalStore.h"
+#include "shared/handoff/SharedInbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace oravel;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime now = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
+
+QString newID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+ListeningSession reading(const QString &id, const QDateTime &lastPlayedAt)
+{
+    ListeningSession session{.id = id, .title = u"Title"_s, .sourceDescription = u"Clipboard"_s,
+                             .createdAt = lastPlayedAt.addDays(-1), .lastPlayedAt = lastPlayedAt};
+    session.sentences = {Sentence{.id = 0, .text = u"One."_s, .segmentIndex = 0}};
+    return session;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray sessionJson(const ListeningSession &session)
+{
+    return QJsonDocument(*toJson(session)).toJson(QJsonDocument::Compact);
+}
+
+QStringList ids(const QList<ListeningSession> &sessions)
+{
+    QStringList list;
+    for (const ListeningSession &session : sessions)
+        list << session.id;
+    return list;
+}
+
+class LocalStoreTest : public testing::Test {
+protected:
+    QString sessions() const { return container.path() + u"/Sessions"_s; }
+    QString folder(const QString &id) const { return sessions() + u'/' + id; }
+
+    QTemporaryDir container;
+    LocalStore store{[this] { return std::optional(container.path()); }};
+};
+
+} // namespace
+
+TEST_F(LocalStoreTest, SavedReadingLoadsBackEqual)
+{
+    ListeningSession session = reading(newID(), now);
+    session.sentences[0].audioFileName = u"sentence-0.mp3"_s;
+    session.sentences[0].durationSeconds = 2.5;
+    store.save(session);
+    const auto loaded = store.loadAll();
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded.first(), session);
+    EXPECT_EQ(store.sessionDirectory(session.id), folder(session.id));
+}
+
+TEST_F(LocalStoreTest, SavingAgainReplacesTheFileAndKeepsAudio)
+{
+    ListeningSession session = reading(newID(), now);
+    store.save(session);
+    ASSERT_EQ(store.writeAudio("mp3-bytes", session.id, 0), u"sentence-0.mp3"_s);
+    session.title = u"Renamed"_s;
+    store.save(session);
+    EXPECT_EQ(store.loadAll().first().title, u"Renamed"_s);
+    EXPECT_EQ(readFile(folder(session.id) + u"/sentence-0.mp3"_s), "mp3-bytes");
+    // Atomic writes leave no temporary files behind.
+    EXPECT_EQ(QDir(folder(session.id)).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{u"sentence-0.mp3"_s, u"session.json"_s}));
+}
+
+TEST_F(LocalStoreTest, WriteAudioNamesTheFileByFirstSentenceAndReplacesIt)
+{
+    const QString id = newID();
+    EXPECT_EQ(store.writeAudio("first", id, 7), u"sentence-7.mp3"_s);
+    EXPECT_EQ(store.writeAudio("second", id, 7), u"sentence-7.mp3"_s);
+    EXPECT_EQ(readFile(folder(id) + u"/sentence-7.mp3"_s), "second");
+    EXPECT_EQ(store.writeAudio("x", id, -1), std::nullopt);
+}
+
+TEST_F(LocalStoreTest, NothingSavedYetLoadsNothing)
+{
+    EXPECT_TRUE(store.loadAll().isEmpty());
+    EXPECT_EQ(store.autoDelete(AutoDeletePolicy::hours24, now), 0);
+    EXPECT_FALSE(QFileInfo::exists(sessions()));
+}
+
+TEST_F(LocalStoreTest, LatestPlayedFirstAndTiesKeepListingOrder)
+{
+    const QString older = newID(), newest = newID(), tieA = newID(), tieB = newID();
+    store.save(reading(older, now.addDays(-3)));
+    store.save(reading(tieA, now.addDays(-1)));
+    store.save(reading(newest, now));
+    store.save(reading(tieB, now.addDays(-1)));
+    QStringList ties;
+    for (const QString &name : QDir(sessions()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        if (name == tieA || name == tieB)
+            ties << name;
+    }
+    EXPECT_EQ(ids(store.loadAll()), (QStringList{newest, ties[0], ties[1], older}));
+}
+
+struct ExpiryCase {
+    const char *name;
+    AutoDeletePolicy policy;
+    qint64 secondsSincePlayed;
+    bool deleted;
+
+    friend void PrintTo(const ExpiryCase &row, std::ostream *out) { *out << row.name; }
+};
+
+class AutoDeleteBoundary : public LocalStoreTest, public testing::WithParamInterface<ExpiryCase> {};
+
+TEST_P(AutoDeleteBoundary, DeletesOnlyReadingsOlderThanThePeriod)
+{
+    const ExpiryCase &row = GetParam();
+    const QString id = newID();
+    store.save(reading(id, now.addSecs(-row.secondsSincePlayed)));
+    ASSERT_TRUE(store.writeAudio("a", id, 0));
+    EXPECT_EQ(store.autoDelete(row.policy, now), row.deleted ? 1 : 0);
+    EXPECT_EQ(QFileInfo::exists(folder(id)), !row.deleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalStore, AutoDeleteBoundary,
+    testing::Values(ExpiryCase{"dayExactly", AutoDeletePolicy::hours24, 86400, false},
+                    ExpiryCase{"daySecondMore", AutoDeletePolicy::hours24, 86401, true},
+                    ExpiryCase{"weekExactly", AutoDeletePolicy::days7, 604800, false},
+                    ExpiryCase{"weekSecondMore", AutoDeletePolicy::days7, 604801, true},
+                    ExpiryCase{"dayOldUnderWeek", AutoDeletePolicy::days7, 86401, false},
+                    ExpiryCase{"playedInTheFuture", AutoDeletePolicy::hours24, -5000, false}),
+    [](const testing::TestParamInfo<ExpiryCase> &info) { return std::string(info.param.name); });
+
+// Stored entries that are not readings of this store: each is skipped by
+// loadAll and left alone by autoDelete.
+struct ForeignEntryCase {
+    const char *name;
+    QByteArray (*content)(const QString &folderName);
+
+    friend void PrintTo(const ForeignEntryCase &row, std::ostream *out) { *out << row.name; }
+};
+
+class ForeignEntry : public LocalStoreTest, public testing::WithParamInterface<ForeignEntryCase> {};
+
+TEST_P(ForeignEntry, IsSkippedAndKept)
+{
+    const QString good = newID();
+    store.save(reading(good, now));
+    const QString name = newID();
+    writeFile(folder(name) + u"/session.json"_s, GetParam().content(name));
+
+    EXPECT_EQ(ids(store.loadAll()), QStringList{good});
+    EXPECT_EQ(store.autoDelete(AutoDeletePolicy::hours24, now.addYears(5)), 1);
+    EXPECT_TRUE(QFileInfo::exists(folder(name) + u"/session.json"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalStore, ForeignEntry,
+    testing::Values(
+        ForeignEntryCase{"notJson", [](const QString &) { return QByteArray("{\"id\":"); }},
+        ForeignEntryCase{"fractionalSeconds",
+                         [](const QString &id) {
+                             return sessionJson(reading(id, now)).replace("12:00:00Z", "12:00:00.250Z");
+                         }},
+        ForeignEntryCase{"missingField",
+                         [](const QString &id) { return sessionJson(reading(id, now)).replace("\"title\"", "\"x\""); }},
+        ForeignEntryCase{"idDiffersFromFolder", [](const QString &) { return sessionJson(reading(newID(), now)); }},
+        ForeignEntryCase{"idInOtherLetterCase",
+                         [](const QString &id) { return sessionJson(reading(id.toLower(), now)); }},
+        ForeignEntryCase{"traversingID",
+                         [](const QString &) { return sessionJson(reading(u"../../victim"_s, now)); }},
+        ForeignEntryCase{"traversingAudioName",
+                         [](const QString &id) {
+                             ListeningSession session = reading(id, now);
+                             session.sentences[0].audioFileName = u"../../victim/sentence-0.mp3"_s;
+                             return sessionJson(session);
+                         }}),
+    [](const testing::TestParamInfo<ForeignEntryCase> &info) { return std::string(info.param.name); });
+
+TEST_F(LocalStoreTest, StrayFileUnderSessionsIsSkipped)
+{
+    const QString good = newID();
+    store.save(reading(good, now));
+    writeFile(sessions() + u"/notes.txt"_s, "hello");
+    EXPECT_EQ(ids(store.loadAll()), QStringList{good});
+}
+
+TEST_F(LocalStoreTest, UnsafeIDsTouchNothing)
+{
+    const QString victim = container.path() + u"/victim"_s;
+    writeFile(victim + u"/keep.txt"_s, "keep");
+    store.save(reading(newID(), now));
+    for (const QString &id : {u"../victim"_s, u""_s, u"."_s, u".."_s, u"A/../../victim"_s}) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(store.sessionDirectory(id), std::nullopt);
+        EXPECT_EQ(store.writeAudio("x", id, 0), std::nullopt);
+        store.save(reading(id, now));
+        store.remove(id);
+    }
+    EXPECT_TRUE(QFileInfo::exists(victim + u"/keep.txt"_s));
+    EXPECT_EQ(store.loadAll().size(), 1);
+    EXPECT_EQ(QDir(victim).entryList(QDir::Files), QStringList{u"keep.txt"_s});
+}
+
+TEST_F(LocalStoreTest, ExpiredLinkedFolderRemovesOnlyTheLink)
+{
+    const QString id = newID();
+    const QString outside = container.path() + u"/outside"_s;
+    writeFile(outside + u"/session.json"_s, sessionJson(reading(id, now.addYears(-1))));
+    QDir().mkpath(sessions());
+    ASSERT_TRUE(QFile::link(outside, folder(id)));
+    EXPECT_EQ(store.autoDelete(AutoDeletePolicy::days7, now), 1);
+    EXPECT_FALSE(QFileInfo(folder(id)).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside + u"/session.json"_s));
+}
+
+TEST_F(LocalStoreTest, RemoveDeletesTheFolderWithItsAudio)
+{
+    const QString kept = newID(), removed = newID();
+    store.save(reading(kept, now));
+    store.save(reading(removed, now));
+    ASSERT_TRUE(store.writeAudio("a", removed, 3));
+    store.remove(removed);
+    store.remove(newID()); // a reading that was never stored
+    EXPECT_FALSE(QFileInfo::exists(folder(removed)));
+    EXPECT_EQ(ids(store.loadAll()), QStringList{kept});
+}
+
+TEST(LocalStoreWithoutContainer, EveryOperationDoesNothing)
+{
+    // The container's place is taken by a file, so it cannot be created.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString oravelDir = base + u"/oravel"_s;
+    QDir(oravelDir).removeRecursively();
+    writeFile(oravelDir, "not a folder");
+    ASSERT_EQ(SharedInbox::containerURL(), std::nullopt);
+
+    const LocalStore store(&SharedInbox::containerURL);
+    const QString id = newID();
+    store.save(reading(id, now));
+    EXPECT_TRUE(store.loadAll().isEmpty());
+    EXPECT_EQ(store.sessionDirectory(id), std::nullopt);
+    EXPECT_EQ(store.writeAudio("a", id, 0), std::nullopt);
+    EXPECT_EQ(store.autoDelete(AutoDeletePolicy::hours24, now), 0);
+    store.remove(id);
+    EXPECT_EQ(readFile(oravelDir), "not a folder");
+    QFile::remove(oravelDir);
+}
