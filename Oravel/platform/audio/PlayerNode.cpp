@@ -1,0 +1,138 @@
+#include "platform/audio/PlayerNode.h"
+
+#include "platform/audio/PlaybackAudioFormat.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <vector>
+
+namespace oravel {
+
+PlayerNode::PlayerNode(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void PlayerNode::scheduleBuffer(AudioBuffer buffer, Completion completion)
+{
+    Q_ASSERT(buffer.frameLength() == 0 || buffer.format() == PlaybackAudioFormat::canonical());
+    const std::lock_guard lock(m_mutex);
+    m_scheduledEnd += static_cast<std::int64_t>(buffer.frameLength());
+    m_queue.push_back({std::move(buffer), 0, m_scheduledEnd, std::move(completion)});
+}
+
+void PlayerNode::play()
+{
+    const std::lock_guard lock(m_mutex);
+    m_playing = true;
+    m_pauseAtBoundary = false;
+    m_rendering = true;
+}
+
+void PlayerNode::pause()
+{
+    const std::lock_guard lock(m_mutex);
+    m_playing = false;
+    m_rendering = false;
+}
+
+void PlayerNode::pauseAtBufferBoundary()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_playing)
+        m_pauseAtBoundary = true;
+}
+
+void PlayerNode::stop()
+{
+    std::deque<Item> dropped;
+    std::deque<Waiting> droppedWaiting;
+    {
+        const std::lock_guard lock(m_mutex);
+        dropped.swap(m_queue);
+        droppedWaiting.swap(m_waiting);
+        m_scheduledEnd = 0;
+        m_position = 0;
+        ++m_epoch;
+        m_playing = false;
+        m_pauseAtBoundary = false;
+        m_rendering = false;
+        m_heard = 0;
+    }
+    // The buffers are freed here, outside the lock.
+}
+
+bool PlayerNode::isPlaying() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_playing && (!m_queue.empty() || !m_waiting.empty());
+}
+
+std::optional<PlayerNode::Pull> PlayerNode::pull(float *const *output, std::size_t frames)
+{
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return std::nullopt;
+    Pull result{0, false, m_epoch, m_position};
+    std::deque<Item> finished;
+    while (m_playing && result.frames < frames && !m_queue.empty()) {
+        Item &item = m_queue.front();
+        const std::size_t count = std::min(frames - result.frames, item.buffer.frameLength() - item.offset);
+        for (std::size_t channel = 0; channel < 2; ++channel)
+            std::copy_n(item.buffer.channels[channel].begin() + static_cast<std::ptrdiff_t>(item.offset), count,
+                        output[channel] + result.frames);
+        item.offset += count;
+        result.frames += count;
+        if (item.offset < item.buffer.frameLength())
+            break;
+        m_waiting.push_back({item.endPosition, std::move(item.completion)});
+        finished.push_back(std::move(item));
+        m_queue.pop_front();
+        if (m_pauseAtBoundary) {
+            m_pauseAtBoundary = false;
+            m_playing = false;
+            m_rendering = false;
+        }
+    }
+    m_position += static_cast<std::int64_t>(result.frames);
+    result.position = m_position;
+    result.drained = m_playing && m_queue.empty();
+    lock.unlock();
+    return result; // `finished` frees its samples outside the lock
+}
+
+void PlayerNode::markHeard(std::uint64_t epoch, std::int64_t position)
+{
+    std::vector<Completion> due;
+    {
+        std::unique_lock lock(m_mutex, std::try_to_lock);
+        if (!lock.owns_lock() || epoch != m_epoch)
+            return;
+        m_heard = position;
+        while (!m_waiting.empty() && m_waiting.front().endPosition <= position) {
+            due.push_back(std::move(m_waiting.front().completion));
+            m_waiting.pop_front();
+        }
+    }
+    for (Completion &completion : due)
+        deliver(epoch, std::move(completion));
+}
+
+void PlayerNode::deliver(std::uint64_t epoch, Completion completion)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, epoch, completion = std::move(completion)] {
+            {
+                const std::lock_guard lock(m_mutex);
+                if (epoch != m_epoch)
+                    return; // stopped since
+            }
+            if (completion)
+                completion();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace oravel

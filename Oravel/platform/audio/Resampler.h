@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+struct soxr;
+
+namespace oravel {
+
+// Sample-rate conversion with libsoxr on deinterleaved float channels.
+// No Qt. One instance belongs to one thread at a time.
+//
+// Streaming: init, then process for each block, flush once at the end to get
+// the tail; latency() is the delay in output frames; reset() readies the
+// same configuration for a new signal.
+class Resampler {
+public:
+    Resampler() = default;
+    Resampler(const Resampler &) = delete;
+    Resampler &operator=(const Resampler &) = delete;
+    ~Resampler();
+
+    bool init(double inputRate, double outputRate, int channelCount);
+    // Returns the frames written to `output` (each channel has `capacity`).
+    std::size_t process(const float *const *input, std::size_t inputFrames, float **output,
+                        std::size_t capacity);
+    std::size_t flush(float **output, std::size_t capacity);
+    [[nodiscard]] double latency() const;
+    void reset();
+
+    // One conversion of a whole signal, tail included. Empty on failure.
+    [[nodiscard]] static std::vector<std::vector<float>>
+    convert(const std::vector<const float *> &channels, std::size_t frames, double inputRate, double outputRate,
+            std::size_t capacity);
+
+private:
+    soxr *m_soxr = nullptr;
+};
+
+} // namespace oravel
