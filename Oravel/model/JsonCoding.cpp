@@ -11,20 +11,25 @@
 namespace oravel {
 namespace json {
 
-DecodingError typeMismatch(const QString &codingPath, const QString &expected)
+QString CodingPath::toString() const
 {
-    return DecodingError{DecodingError::Kind::typeMismatch, codingPath,
+    QString text = parent ? parent->toString() : QString();
+    if (index >= 0)
+        return text + u'[' + QString::number(index) + u']';
+    if (key.isEmpty())
+        return text;
+    return text.isEmpty() ? QString(key) : text + u'.' + key;
+}
+
+DecodingError typeMismatch(const CodingPath &codingPath, const QString &expected)
+{
+    return DecodingError{DecodingError::Kind::typeMismatch, codingPath.toString(),
                          QStringLiteral("Expected to decode %1.").arg(expected)};
 }
 
-QString childPath(const QString &codingPath, QLatin1StringView key)
-{
-    return codingPath.isEmpty() ? QString(key) : codingPath + u'.' + key;
-}
-
-ObjectReader::ObjectReader(const QJsonValue &value, QString codingPath, const QString &typeName)
+ObjectReader::ObjectReader(const QJsonValue &value, const CodingPath &codingPath, const QString &typeName)
     : m_object(value.toObject())
-    , m_path(std::move(codingPath))
+    , m_path(codingPath)
 {
     if (!value.isObject())
         m_error = typeMismatch(m_path, typeName + QStringLiteral(" object"));
@@ -34,9 +39,9 @@ ObjectReader::ObjectReader(const QJsonValue &value, QString codingPath, const QS
 
 namespace {
 
-DecodingError corrupted(const QString &codingPath, const QString &description)
+DecodingError corrupted(const json::CodingPath &codingPath, const QString &description)
 {
-    return DecodingError{DecodingError::Kind::dataCorrupted, codingPath, description};
+    return DecodingError{DecodingError::Kind::dataCorrupted, codingPath.toString(), description};
 }
 
 // A whole number in [low, high): doubles at the ends of the 64-bit ranges
@@ -54,7 +59,7 @@ constexpr double twoTo64 = 18446744073709551616.0;
 } // namespace
 
 template <>
-Decoded<QString> fromJson<QString>(const QJsonValue &value, const QString &codingPath)
+Decoded<QString> fromJson<QString>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     if (!value.isString())
         return std::unexpected(json::typeMismatch(codingPath, QStringLiteral("a string")));
@@ -62,7 +67,7 @@ Decoded<QString> fromJson<QString>(const QJsonValue &value, const QString &codin
 }
 
 template <>
-Decoded<bool> fromJson<bool>(const QJsonValue &value, const QString &codingPath)
+Decoded<bool> fromJson<bool>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     if (!value.isBool())
         return std::unexpected(json::typeMismatch(codingPath, QStringLiteral("a Boolean")));
@@ -70,7 +75,7 @@ Decoded<bool> fromJson<bool>(const QJsonValue &value, const QString &codingPath)
 }
 
 template <>
-Decoded<qint64> fromJson<qint64>(const QJsonValue &value, const QString &codingPath)
+Decoded<qint64> fromJson<qint64>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     const QCborValue number = QCborValue::fromJsonValue(value);
     if (number.isInteger())
@@ -83,7 +88,7 @@ Decoded<qint64> fromJson<qint64>(const QJsonValue &value, const QString &codingP
 }
 
 template <>
-Decoded<quint64> fromJson<quint64>(const QJsonValue &value, const QString &codingPath)
+Decoded<quint64> fromJson<quint64>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     const QCborValue number = QCborValue::fromJsonValue(value);
     if (number.isInteger() && number.toInteger() >= 0)
@@ -96,7 +101,7 @@ Decoded<quint64> fromJson<quint64>(const QJsonValue &value, const QString &codin
 }
 
 template <>
-Decoded<double> fromJson<double>(const QJsonValue &value, const QString &codingPath)
+Decoded<double> fromJson<double>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     if (!value.isDouble())
         return std::unexpected(json::typeMismatch(codingPath, QStringLiteral("a number")));
@@ -104,7 +109,7 @@ Decoded<double> fromJson<double>(const QJsonValue &value, const QString &codingP
 }
 
 template <>
-Decoded<QUrl> fromJson<QUrl>(const QJsonValue &value, const QString &codingPath)
+Decoded<QUrl> fromJson<QUrl>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     auto text = fromJson<QString>(value, codingPath);
     if (!text)
@@ -116,7 +121,7 @@ Decoded<QUrl> fromJson<QUrl>(const QJsonValue &value, const QString &codingPath)
 }
 
 template <>
-Decoded<QDateTime> fromJson<QDateTime>(const QJsonValue &value, const QString &codingPath)
+Decoded<QDateTime> fromJson<QDateTime>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     auto text = fromJson<QString>(value, codingPath);
     if (!text)

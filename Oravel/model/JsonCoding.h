@@ -28,24 +28,39 @@ struct DecodingError {
 template <class T>
 using Decoded = std::expected<T, DecodingError>;
 
+namespace json {
+
+// Where a value sits in the document being decoded: a chain of stack frames,
+// turned into text only when decoding fails.
+struct CodingPath {
+    const CodingPath *parent = nullptr;
+    QLatin1StringView key;
+    qsizetype index = -1; // an array element when not negative
+
+    [[nodiscard]] CodingPath child(QLatin1StringView name) const { return {this, name, -1}; }
+    [[nodiscard]] CodingPath element(qsizetype position) const { return {this, {}, position}; }
+    [[nodiscard]] QString toString() const; // e.g. "sentences[3].transcriptBlock"
+};
+
+} // namespace json
+
 // Decodes one value of type T, checking its JSON type by hand: a Boolean is
 // not a number and an integer rejects a fractional part. Records specialise it
 // beside their own declaration.
 template <class T>
-Decoded<T> fromJson(const QJsonValue &value, const QString &codingPath = {});
+Decoded<T> fromJson(const QJsonValue &value, const json::CodingPath &codingPath = {});
 
-template <> Decoded<QString> fromJson<QString>(const QJsonValue &, const QString &);
-template <> Decoded<bool> fromJson<bool>(const QJsonValue &, const QString &);
-template <> Decoded<qint64> fromJson<qint64>(const QJsonValue &, const QString &);
-template <> Decoded<quint64> fromJson<quint64>(const QJsonValue &, const QString &);
-template <> Decoded<double> fromJson<double>(const QJsonValue &, const QString &);
-template <> Decoded<QUrl> fromJson<QUrl>(const QJsonValue &, const QString &);
-template <> Decoded<QDateTime> fromJson<QDateTime>(const QJsonValue &, const QString &);
+template <> Decoded<QString> fromJson<QString>(const QJsonValue &, const json::CodingPath &);
+template <> Decoded<bool> fromJson<bool>(const QJsonValue &, const json::CodingPath &);
+template <> Decoded<qint64> fromJson<qint64>(const QJsonValue &, const json::CodingPath &);
+template <> Decoded<quint64> fromJson<quint64>(const QJsonValue &, const json::CodingPath &);
+template <> Decoded<double> fromJson<double>(const QJsonValue &, const json::CodingPath &);
+template <> Decoded<QUrl> fromJson<QUrl>(const QJsonValue &, const json::CodingPath &);
+template <> Decoded<QDateTime> fromJson<QDateTime>(const QJsonValue &, const json::CodingPath &);
 
 namespace json {
 
-DecodingError typeMismatch(const QString &codingPath, const QString &expected);
-QString childPath(const QString &codingPath, QLatin1StringView key);
+DecodingError typeMismatch(const CodingPath &codingPath, const QString &expected);
 
 template <class T>
 struct IsList : std::false_type {};
@@ -53,7 +68,7 @@ template <class T>
 struct IsList<QList<T>> : std::true_type {};
 
 template <class T>
-Decoded<T> decode(const QJsonValue &value, const QString &codingPath)
+Decoded<T> decode(const QJsonValue &value, const CodingPath &codingPath)
 {
     if constexpr (IsList<T>::value) {
         if (!value.isArray())
@@ -62,8 +77,7 @@ Decoded<T> decode(const QJsonValue &value, const QString &codingPath)
         T list;
         list.reserve(array.size());
         for (qsizetype i = 0; i < array.size(); ++i) {
-            auto element = decode<typename T::value_type>(
-                array.at(i), codingPath + u'[' + QString::number(i) + u']');
+            auto element = decode<typename T::value_type>(array.at(i), codingPath.element(i));
             if (!element)
                 return std::unexpected(element.error());
             list.append(std::move(*element));
@@ -79,7 +93,8 @@ Decoded<T> decode(const QJsonValue &value, const QString &codingPath)
 // checks once at the end.
 class ObjectReader {
 public:
-    ObjectReader(const QJsonValue &value, QString codingPath, const QString &typeName);
+    // `codingPath` must outlive the reader.
+    ObjectReader(const QJsonValue &value, const CodingPath &codingPath, const QString &typeName);
 
     template <class T>
     T required(QLatin1StringView key)
@@ -91,7 +106,7 @@ public:
             return fail<T>(DecodingError::Kind::keyNotFound, key, QStringLiteral("No value associated with key."));
         if (value.isNull())
             return fail<T>(DecodingError::Kind::valueNotFound, key, QStringLiteral("Found null value instead."));
-        return take(decode<T>(value, childPath(m_path, key)));
+        return take(decode<T>(value, m_path.child(key)));
     }
 
     template <class T>
@@ -102,7 +117,7 @@ public:
         const QJsonValue value = m_object.value(key);
         if (value.isUndefined() || value.isNull())
             return std::nullopt;
-        auto decoded = decode<T>(value, childPath(m_path, key));
+        auto decoded = decode<T>(value, m_path.child(key));
         if (!decoded) {
             m_error = decoded.error();
             return std::nullopt;
@@ -120,14 +135,12 @@ public:
         return value;
     }
 
-    [[nodiscard]] const QJsonObject &object() const { return m_object; }
-    [[nodiscard]] const QString &path() const { return m_path; }
 
 private:
     template <class T>
     T fail(DecodingError::Kind kind, QLatin1StringView key, const QString &description)
     {
-        m_error = DecodingError{kind, childPath(m_path, key), description};
+        m_error = DecodingError{kind, m_path.child(key).toString(), description};
         return T{};
     }
 
@@ -142,7 +155,7 @@ private:
     }
 
     QJsonObject m_object;
-    QString m_path;
+    const CodingPath &m_path;
     std::optional<DecodingError> m_error;
 };
 

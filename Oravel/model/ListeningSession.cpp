@@ -63,7 +63,7 @@ std::optional<QJsonObject> toJson(const ListeningSession &session)
 }
 
 template <>
-Decoded<ListeningSession> fromJson<ListeningSession>(const QJsonValue &value, const QString &codingPath)
+Decoded<ListeningSession> fromJson<ListeningSession>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     json::ObjectReader reader(value, codingPath, u"ListeningSession"_s);
     ListeningSession session;

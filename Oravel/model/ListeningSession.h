@@ -42,6 +42,6 @@ struct ListeningSession {
 // reading holds what JSON cannot carry: an invalid date or a non-finite number.
 [[nodiscard]] std::optional<QJsonObject> toJson(const ListeningSession &session);
 template <>
-Decoded<ListeningSession> fromJson<ListeningSession>(const QJsonValue &value, const QString &codingPath);
+Decoded<ListeningSession> fromJson<ListeningSession>(const QJsonValue &value, const json::CodingPath &codingPath);
 
 } // namespace oravel

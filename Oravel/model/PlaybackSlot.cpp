@@ -33,7 +33,7 @@ QJsonObject toJson(const PlaybackSlot &slot)
 }
 
 template <>
-Decoded<PlaybackSlot> fromJson<PlaybackSlot>(const QJsonValue &value, const QString &codingPath)
+Decoded<PlaybackSlot> fromJson<PlaybackSlot>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     json::ObjectReader reader(value, codingPath, u"PlaybackSlot"_s);
     PlaybackSlot slot;

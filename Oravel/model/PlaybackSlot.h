@@ -33,6 +33,6 @@ struct PlaybackSlot {
 
 [[nodiscard]] QJsonObject toJson(const PlaybackSlot &slot);
 template <>
-Decoded<PlaybackSlot> fromJson<PlaybackSlot>(const QJsonValue &value, const QString &codingPath);
+Decoded<PlaybackSlot> fromJson<PlaybackSlot>(const QJsonValue &value, const json::CodingPath &codingPath);
 
 } // namespace oravel

@@ -49,7 +49,7 @@ std::optional<QJsonObject> toJson(const Sentence &sentence)
 }
 
 template <>
-Decoded<Sentence> fromJson<Sentence>(const QJsonValue &value, const QString &codingPath)
+Decoded<Sentence> fromJson<Sentence>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     json::ObjectReader reader(value, codingPath, u"Sentence"_s);
     Sentence sentence;

@@ -48,6 +48,6 @@ struct Sentence {
 // None when the sentence holds a duration that JSON cannot carry (NaN, infinity).
 [[nodiscard]] std::optional<QJsonObject> toJson(const Sentence &sentence);
 template <>
-Decoded<Sentence> fromJson<Sentence>(const QJsonValue &value, const QString &codingPath);
+Decoded<Sentence> fromJson<Sentence>(const QJsonValue &value, const json::CodingPath &codingPath);
 
 } // namespace oravel

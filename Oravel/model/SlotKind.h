@@ -20,6 +20,6 @@ struct EnumCases<SlotKind> {
 [[nodiscard]] size_t qHash(SlotKind kind, size_t seed = 0);
 
 template <>
-Decoded<SlotKind> fromJson<SlotKind>(const QJsonValue &value, const QString &codingPath);
+Decoded<SlotKind> fromJson<SlotKind>(const QJsonValue &value, const json::CodingPath &codingPath);
 
 } // namespace oravel

@@ -80,7 +80,7 @@ QJsonObject toJson(const TranscriptBlock &block)
 }
 
 template <>
-Decoded<TranscriptBlock> fromJson<TranscriptBlock>(const QJsonValue &value, const QString &codingPath)
+Decoded<TranscriptBlock> fromJson<TranscriptBlock>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     if (!value.isObject())
         return std::unexpected(json::typeMismatch(codingPath, u"a TranscriptBlock object"_s));
@@ -97,10 +97,11 @@ Decoded<TranscriptBlock> fromJson<TranscriptBlock>(const QJsonValue &value, cons
         }
     }
     if (caseKeyCount != 1) {
-        return std::unexpected(DecodingError{DecodingError::Kind::typeMismatch, codingPath,
+        return std::unexpected(DecodingError{DecodingError::Kind::typeMismatch, codingPath.toString(),
                                              u"Invalid number of keys found, expected one."_s});
     }
-    json::ObjectReader reader(object.value(foundKey), json::childPath(codingPath, foundKey), u"TranscriptBlock"_s);
+    const json::CodingPath casePath = codingPath.child(foundKey);
+    json::ObjectReader reader(object.value(foundKey), casePath, u"TranscriptBlock"_s);
     TranscriptBlock block{*found, 0, {}};
     if (block.kind == TranscriptBlock::Kind::heading)
         block.level = reader.required<qint64>("_0"_L1);

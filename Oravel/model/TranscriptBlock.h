@@ -28,6 +28,6 @@ struct TranscriptBlock {
 // {"heading": {"_0": 2}}, {"numbered": {"_0": "3."}}, {"bullet": {}}, {"quote": {}}.
 [[nodiscard]] QJsonObject toJson(const TranscriptBlock &block);
 template <>
-Decoded<TranscriptBlock> fromJson<TranscriptBlock>(const QJsonValue &value, const QString &codingPath);
+Decoded<TranscriptBlock> fromJson<TranscriptBlock>(const QJsonValue &value, const json::CodingPath &codingPath);
 
 } // namespace oravel

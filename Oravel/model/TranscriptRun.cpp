@@ -25,7 +25,7 @@ QJsonObject toJson(const TranscriptRun &run)
 }
 
 template <>
-Decoded<TranscriptRun> fromJson<TranscriptRun>(const QJsonValue &value, const QString &codingPath)
+Decoded<TranscriptRun> fromJson<TranscriptRun>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     json::ObjectReader reader(value, codingPath, u"TranscriptRun"_s);
     TranscriptRun run;

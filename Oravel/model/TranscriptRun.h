@@ -37,6 +37,6 @@ struct TranscriptRun {
 
 [[nodiscard]] QJsonObject toJson(const TranscriptRun &run);
 template <>
-Decoded<TranscriptRun> fromJson<TranscriptRun>(const QJsonValue &value, const QString &codingPath);
+Decoded<TranscriptRun> fromJson<TranscriptRun>(const QJsonValue &value, const json::CodingPath &codingPath);
 
 } // namespace oravel

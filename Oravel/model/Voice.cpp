@@ -27,7 +27,7 @@ QJsonObject toJson(const Voice &voice)
 }
 
 template <>
-Decoded<Voice> fromJson<Voice>(const QJsonValue &value, const QString &codingPath)
+Decoded<Voice> fromJson<Voice>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     json::ObjectReader reader(value, codingPath, u"Voice"_s);
     Voice voice;

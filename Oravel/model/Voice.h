@@ -27,6 +27,6 @@ struct Voice {
 
 [[nodiscard]] QJsonObject toJson(const Voice &voice);
 template <>
-Decoded<Voice> fromJson<Voice>(const QJsonValue &value, const QString &codingPath);
+Decoded<Voice> fromJson<Voice>(const QJsonValue &value, const json::CodingPath &codingPath);
 
 } // namespace oravel

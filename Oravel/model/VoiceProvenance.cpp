@@ -102,7 +102,7 @@ QJsonObject toJson(const VoiceProvenance &provenance)
 }
 
 template <>
-Decoded<VoiceProvenance> fromJson<VoiceProvenance>(const QJsonValue &value, const QString &codingPath)
+Decoded<VoiceProvenance> fromJson<VoiceProvenance>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     json::ObjectReader reader(value, codingPath, u"VoiceProvenance"_s);
     VoiceProvenance provenance;

@@ -41,6 +41,6 @@ struct VoiceProvenance {
 
 [[nodiscard]] QJsonObject toJson(const VoiceProvenance &provenance);
 template <>
-Decoded<VoiceProvenance> fromJson<VoiceProvenance>(const QJsonValue &value, const QString &codingPath);
+Decoded<VoiceProvenance> fromJson<VoiceProvenance>(const QJsonValue &value, const json::CodingPath &codingPath);
 
 } // namespace oravel

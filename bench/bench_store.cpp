@@ -1,0 +1,104 @@
+#include "model/ListeningSession.h"
+#include "model/LocalStore.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+using namespace oravel;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A reading shaped like a built one: headings and paragraphs, runs on some
+// sentences, stored audio with provenance on every third.
+ListeningSession makeReading(int sentenceCount)
+{
+    const QDateTime played = QDateTime(QDate(2026, 5, 1), QTime(9, 30), Qt::UTC);
+    ListeningSession session{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                             .title = u"A long article about listening"_s,
+                             .sourceDescription = u"https://example.org/articles/listening"_s,
+                             .createdAt = played.addDays(-2),
+                             .lastPlayedAt = played};
+    session.sentences.reserve(sentenceCount);
+    for (int i = 0; i < sentenceCount; ++i) {
+        Sentence sentence{.id = i,
+                          .text = u"Sentence number %1 carries about eighty characters of ordinary prose, caf\u00e9 "
+                                  u"included."_s.arg(i),
+                          .segmentIndex = i / 12};
+        sentence.paragraphIndex = i / 4;
+        sentence.isParagraphStart = i % 4 == 0;
+        if (i % 40 == 0) {
+            sentence.isHeading = true;
+            sentence.transcriptBlock = TranscriptBlock::heading(2);
+        }
+        if (i % 5 == 0) {
+            sentence.transcriptRuns = QList<TranscriptRun>{
+                {u"Sentence number "_s, 0, std::nullopt},
+                {QString::number(i), TranscriptRun::stronglyEmphasized, QUrl(u"https://example.org/n"_s)}};
+        }
+        if (i % 3 == 0) {
+            sentence.audioFileName = u"sentence-%1.mp3"_s.arg(i);
+            sentence.durationSeconds = 4.25;
+            sentence.voiceProvenance = VoiceProvenance{u"glimra"_s, u"google"_s, u"chirp-3-hd"_s,
+                                                       u"glimra"_s, u"google"_s, u"chirp-3-hd"_s, std::nullopt};
+        }
+        session.sentences.append(std::move(sentence));
+    }
+    session.resumeSentenceIndex = sentenceCount / 2;
+    session.resumeOffsetSeconds = 1.5;
+    return session;
+}
+
+void BM_EncodeDecodeReading(benchmark::State &state)
+{
+    const ListeningSession session = makeReading(static_cast<int>(state.range(0)));
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray encoded = QJsonDocument(*toJson(session)).toJson(QJsonDocument::Compact);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(encoded, &error);
+        auto decoded = fromJson<ListeningSession>(document.object());
+        if (error.error != QJsonParseError::NoError || !decoded || decoded->sentences.size() != session.sentences.size())
+            state.SkipWithError("round trip failed");
+        benchmark::DoNotOptimize(decoded);
+        bytes += encoded.size();
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_EncodeDecodeReading)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAll(benchmark::State &state)
+{
+    QTemporaryDir container;
+    const LocalStore store([&container] { return std::optional(container.path()); });
+    const int readings = static_cast<int>(state.range(0));
+    for (int i = 0; i < readings; ++i) {
+        ListeningSession session = makeReading(static_cast<int>(state.range(1)));
+        session.lastPlayedAt = session.lastPlayedAt.addSecs(i * 37 % 1000);
+        store.save(session);
+    }
+    for (auto _ : state) {
+        const auto loaded = store.loadAll();
+        if (loaded.size() != readings)
+            state.SkipWithError("not every reading loaded");
+        benchmark::DoNotOptimize(loaded);
+    }
+    state.SetItemsProcessed(state.iterations() * readings);
+}
+BENCHMARK(BM_LoadAll)->Args({500, 100})->ArgNames({"readings", "sentences"})->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
