@@ -13,7 +13,8 @@
 namespace oravel {
 
 // The audio graph's player node. The AudioPlayerNode methods (and
-// pauseAtBufferBoundary) are for the main thread; pull and markHeard are for
+// pauseAtBufferBoundary) are for the main thread, except that scheduleBuffer
+// may also come from the speech synthesis thread; pull and markHeard are for
 // the audio thread, which never waits for the lock: when the main thread
 // holds it, that block gets silence. Completions are posted to the main
 // thread through this object, so they die with it.
