@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace oravel {
+
+// One stretch of an attributed text with the same presentation and link.
+struct AttributedRun {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    quint64 intent = 0;
+    std::optional<QUrl> link;
+
+    friend bool operator==(const AttributedRun &, const AttributedRun &) = default;
+};
+
+// Characters of a text with its inline markup turned into runs; the runs
+// cover the characters without gaps, in order.
+struct AttributedText {
+    QString characters;
+    QList<AttributedRun> runs;
+};
+
+// A reader of inline Markdown only (CommonMark inlines plus strikethrough):
+// block syntax such as "# x", "> x", "1. x" or "[a]: b" stays text, and
+// whitespace is kept as written.
+namespace InlineMarkdown {
+
+enum Intent : quint64 {
+    emphasized = 1,
+    stronglyEmphasized = 2,
+    code = 4,
+    strikethrough = 32,
+    softBreak = 64,
+    lineBreak = 128,
+    inlineHTML = 256,
+    blockHTML = 512,
+};
+
+[[nodiscard]] AttributedText read(QStringView markdown);
+
+} // namespace InlineMarkdown
+} // namespace oravel

@@ -1,0 +1,125 @@
+#include "model/SentenceSplitter.h"
+
+#include "model/UnicodeText.h"
+
+namespace oravel::TextPipeline {
+
+using UnicodeText::CharacterBoundaries;
+using UnicodeText::trimSpacesAndTabs;
+
+namespace {
+
+bool isTerminator(char16_t c)
+{
+    return c == u'.' || c == u'!' || c == u'?';
+}
+
+bool isCloser(char16_t c)
+{
+    return c == u'"' || c == u'\'' || c == u')' || c == u'\u201D' || c == u']';
+}
+
+bool isQuoteOrParen(QChar c)
+{
+    return c == u'"' || c == u'\'' || c == u'(';
+}
+
+void appendTrimmed(QList<SentenceRange> &out, QStringView text, qsizetype start, qsizetype end)
+{
+    const QStringView piece = trimSpacesAndTabs(text.sliced(start, end - start));
+    if (!piece.isEmpty())
+        out.append({piece.data() - text.data(), piece.size()});
+}
+
+} // namespace
+
+const QSet<QString> &sentenceAbbreviations()
+{
+    static const QSet<QString> words{
+        u"dr"_qs, u"mr"_qs,  u"mrs"_qs, u"ms"_qs,  u"prof"_qs, u"sr"_qs,  u"jr"_qs,  u"st"_qs,  u"vs"_qs,
+        u"e.g"_qs, u"i.e"_qs, u"etc"_qs, u"fig"_qs, u"no"_qs,   u"vol"_qs, u"pp"_qs, u"u.s"_qs, u"u.k"_qs,
+    };
+    return words;
+}
+
+QString collapseWhitespace(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inSpace = false;
+    for (QChar c : text) {
+        if (UnicodeText::isPatternSpace(c.unicode())) {
+            inSpace = true;
+            continue;
+        }
+        if (inSpace)
+            out.append(u' ');
+        inSpace = false;
+        out.append(c);
+    }
+    if (inSpace)
+        out.append(u' ');
+    const QStringView trimmed = trimSpacesAndTabs(out);
+    return trimmed.size() == out.size() ? out : trimmed.toString();
+}
+
+QList<SentenceRange> sentenceRanges(QStringView text)
+{
+    QList<SentenceRange> out;
+    const CharacterBoundaries boundaries(text);
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = text[i].unicode();
+        if (!isTerminator(c) || !boundaries.isWholeUnit(i)) {
+            ++i;
+            continue;
+        }
+        qsizetype next = i + 1;
+        while (next < n && isCloser(text[next].unicode()) && boundaries.isWholeUnit(next))
+            ++next;
+        i = next;
+        if (next < n && !(text[next] == u' ' && boundaries.isWholeUnit(next)))
+            continue;
+        if (c == u'.' && endsWithAbbreviation(text.sliced(start, next - start)))
+            continue;
+        appendTrimmed(out, text, start, next);
+        start = next;
+    }
+    appendTrimmed(out, text, start, n);
+    return out;
+}
+
+QStringList splitSentences(QStringView text)
+{
+    QStringList out;
+    for (const SentenceRange &range : sentenceRanges(text))
+        out.append(text.sliced(range.start, range.length).toString());
+    return out;
+}
+
+bool endsWithAbbreviation(QStringView sentence)
+{
+    const QStringView trimmed = trimSpacesAndTabs(sentence);
+    if (trimmed.isEmpty())
+        return false;
+    // Only the last word matters, so look no further back than its start:
+    // the guard stays proportional to that word, not to the sentence.
+    QStringView word = trimmed.sliced(trimmed.lastIndexOf(u' ') + 1);
+    const CharacterBoundaries boundaries(word);
+    qsizetype lastStart = word.size() - 1;
+    while (lastStart > 0 && !boundaries.isBoundary(lastStart))
+        --lastStart;
+    word = word.first(lastStart);
+    while (!word.isEmpty() && isQuoteOrParen(word.front()))
+        word = word.sliced(1);
+    while (!word.isEmpty() && isQuoteOrParen(word.back()))
+        word.chop(1);
+    const QString lower = word.toString().toLower();
+    if (sentenceAbbreviations().contains(lower))
+        return true;
+    return UnicodeText::characterCount(lower) == 1 && QChar::isLetter(UnicodeText::firstCodePoint(lower));
+}
+
+} // namespace oravel::TextPipeline

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringView>
+#include <QTextBoundaryFinder>
+
+#include <memory>
+
+// Text units as the reading model counts them: characters are grapheme
+// clusters, lengths UTF-16 units, byte limits UTF-8 bytes.
+namespace oravel::UnicodeText {
+
+// Unicode space separators and U+0009; line breaks are not among them.
+[[nodiscard]] bool isSpaceOrTab(char16_t c);
+[[nodiscard]] QStringView trimSpacesAndTabs(QStringView text);
+
+// The whitespace class of the patterns the text rules were written for:
+// tab, line feed, form feed, carriage return and every separator (Z*).
+[[nodiscard]] bool isPatternSpace(char16_t c);
+// A regular expression with Unicode properties on, whose \\s means the
+// whitespace class above (PCRE's own \\s also takes U+000B and U+0085).
+[[nodiscard]] QRegularExpression regex(const QString &pattern, bool caseInsensitive = false);
+
+// What may follow the end of a line-anchored match: nothing, or one line
+// terminator (CR LF counting as one), as "$" of those patterns allows.
+[[nodiscard]] bool isLineEnd(QStringView rest);
+
+// The first code point of a text, 0 for an empty one.
+[[nodiscard]] char32_t firstCodePoint(QStringView text);
+
+[[nodiscard]] qsizetype utf8Length(QStringView text);
+[[nodiscard]] qsizetype characterCount(QStringView text);
+
+// Grapheme boundaries of one text, with a fast path for runs of Latin
+// characters (below U+0300 every position but CR LF is a boundary).
+class CharacterBoundaries {
+public:
+    explicit CharacterBoundaries(QStringView text);
+    ~CharacterBoundaries();
+    CharacterBoundaries(const CharacterBoundaries &) = delete;
+    CharacterBoundaries &operator=(const CharacterBoundaries &) = delete;
+
+    [[nodiscard]] bool isBoundary(qsizetype position) const;
+    // Position of the end of the character that starts at `position`.
+    [[nodiscard]] qsizetype nextBoundary(qsizetype position) const;
+    // True when [position, position + 1) is one whole character.
+    [[nodiscard]] bool isWholeUnit(qsizetype position) const;
+
+private:
+    QTextBoundaryFinder &finder() const;
+
+    QStringView m_text;
+    mutable std::unique_ptr<QTextBoundaryFinder> m_finder;
+};
+
+} // namespace oravel::UnicodeText
