@@ -1,5 +1,7 @@
 #include "model/InlineMarkdown.h"
 
+#include "model/TranscriptRun.h"
+
 #include <QHash>
 
 #include <array>
@@ -9,6 +11,8 @@
 namespace oravel::InlineMarkdown {
 
 namespace {
+
+using Intent = TranscriptRun::Intent;
 
 enum class Kind { root, text, code, html, softBreak, hardBreak, emphasis, strong, strike, link, image };
 
@@ -942,25 +946,25 @@ private:
             appendRun(out, node.text, intent, link);
             return;
         case Kind::code:
-            appendRun(out, node.text, intent | code, link);
+            appendRun(out, node.text, intent | Intent::code, link);
             return;
         case Kind::html:
-            appendRun(out, node.text, intent | inlineHTML, link);
+            appendRun(out, node.text, intent | Intent::inlineHTML, link);
             return;
         case Kind::softBreak:
-            appendRun(out, node.text, intent | softBreak, link);
+            appendRun(out, node.text, intent | Intent::softBreak, link);
             return;
         case Kind::hardBreak:
-            appendRun(out, node.text, intent | lineBreak, link);
+            appendRun(out, node.text, intent | Intent::lineBreak, link);
             return;
         case Kind::emphasis:
-            inner |= emphasized;
+            inner |= Intent::emphasized;
             break;
         case Kind::strong:
-            inner |= stronglyEmphasized;
+            inner |= Intent::stronglyEmphasized;
             break;
         case Kind::strike:
-            inner |= strikethrough;
+            inner |= Intent::strikethrough;
             break;
         case Kind::link: {
             const QUrl url(node.url);

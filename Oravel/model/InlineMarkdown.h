@@ -30,18 +30,8 @@ struct AttributedText {
 // A reader of inline Markdown only (CommonMark inlines plus strikethrough):
 // block syntax such as "# x", "> x", "1. x" or "[a]: b" stays text, and
 // whitespace is kept as written.
+// Run intents are the bits of TranscriptRun::Intent.
 namespace InlineMarkdown {
-
-enum Intent : quint64 {
-    emphasized = 1,
-    stronglyEmphasized = 2,
-    code = 4,
-    strikethrough = 32,
-    softBreak = 64,
-    lineBreak = 128,
-    inlineHTML = 256,
-    blockHTML = 512,
-};
 
 [[nodiscard]] AttributedText read(QStringView markdown);
 

@@ -66,9 +66,9 @@ bool isSeparatorRow(QStringView line)
     return true;
 }
 
-std::optional<Found> findTable(const QStringList &lines)
+std::optional<Found> findTable(const QStringList &lines, qsizetype from)
 {
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+    for (qsizetype i = from; i + 1 < lines.size(); ++i) {
         const bool tab = lines[i].contains(u'\t') && lines[i + 1].contains(u'\t');
         const bool pipe = lines[i].contains(u'|') && isSeparatorRow(lines[i + 1]);
         if (!tab && !pipe)

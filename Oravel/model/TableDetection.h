@@ -37,7 +37,8 @@ struct Found {
     qsizetype endLine = 0;   // first line after the table
 };
 
-[[nodiscard]] std::optional<Found> findTable(const QStringList &lines);
+// The first table in lines[from...]; its line numbers count from 0 as in `lines`.
+[[nodiscard]] std::optional<Found> findTable(const QStringList &lines, qsizetype from = 0);
 [[nodiscard]] QStringList pipeCells(QStringView line);
 [[nodiscard]] QStringList tabCells(QStringView line);
 [[nodiscard]] bool isSeparatorRow(QStringView line);

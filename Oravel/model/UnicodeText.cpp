@@ -65,11 +65,12 @@ QRegularExpression regex(const QString &pattern, bool caseInsensitive)
 
 bool isLineEnd(QStringView rest)
 {
-    if (rest.isEmpty() || rest == u"\r\n")
-        return true;
-    if (rest.size() != 1)
-        return false;
-    switch (rest[0].unicode()) {
+    return rest.isEmpty() || rest == u"\r\n" || (rest.size() == 1 && isLineTerminator(rest[0]));
+}
+
+bool isLineTerminator(QChar c)
+{
+    switch (c.unicode()) {
     case u'\n':
     case u'\v':
     case u'\f':

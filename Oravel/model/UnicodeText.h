@@ -22,6 +22,10 @@ namespace oravel::UnicodeText {
 // whitespace class above (PCRE's own \\s also takes U+000B and U+0085).
 [[nodiscard]] QRegularExpression regex(const QString &pattern, bool caseInsensitive = false);
 
+// The characters that end a line for "." and "$" of those patterns:
+// LF, VT, FF, CR, NEL, LS and PS.
+[[nodiscard]] bool isLineTerminator(QChar c);
+
 // What may follow the end of a line-anchored match: nothing, or one line
 // terminator (CR LF counting as one), as "$" of those patterns allows.
 [[nodiscard]] bool isLineEnd(QStringView rest);

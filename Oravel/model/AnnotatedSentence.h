@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/InlineMarkdown.h"
+#include "model/SlotKind.h"
+#include "model/TableDetection.h"
+#include "model/TranscriptBlock.h"
+#include "model/TranscriptRun.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace oravel::TextPipeline {
+
+// A sentence of prepared text before it is numbered into a reading.
+struct AnnotatedSentence {
+    QString text;
+    std::optional<QString> slotID;
+    SlotKind slotKind = SlotKind::sentence;
+    qint64 paragraphIndex = 0;
+    bool isParagraphStart = false;
+    bool isHeading = false;
+    std::optional<TranscriptBlock> transcriptBlock;
+    std::optional<QList<TranscriptRun>> transcriptRuns;
+    std::optional<TableDetection::Table> table;
+};
+
+[[nodiscard]] QString plainCharacters(const AttributedText &text);
+
+// Appends the sentences of one block's raw text. `paragraphIndex` rises by
+// one for a block that yields a sentence.
+void appendSentences(const QString &text, const std::optional<TranscriptBlock> &block, qint64 &paragraphIndex,
+                     QList<AnnotatedSentence> &sentences);
+
+} // namespace oravel::TextPipeline

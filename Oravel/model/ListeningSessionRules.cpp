@@ -1,0 +1,154 @@
+#include "model/ListeningSessionRules.h"
+
+#include "model/RecordEquality.h"
+#include "model/VoiceProvenance.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace oravel {
+
+namespace {
+
+constexpr int pauseAfterHeadingOrImage = 600;
+constexpr int pauseBeforeParagraph = 420;
+constexpr int pauseBetweenSentences = 180;
+
+QList<PlaybackSlot> cleanedStoredSlots(const ListeningSession &session)
+{
+    QList<PlaybackSlot> out;
+    const qint64 count = session.sentences.size();
+    for (const PlaybackSlot &stored : *session.slots) {
+        PlaybackSlot slot = stored;
+        slot.sentenceIndices.removeIf([count](qint64 i) { return i < 0 || i >= count; });
+        if (slot.sentenceIndices.isEmpty())
+            continue;
+        std::sort(slot.sentenceIndices.begin(), slot.sentenceIndices.end());
+        out.append(std::move(slot));
+    }
+    return out;
+}
+
+bool startsParagraph(const QList<Sentence> &sentences, qsizetype p)
+{
+    const Sentence &first = sentences[p];
+    if (first.isParagraphStart)
+        return *first.isParagraphStart;
+    if (p == 0)
+        return true;
+    if (!first.paragraphIndex)
+        return false;
+    return sentences[p - 1].paragraphIndex != first.paragraphIndex;
+}
+
+QList<PlaybackSlot> derivedSlots(const QList<Sentence> &sentences)
+{
+    QList<PlaybackSlot> out;
+    for (qsizetype p = 0; p < sentences.size();) {
+        const Sentence &first = sentences[p];
+        qsizetype last = p;
+        if (first.slotID) {
+            while (last + 1 < sentences.size() && sentences[last + 1].slotID
+                   && record::same(*sentences[last + 1].slotID, *first.slotID))
+                ++last;
+        }
+        PlaybackSlot slot;
+        slot.id = first.slotID.value_or(u"s"_qs + QString::number(p));
+        slot.kind = first.slotKind.value_or(SlotKind::sentence);
+        slot.paragraphIndex = first.paragraphIndex;
+        slot.isHeading = first.isHeading.value_or(false);
+        slot.isParagraphStart = startsParagraph(sentences, p);
+        QStringList texts;
+        for (qsizetype i = p; i <= last; ++i) {
+            slot.sentenceIndices.append(i);
+            texts.append(sentences[i].text);
+        }
+        slot.text = texts.join(u'\n');
+        out.append(std::move(slot));
+        p = last + 1;
+    }
+    return out;
+}
+
+// Upper-case first letter of each word, the rest lower case; words are
+// separated by white space.
+QString capitalized(const QString &text)
+{
+    QString out;
+    bool wordStart = true;
+    for (QChar c : text) {
+        out += wordStart ? c.toUpper() : c.toLower();
+        wordStart = c.isSpace();
+    }
+    return out;
+}
+
+} // namespace
+
+QList<PlaybackSlot> effectiveSlots(const ListeningSession &session)
+{
+    if (session.slots && !session.slots->isEmpty()) {
+        QList<PlaybackSlot> cleaned = cleanedStoredSlots(session);
+        if (!cleaned.isEmpty())
+            return cleaned;
+    }
+    return derivedSlots(session.sentences);
+}
+
+std::optional<PlaybackSlot> slotContaining(const ListeningSession &session, qint64 sentencePosition)
+{
+    for (PlaybackSlot &slot : effectiveSlots(session)) {
+        if (slot.sentenceIndices.contains(sentencePosition))
+            return std::move(slot);
+    }
+    return std::nullopt;
+}
+
+ResumePosition resumePosition(const ListeningSession &session)
+{
+    if (session.isCompleted.value_or(false)) {
+        const QList<PlaybackSlot> slots = effectiveSlots(session);
+        if (!slots.isEmpty() && !slots.first().sentenceIndices.isEmpty())
+            return {slots.first().sentenceIndices.first(), 0.0};
+        return {0, 0.0};
+    }
+    return {session.resumeSentenceIndex, session.resumeOffsetSeconds};
+}
+
+int pauseMilliseconds(const PlaybackSlot &slot, const PlaybackSlot *next)
+{
+    if (!next)
+        return 0;
+    if (slot.isHeading || slot.kind == SlotKind::imageAlt)
+        return pauseAfterHeadingOrImage;
+    if (next->isParagraphStart)
+        return pauseBeforeParagraph;
+    if (slot.paragraphIndex && next->paragraphIndex && *slot.paragraphIndex != *next->paragraphIndex)
+        return pauseBeforeParagraph;
+    return pauseBetweenSentences;
+}
+
+QList<QString> providerNotices(const ListeningSession &session)
+{
+    QList<QString> notices;
+    QSet<QString> seen;
+    for (const Sentence &sentence : session.sentences) {
+        if (!sentence.audioFileName || !sentence.voiceProvenance)
+            continue;
+        const VoiceProvenance &provenance = *sentence.voiceProvenance;
+        if (provenance.fallbackReason != QLatin1StringView(VoiceProvenance::providerUnavailable)
+            || record::same(provenance.requestedVoice, provenance.actualVoice))
+            continue;
+        const QString notice = capitalized(provenance.requestedVoice) + u" was unavailable. This reading includes "_qs
+            + capitalized(provenance.actualVoice) + u" audio."_qs;
+        if (!seen.contains(notice)) {
+            seen.insert(notice);
+            notices.append(notice);
+        }
+    }
+    return notices;
+}
+
+} // namespace oravel

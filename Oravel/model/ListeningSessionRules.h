@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/ListeningSession.h"
+#include "model/PlaybackSlot.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What a reading yields for playing, showing and saving it: its effective
+// slots, the slot of a sentence, where playback resumes, the silence after a
+// slot and the notices about audio from another voice. Pure functions.
+namespace oravel {
+
+struct ResumePosition {
+    qint64 sentenceIndex = 0;
+    double offsetSeconds = 0;
+
+    friend bool operator==(const ResumePosition &, const ResumePosition &) = default;
+};
+
+// The stored slots cleaned of positions outside the reading, or slots
+// derived from the sentences when none of them is left.
+[[nodiscard]] QList<PlaybackSlot> effectiveSlots(const ListeningSession &session);
+[[nodiscard]] std::optional<PlaybackSlot> slotContaining(const ListeningSession &session, qint64 sentencePosition);
+[[nodiscard]] ResumePosition resumePosition(const ListeningSession &session);
+[[nodiscard]] int pauseMilliseconds(const PlaybackSlot &slot, const PlaybackSlot *next);
+[[nodiscard]] QList<QString> providerNotices(const ListeningSession &session);
+
+} // namespace oravel

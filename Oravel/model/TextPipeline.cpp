@@ -1,0 +1,320 @@
+#include "model/TextPipeline.h"
+
+#include "model/ListeningSessionRules.h"
+#include "model/RecordEquality.h"
+#include "model/TranscriptLineReader.h"
+#include "model/UnicodeText.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+namespace oravel::TextPipeline {
+
+using UnicodeText::trimSpacesAndTabs;
+
+namespace {
+
+constexpr QLatin1StringView captionKeyword{"TableCaption:"};
+constexpr qsizetype maxHeadingSpaces = 3;
+constexpr qsizetype maxHeadingLevel = 6;
+
+struct HeadingLine {
+    qint64 level = 0;
+    QString text;
+};
+
+bool isSpaceOrTabUnit(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// A Markdown heading line: up to three spaces, one to six "#", at least one
+// space or tab, the text, and an optional closing "#" run after a space or
+// tab. Read by hand so that long runs of spaces cost one pass; a line break
+// may only end the line.
+std::optional<HeadingLine> headingLine(QStringView line)
+{
+    qsizetype end = line.size();
+    if (line.endsWith(u"\r\n"))
+        end -= 2;
+    else if (end > 0 && UnicodeText::isLineTerminator(line[end - 1]))
+        end -= 1;
+    const QStringView body = line.first(end);
+
+    qsizetype p = 0;
+    while (p < body.size() && body[p] == u' ')
+        ++p;
+    if (p > maxHeadingSpaces)
+        return std::nullopt;
+    const qsizetype hashesStart = p;
+    while (p < body.size() && body[p] == u'#')
+        ++p;
+    const qsizetype level = p - hashesStart;
+    if (level < 1 || level > maxHeadingLevel || p >= body.size() || !isSpaceOrTabUnit(body[p]))
+        return std::nullopt;
+    const QStringView rest = body.sliced(p);
+    if (rest.size() < 2)
+        return std::nullopt;
+    for (QChar c : rest) {
+        if (UnicodeText::isLineTerminator(c))
+            return std::nullopt;
+    }
+    qsizetype textStart = 0;
+    while (textStart < rest.size() && isSpaceOrTabUnit(rest[textStart]))
+        ++textStart;
+    if (textStart == rest.size())
+        return std::nullopt;
+    qsizetype textEnd = rest.size();
+    while (isSpaceOrTabUnit(rest[textEnd - 1]))
+        --textEnd;
+    // A closing "#" run counts only after a space or tab and after the text.
+    qsizetype hashRun = textEnd;
+    while (hashRun > textStart && rest[hashRun - 1] == u'#')
+        --hashRun;
+    if (hashRun < textEnd && hashRun > textStart && isSpaceOrTabUnit(rest[hashRun - 1])) {
+        textEnd = hashRun - 1;
+        while (isSpaceOrTabUnit(rest[textEnd - 1]))
+            --textEnd;
+    }
+    const QStringView text = trimSpacesAndTabs(rest.sliced(textStart, textEnd - textStart));
+    if (text.isEmpty())
+        return std::nullopt;
+    return HeadingLine{level, text.toString()};
+}
+
+bool holdsText(QStringView text)
+{
+    for (QChar c : text) {
+        if (!c.isSpace())
+            return true;
+    }
+    return false;
+}
+
+void appendProse(const QStringList &lines, qsizetype from, qsizetype to, qint64 &paragraphIndex,
+                 QList<AnnotatedSentence> &sentences)
+{
+    const QString prose = lines.sliced(from, to - from).join(u'\n');
+    if (holdsText(prose))
+        appendSentences(prose, std::nullopt, paragraphIndex, sentences);
+}
+
+std::optional<QString> tableCaption(const QString &firstLine)
+{
+    if (!trimSpacesAndTabs(firstLine).startsWith(captionKeyword))
+        return std::nullopt;
+    QString caption = firstLine;
+    caption.remove(captionKeyword);
+    return trimSpacesAndTabs(caption).toString();
+}
+
+std::optional<QString> textUnlessTable(const QList<AnnotatedSentence> &sentences, qsizetype index)
+{
+    if (index < 0 || index >= sentences.size() || sentences[index].table)
+        return std::nullopt;
+    return sentences[index].text;
+}
+
+qsizetype sentenceSize(const AnnotatedSentence &sentence)
+{
+    return UnicodeText::utf8Length(sentence.table ? TableDetection::interpretationText(*sentence.table)
+                                                  : sentence.text);
+}
+
+QList<Sentence> numberSentences(const QList<AnnotatedSentence> &annotated)
+{
+    QList<Sentence> sentences;
+    sentences.reserve(annotated.size());
+    qint64 segment = 0;
+    qsizetype bytes = 0;
+    qsizetype count = 0;
+    for (const AnnotatedSentence &a : annotated) {
+        const qsizetype size = sentenceSize(a);
+        if (bytes > 0 && (bytes + size > segmentByteLimit || count >= segmentSentenceLimit)) {
+            ++segment;
+            bytes = 0;
+            count = 0;
+        }
+        Sentence s;
+        s.id = sentences.size();
+        s.text = a.text;
+        s.segmentIndex = segment;
+        s.slotID = a.slotID;
+        s.slotKind = a.slotKind;
+        s.paragraphIndex = a.paragraphIndex;
+        s.isParagraphStart = a.isParagraphStart;
+        s.isHeading = a.isHeading;
+        s.transcriptBlock = a.transcriptBlock;
+        s.transcriptRuns = a.transcriptRuns;
+        sentences.append(std::move(s));
+        bytes += size;
+        count += 1;
+    }
+    return sentences;
+}
+
+QList<PlaybackSlot> storedSlots(const QList<AnnotatedSentence> &annotated)
+{
+    QList<PlaybackSlot> slots;
+    for (qsizetype first = 0; first < annotated.size();) {
+        const AnnotatedSentence &head = annotated[first];
+        qsizetype last = first;
+        if (head.slotID) {
+            while (last + 1 < annotated.size() && record::same(annotated[last + 1].slotID, head.slotID))
+                ++last;
+        }
+        PlaybackSlot slot;
+        slot.id = head.slotID.value_or(u"s"_qs + QString::number(first));
+        slot.kind = head.slotKind;
+        slot.paragraphIndex = head.paragraphIndex;
+        slot.isParagraphStart = head.isParagraphStart;
+        slot.isHeading = head.isHeading;
+        QStringList texts;
+        for (qsizetype i = first; i <= last; ++i) {
+            slot.sentenceIndices.append(i);
+            texts.append(annotated[i].text);
+        }
+        if (head.table) {
+            TableDetection::Table table = *head.table;
+            table.sentenceBefore = textUnlessTable(annotated, first - 1);
+            table.sentenceAfter = textUnlessTable(annotated, last + 1);
+            slot.text = TableDetection::interpretationText(table);
+        } else {
+            slot.text = texts.join(u'\n');
+        }
+        slots.append(std::move(slot));
+        first = last + 1;
+    }
+    return slots;
+}
+
+} // namespace
+
+QString PipelineError::errorDescription() const
+{
+    switch (kind) {
+    case Kind::unreadable:
+        return message;
+    case Kind::empty:
+        return u"There's no readable text there."_qs;
+    case Kind::sectionTooLarge:
+        return u"A table or text section is too large to process in one piece. Split that section into smaller "
+               u"pieces, then try again."_qs;
+    }
+    return {};
+}
+
+std::optional<QString> markdownHeadingText(QStringView line)
+{
+    if (auto heading = headingLine(line))
+        return std::move(heading->text);
+    return std::nullopt;
+}
+
+void flushParagraph(QStringList &pendingLines, qint64 &paragraphIndex, QList<AnnotatedSentence> &sentences,
+                    const std::optional<QString> &currentHeading)
+{
+    if (pendingLines.isEmpty())
+        return;
+    const QStringList lines = std::exchange(pendingLines, {});
+    const std::optional<QString> caption = tableCaption(lines.first());
+    qsizetype cursor = caption ? 1 : 0;
+    bool foundTable = false;
+    // Searching the lines after each table in place keeps a paragraph of
+    // many tables linear.
+    const QStringList body = lines.sliced(cursor);
+    cursor = 0;
+    while (auto found = TableDetection::findTable(body, cursor)) {
+        appendProse(body, cursor, found->firstLine, paragraphIndex, sentences);
+        TableDetection::Table table = std::move(found->table);
+        table.caption = foundTable ? std::nullopt : caption;
+        table.headingBefore = currentHeading;
+        AnnotatedSentence sentence;
+        sentence.text = TableDetection::tableLabel(table);
+        sentence.slotID = u"table-"_qs + QString::number(sentences.size());
+        sentence.slotKind = SlotKind::table;
+        sentence.paragraphIndex = paragraphIndex;
+        sentence.isParagraphStart = true;
+        sentence.table = std::move(table);
+        sentences.append(std::move(sentence));
+        foundTable = true;
+        cursor = found->endLine;
+    }
+    const QString remaining = body.sliced(cursor).join(u'\n');
+    if (holdsText(remaining))
+        appendSentences(remaining, std::nullopt, paragraphIndex, sentences);
+    else if (!foundTable)
+        appendSentences(lines.join(u'\n'), std::nullopt, paragraphIndex, sentences);
+}
+
+QList<AnnotatedSentence> annotate(const QString &text)
+{
+    QString normalized = text;
+    normalized.replace(u"\r\n"_qs, u"\n"_qs);
+    normalized.replace(u'\r', u'\n');
+
+    QList<AnnotatedSentence> sentences;
+    qint64 paragraphIndex = -1;
+    QStringList pending;
+    std::optional<QString> currentHeading;
+    for (const QString &line : normalized.split(u'\n')) {
+        if (trimSpacesAndTabs(line).isEmpty()) {
+            flushParagraph(pending, paragraphIndex, sentences, currentHeading);
+        } else if (auto heading = headingLine(line)) {
+            flushParagraph(pending, paragraphIndex, sentences, currentHeading);
+            currentHeading = heading->text;
+            appendSentences(heading->text, TranscriptBlock::heading(heading->level), paragraphIndex, sentences);
+        } else if (auto block = TranscriptLineReader::blockForLine(line)) {
+            flushParagraph(pending, paragraphIndex, sentences, currentHeading);
+            appendSentences(block->rest, block->block, paragraphIndex, sentences);
+        } else {
+            pending.append(line);
+        }
+    }
+    flushParagraph(pending, paragraphIndex, sentences, currentHeading);
+    return sentences;
+}
+
+std::expected<ListeningSession, PipelineError> makeSession(const QString &title, const QString &sourceDescription,
+                                                           const QString &text)
+{
+    QList<AnnotatedSentence> annotated = annotate(text);
+    if (annotated.isEmpty())
+        return std::unexpected(PipelineError::empty());
+    bool hasTable = false;
+    for (qsizetype i = 0; i < annotated.size(); ++i) {
+        if (!annotated[i].table)
+            continue;
+        hasTable = true;
+        annotated[i].table->sentenceBefore = textUnlessTable(annotated, i - 1);
+        annotated[i].table->sentenceAfter = textUnlessTable(annotated, i + 1);
+    }
+
+    ListeningSession session;
+    session.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    session.title = title;
+    session.sourceDescription = sourceDescription;
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    session.lastPlayedAt = session.createdAt;
+    session.sentences = numberSentences(annotated);
+    if (hasTable)
+        session.slots = storedSlots(annotated);
+
+    for (const PlaybackSlot &slot : effectiveSlots(session)) {
+        if (slot.text.size() > slotTextLimit)
+            return std::unexpected(PipelineError::sectionTooLarge());
+    }
+    return session;
+}
+
+QHash<QString, int> recurringLines(const QHash<QString, int> &counts, int minimum)
+{
+    QHash<QString, int> out;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() >= minimum)
+            out.insert(it.key(), it.value());
+    }
+    return out;
+}
+
+} // namespace oravel::TextPipeline

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "model/AnnotatedSentence.h"
+#include "model/ListeningSession.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <expected>
+#include <optional>
+
+// Prepared text becomes a reading: headings, list items, quotes, paragraphs
+// and tables, split into sentences, numbered into segments and grouped into
+// slots. Document import adds its own parts of this namespace.
+namespace oravel::TextPipeline {
+
+struct PipelineError {
+    enum class Kind { unreadable, empty, sectionTooLarge };
+
+    Kind kind = Kind::empty;
+    QString message; // only for unreadable
+
+    [[nodiscard]] static PipelineError unreadable(QString message) { return {Kind::unreadable, std::move(message)}; }
+    [[nodiscard]] static PipelineError empty() { return {Kind::empty, {}}; }
+    [[nodiscard]] static PipelineError sectionTooLarge() { return {Kind::sectionTooLarge, {}}; }
+
+    [[nodiscard]] QString errorDescription() const;
+
+    friend bool operator==(const PipelineError &, const PipelineError &) = default;
+};
+
+// Segments hold at most this many UTF-8 bytes of sentence text (unless the
+// first sentence alone is longer) and at most this many sentences.
+inline constexpr qsizetype segmentByteLimit = 4500;
+inline constexpr qsizetype segmentSentenceLimit = 150;
+// No slot text may be longer, in UTF-16 units.
+inline constexpr qsizetype slotTextLimit = 8000;
+
+[[nodiscard]] std::expected<ListeningSession, PipelineError> makeSession(const QString &title,
+                                                                         const QString &sourceDescription,
+                                                                         const QString &text);
+
+[[nodiscard]] QList<AnnotatedSentence> annotate(const QString &text);
+
+[[nodiscard]] std::optional<QString> markdownHeadingText(QStringView line);
+
+void flushParagraph(QStringList &pendingLines, qint64 &paragraphIndex, QList<AnnotatedSentence> &sentences,
+                    const std::optional<QString> &currentHeading);
+
+[[nodiscard]] QHash<QString, int> recurringLines(const QHash<QString, int> &counts, int minimum);
+
+} // namespace oravel::TextPipeline
