@@ -1,7 +1,6 @@
 #include "model/TextPipeline.h"
 
 #include "model/ListeningSessionRules.h"
-#include "model/RecordEquality.h"
 #include "model/TranscriptLineReader.h"
 #include "model/UnicodeText.h"
 
@@ -153,37 +152,19 @@ QList<Sentence> numberSentences(const QList<AnnotatedSentence> &annotated)
     return sentences;
 }
 
-QList<PlaybackSlot> storedSlots(const QList<AnnotatedSentence> &annotated)
+// The slots derived from the sentences, with each table's slot text being
+// its interpretation text in the context of the sentences around the slot.
+QList<PlaybackSlot> storedSlots(const ListeningSession &session, const QList<AnnotatedSentence> &annotated)
 {
-    QList<PlaybackSlot> slots;
-    for (qsizetype first = 0; first < annotated.size();) {
-        const AnnotatedSentence &head = annotated[first];
-        qsizetype last = first;
-        if (head.slotID) {
-            while (last + 1 < annotated.size() && record::same(annotated[last + 1].slotID, head.slotID))
-                ++last;
-        }
-        PlaybackSlot slot;
-        slot.id = head.slotID.value_or(u"s"_qs + QString::number(first));
-        slot.kind = head.slotKind;
-        slot.paragraphIndex = head.paragraphIndex;
-        slot.isParagraphStart = head.isParagraphStart;
-        slot.isHeading = head.isHeading;
-        QStringList texts;
-        for (qsizetype i = first; i <= last; ++i) {
-            slot.sentenceIndices.append(i);
-            texts.append(annotated[i].text);
-        }
-        if (head.table) {
-            TableDetection::Table table = *head.table;
-            table.sentenceBefore = textUnlessTable(annotated, first - 1);
-            table.sentenceAfter = textUnlessTable(annotated, last + 1);
-            slot.text = TableDetection::interpretationText(table);
-        } else {
-            slot.text = texts.join(u'\n');
-        }
-        slots.append(std::move(slot));
-        first = last + 1;
+    QList<PlaybackSlot> slots = effectiveSlots(session);
+    for (PlaybackSlot &slot : slots) {
+        const AnnotatedSentence &head = annotated[slot.sentenceIndices.first()];
+        if (!head.table)
+            continue;
+        TableDetection::Table table = *head.table;
+        table.sentenceBefore = textUnlessTable(annotated, slot.sentenceIndices.first() - 1);
+        table.sentenceAfter = textUnlessTable(annotated, slot.sentenceIndices.last() + 1);
+        slot.text = TableDetection::interpretationText(table);
     }
     return slots;
 }
@@ -298,7 +279,7 @@ std::expected<ListeningSession, PipelineError> makeSession(const QString &title,
     session.lastPlayedAt = session.createdAt;
     session.sentences = numberSentences(annotated);
     if (hasTable)
-        session.slots = storedSlots(annotated);
+        session.slots = storedSlots(session, annotated);
 
     for (const PlaybackSlot &slot : effectiveSlots(session)) {
         if (slot.text.size() > slotTextLimit)
