@@ -86,13 +86,13 @@ std::expected<Mp3Decoder::Pcm, Mp3Decoder::Error> Mp3Decoder::decodeFile(const c
 
     const std::size_t maxSamples = maxFrames * static_cast<std::size_t>(channels);
     constexpr std::size_t kChunkSamples = 64 * 1024;
+    std::vector<float> chunk(kChunkSamples);
     for (;;) {
-        const std::size_t used = pcm.interleaved.size();
-        pcm.interleaved.resize(used + kChunkSamples);
         size_t bytes = 0;
-        const int result = mpg123_read(handle.get(), reinterpret_cast<unsigned char *>(pcm.interleaved.data() + used),
+        const int result = mpg123_read(handle.get(), reinterpret_cast<unsigned char *>(chunk.data()),
                                        kChunkSamples * sizeof(float), &bytes);
-        pcm.interleaved.resize(used + bytes / sizeof(float));
+        pcm.interleaved.insert(pcm.interleaved.end(), chunk.begin(),
+                               chunk.begin() + static_cast<std::ptrdiff_t>(bytes / sizeof(float)));
         if (pcm.interleaved.size() > maxSamples)
             return std::unexpected(Error::invalidAudio);
         if (result == MPG123_DONE)
@@ -105,7 +105,6 @@ std::expected<Mp3Decoder::Pcm, Mp3Decoder::Error> Mp3Decoder::decodeFile(const c
     pcm.interleaved.resize(pcm.frameCount() * static_cast<std::size_t>(channels));
     if (pcm.interleaved.empty())
         return std::unexpected(Error::invalidAudio);
-    pcm.interleaved.shrink_to_fit();
     return pcm;
 }
 

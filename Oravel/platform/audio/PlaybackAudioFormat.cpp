@@ -29,8 +29,10 @@ Failure failureOf(Mp3Decoder::Error error)
     return Failure::invalidAudio;
 }
 
-AudioBuffer deinterleave(const Mp3Decoder::Pcm &pcm)
+AudioBuffer deinterleave(Mp3Decoder::Pcm &&pcm)
 {
+    if (pcm.channelCount == 1)
+        return {static_cast<double>(pcm.sampleRate), {std::move(pcm.interleaved)}};
     const std::size_t frames = pcm.frameCount();
     const auto channelCount = static_cast<std::size_t>(pcm.channelCount);
     AudioBuffer buffer{static_cast<double>(pcm.sampleRate),
@@ -75,7 +77,7 @@ std::expected<AudioBuffer, Failure> decode(const QString &filePath)
     auto pcm = Mp3Decoder::decodeFile(QFile::encodeName(filePath).constData(), kMaximumSeconds);
     if (!pcm)
         return std::unexpected(failureOf(pcm.error()));
-    return normalize(deinterleave(*pcm));
+    return normalize(deinterleave(std::move(*pcm)));
 }
 
 std::expected<AudioBuffer, Failure> normalize(AudioBuffer buffer)
@@ -91,15 +93,16 @@ std::expected<AudioBuffer, Failure> normalize(AudioBuffer buffer)
 
     if (buffer.sampleRate == kCanonicalRate)
         return AudioBuffer{kCanonicalRate, toStereo(std::move(buffer.channels))};
-    // Mono is converted once, then copied.
+    // Mono is converted once and written to both sides.
     std::vector<const float *> sources;
     for (std::size_t i = 0; i < std::min<std::size_t>(buffer.channels.size(), kCanonicalChannels); ++i)
         sources.push_back(buffer.channels[i].data());
     auto converted = Resampler::convert(sources, frames, buffer.sampleRate, kCanonicalRate,
-                                        static_cast<std::size_t>(capacity) + kSpareFrames);
+                                        static_cast<std::size_t>(capacity) + kSpareFrames,
+                                        kCanonicalChannels / sources.size());
     if (converted.empty())
         return std::unexpected(Failure::invalidAudio);
-    return AudioBuffer{kCanonicalRate, toStereo(std::move(converted))};
+    return AudioBuffer{kCanonicalRate, std::move(converted)};
 }
 
 } // namespace oravel::PlaybackAudioFormat

@@ -2,6 +2,9 @@
 
 #include <soxr.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace oravel {
 
 namespace {
@@ -55,21 +58,44 @@ void Resampler::reset()
 }
 
 std::vector<std::vector<float>> Resampler::convert(const std::vector<const float *> &channels, std::size_t frames,
-                                                   double inputRate, double outputRate, std::size_t capacity)
+                                                   double inputRate, double outputRate, std::size_t capacity,
+                                                   std::size_t copiesPerChannel)
 {
-    std::vector<std::vector<float>> output(channels.size(), std::vector<float>(capacity));
-    std::vector<float *> outputPointers;
-    for (auto &channel : output)
-        outputPointers.push_back(channel.data());
-    std::size_t consumed = 0;
-    std::size_t produced = 0;
-    const soxr_error_t error = soxr_oneshot(inputRate, outputRate, static_cast<unsigned>(channels.size()),
-                                            channels.data(), frames, &consumed, outputPointers.data(), capacity,
-                                            &produced, &kSplitFloat, &kQuality, nullptr);
-    if (error || produced == 0)
+    // In blocks, so that the output is written once into memory reserved
+    // but never cleared, then flushed for the tail.
+    constexpr std::size_t kBlock = 16384;
+    Resampler resampler;
+    if (!resampler.init(inputRate, outputRate, static_cast<int>(channels.size())))
         return {};
+    const std::size_t blockCapacity = static_cast<std::size_t>(std::ceil(kBlock * outputRate / inputRate)) + 1024;
+    std::vector<std::vector<float>> scratch(channels.size(), std::vector<float>(blockCapacity));
+    std::vector<float *> scratchPointers;
+    for (auto &channel : scratch)
+        scratchPointers.push_back(channel.data());
+    std::vector<std::vector<float>> output(channels.size() * copiesPerChannel);
     for (auto &channel : output)
-        channel.resize(produced);
+        channel.reserve(capacity);
+
+    const auto append = [&](std::size_t produced) {
+        produced = std::min(produced, capacity - output.front().size());
+        for (std::size_t i = 0; i < output.size(); ++i)
+            output[i].insert(output[i].end(), scratch[i / copiesPerChannel].begin(),
+                             scratch[i / copiesPerChannel].begin() + static_cast<std::ptrdiff_t>(produced));
+    };
+    std::vector<const float *> input(channels);
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t count = std::min(kBlock, frames - done);
+        append(resampler.process(input.data(), count, scratchPointers.data(), blockCapacity));
+        for (auto &pointer : input)
+            pointer += count;
+        done += count;
+    }
+    for (std::size_t produced = 1; produced > 0;) {
+        produced = resampler.flush(scratchPointers.data(), blockCapacity);
+        append(produced);
+    }
+    if (output.front().empty())
+        return {};
     return output;
 }
 

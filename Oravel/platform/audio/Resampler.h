@@ -28,10 +28,13 @@ public:
     [[nodiscard]] double latency() const;
     void reset();
 
-    // One conversion of a whole signal, tail included. Empty on failure.
+    // One conversion of a whole signal, tail included, at most `capacity`
+    // frames. Each output channel is written to every vector of its group,
+    // so that a mono source fills both sides in the same pass. Empty on
+    // failure.
     [[nodiscard]] static std::vector<std::vector<float>>
     convert(const std::vector<const float *> &channels, std::size_t frames, double inputRate, double outputRate,
-            std::size_t capacity);
+            std::size_t capacity, std::size_t copiesPerChannel = 1);
 
 private:
     soxr *m_soxr = nullptr;

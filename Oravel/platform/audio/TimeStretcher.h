@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 struct sonicStreamStruct;
 
@@ -45,9 +46,15 @@ private:
     };
     void updateInputRead();
 
+    sonicStreamStruct *createStream() const;
+
     sonicStreamStruct *m_stream = nullptr;
     int m_sampleRate = 0;
     int m_channelCount = 0;
+    // Frames handed to sonic as one of its frames (see init).
+    int m_framesPerUnit = 1;
+    std::vector<float> m_carry;   // a frame left over from an odd-sized write
+    std::vector<float> m_scratch; // the carry joined to new input
     float m_speed = 1;
     std::deque<Segment> m_segments;
     std::int64_t m_inputFrames = 0;
