@@ -208,6 +208,19 @@ TEST_F(RendererHarness, VoicePausesAtTheEndOfTheBufferBeingRendered)
     EXPECT_EQ(words, 2);
 }
 
+TEST_F(RendererHarness, EmptyAndForeignBuffersKeepTheirPlaceInTheQueue)
+{
+    std::vector<int> order;
+    player.scheduleBuffer(tone(480), [&] { order.push_back(1); });
+    player.scheduleBuffer(AudioBuffer{}, [&] { order.push_back(2); });
+    player.scheduleBuffer(AudioBuffer{24000, {std::vector<float>(480, 0.5f)}}, [&] { order.push_back(3); });
+    player.scheduleBuffer(tone(480), [&] { order.push_back(4); });
+    player.play();
+    renderBlocks(3);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(player.renderedFrames(), 960);
+}
+
 TEST_F(RendererHarness, PlayWithNothingQueuedRendersSilence)
 {
     player.play();

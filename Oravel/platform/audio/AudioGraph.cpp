@@ -79,11 +79,12 @@ std::expected<void, AudioEngineError> AudioGraph::startWith(const AudioSinkFacto
     m_stopRequested = false;
     std::promise<std::expected<void, AudioEngineError>> opened;
     std::future<std::expected<void, AudioEngineError>> result = opened.get_future();
-    std::unique_ptr<QThread> thread(QThread::create([this, factory, &opened] {
+    // The thread owns the promise, so that it stays alive until set_value returns.
+    std::unique_ptr<QThread> thread(QThread::create([this, factory, opened = std::move(opened)]() mutable {
         const std::unique_ptr<AudioSink> sink = factory();
         AudioRenderer renderer(*m_player, *m_voice, m_rate);
         const auto open = sink->open(PlaybackAudioFormat::canonical());
-        opened.set_value(open); // `opened` is gone once the main thread has this
+        opened.set_value(open);
         if (!open)
             return;
         renderer.run(*sink, m_stopRequested, [] {

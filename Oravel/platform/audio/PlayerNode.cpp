@@ -1,5 +1,6 @@
 #include "platform/audio/PlayerNode.h"
 
+#include "platform/Logging.h"
 #include "platform/audio/PlaybackAudioFormat.h"
 
 #include <QMetaObject>
@@ -16,7 +17,11 @@ PlayerNode::PlayerNode(QObject *parent)
 
 void PlayerNode::scheduleBuffer(AudioBuffer buffer, Completion completion)
 {
-    Q_ASSERT(buffer.frameLength() == 0 || buffer.format() == PlaybackAudioFormat::canonical());
+    if (buffer.frameLength() > 0 && buffer.format() != PlaybackAudioFormat::canonical()) {
+        // The graph runs in one format; anything else would be misread.
+        qCWarning(lcPlatform) << "A buffer not in the playback format was skipped";
+        buffer = {};
+    }
     const std::lock_guard lock(m_mutex);
     m_scheduledEnd += static_cast<std::int64_t>(buffer.frameLength());
     m_queue.push_back({std::move(buffer), 0, m_scheduledEnd, std::move(completion)});
@@ -46,6 +51,7 @@ void PlayerNode::pauseAtBufferBoundary()
 
 void PlayerNode::stop()
 {
+    // Swapped out so that the samples are freed outside the lock.
     std::deque<Item> dropped;
     std::deque<Waiting> droppedWaiting;
     {
@@ -60,7 +66,6 @@ void PlayerNode::stop()
         m_rendering = false;
         m_heard = 0;
     }
-    // The buffers are freed here, outside the lock.
 }
 
 bool PlayerNode::isPlaying() const
@@ -75,19 +80,17 @@ std::optional<PlayerNode::Pull> PlayerNode::pull(float *const *output, std::size
     if (!lock.owns_lock())
         return std::nullopt;
     Pull result{0, false, m_epoch, m_position};
-    std::deque<Item> finished;
     while (m_playing && result.frames < frames && !m_queue.empty()) {
         Item &item = m_queue.front();
         const std::size_t count = std::min(frames - result.frames, item.buffer.frameLength() - item.offset);
-        for (std::size_t channel = 0; channel < 2; ++channel)
+        for (std::size_t channel = 0; count > 0 && channel < 2; ++channel)
             std::copy_n(item.buffer.channels[channel].begin() + static_cast<std::ptrdiff_t>(item.offset), count,
                         output[channel] + result.frames);
         item.offset += count;
         result.frames += count;
         if (item.offset < item.buffer.frameLength())
             break;
-        m_waiting.push_back({item.endPosition, std::move(item.completion)});
-        finished.push_back(std::move(item));
+        m_waiting.push_back({item.endPosition, std::move(item.completion), std::move(item.buffer)});
         m_queue.pop_front();
         if (m_pauseAtBoundary) {
             m_pauseAtBoundary = false;
@@ -98,32 +101,31 @@ std::optional<PlayerNode::Pull> PlayerNode::pull(float *const *output, std::size
     m_position += static_cast<std::int64_t>(result.frames);
     result.position = m_position;
     result.drained = m_playing && m_queue.empty();
-    lock.unlock();
-    return result; // `finished` frees its samples outside the lock
+    return result;
 }
 
 void PlayerNode::markHeard(std::uint64_t epoch, std::int64_t position)
 {
-    std::vector<Completion> due;
+    std::vector<Waiting> due;
     {
         std::unique_lock lock(m_mutex, std::try_to_lock);
         if (!lock.owns_lock() || epoch != m_epoch)
             return;
         m_heard = position;
         while (!m_waiting.empty() && m_waiting.front().endPosition <= position) {
-            due.push_back(std::move(m_waiting.front().completion));
+            due.push_back(std::move(m_waiting.front()));
             m_waiting.pop_front();
         }
     }
-    for (Completion &completion : due)
-        deliver(epoch, std::move(completion));
+    for (Waiting &waiting : due)
+        deliver(epoch, std::move(waiting));
 }
 
-void PlayerNode::deliver(std::uint64_t epoch, Completion completion)
+void PlayerNode::deliver(std::uint64_t epoch, Waiting waiting)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, epoch, completion = std::move(completion)] {
+        [this, epoch, completion = std::move(waiting.completion), samples = std::move(waiting.samples)] {
             {
                 const std::lock_guard lock(m_mutex);
                 if (epoch != m_epoch)

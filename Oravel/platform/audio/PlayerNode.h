@@ -56,11 +56,15 @@ private:
         std::int64_t endPosition = 0;
         Completion completion;
     };
+    // A rendered buffer waiting to be heard. Its samples travel with the
+    // completion to the main thread and are freed there, not on the audio
+    // thread.
     struct Waiting {
         std::int64_t endPosition = 0;
         Completion completion;
+        AudioBuffer samples;
     };
-    void deliver(std::uint64_t epoch, Completion completion);
+    void deliver(std::uint64_t epoch, Waiting waiting);
 
     mutable std::mutex m_mutex;
     // Guarded by m_mutex:
