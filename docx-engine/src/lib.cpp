@@ -831,7 +831,7 @@ public:
     }
 
 private:
-    std::string tag() const { return level_ ? "h" + std::to_string(*level_) : "p"; }
+    std::string tag() const { return level_ ? std::string{'h', static_cast<char>('0' + *level_)} : std::string("p"); }
 
     Status addText(std::string_view text, std::string_view html) {
         pending_ += text;

@@ -1,0 +1,194 @@
+// The Word converter on generated documents of 100 and 1000 pages: headings,
+// paragraphs with formatted runs, lists, tables and a few pictures.
+//
+//   bench_docx                          Google Benchmark runs (time, peak memory)
+//   bench_docx --write-documents=DIR    writes document-100.docx and document-1000.docx
+//   bench_docx --convert=FILE           converts FILE five times, prints the best time in ms
+
+#include "../tests/docx-engine/DocxTestPackage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+
+using namespace oravel::test::docx;
+
+namespace {
+
+constexpr int kPicturesEvery = 20;  // pages
+
+class Words {
+public:
+    std::string sentence(int words)
+    {
+        static constexpr std::string_view kVocabulary[] = {
+            "reading", "voice",  "table",   "report", "quarter", "growth", "market", "summary", "figure", "analysis",
+            "budget",  "team",   "project", "result", "review",  "design", "plan",   "history", "river",  "station",
+            "morning", "letter", "account", "record", "number",  "value",  "detail", "chapter", "notes",  "question"};
+        std::string text;
+        for (int i = 0; i < words; ++i) {
+            if (i > 0) text += ' ';
+            text += kVocabulary[next() % std::size(kVocabulary)];
+        }
+        return text + '.';
+    }
+
+private:
+    std::uint32_t next()
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return m_state >> 8;
+    }
+    std::uint32_t m_state = 12345;
+};
+
+std::string run(std::string_view text, bool bold = false)
+{
+    return std::string("<w:r>") + (bold ? "<w:rPr><w:b/></w:rPr>" : "") + R"(<w:t xml:space="preserve">)" +
+           std::string(text) + "</w:t></w:r>";
+}
+
+std::string page(int number, Words &words)
+{
+    std::string xml = R"(<w:p><w:pPr><w:pStyle w:val="Heading2"/></w:pPr>)" + run("Section " + std::to_string(number)) +
+                      "</w:p>";
+    for (int i = 0; i < 5; ++i)
+        xml += "<w:p>" + run(words.sentence(12), true) + run(" " + words.sentence(70)) + "</w:p>";
+    for (int i = 0; i < 4; ++i)
+        xml += R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr>)" +
+               run(words.sentence(8)) + "</w:p>";
+    if (number % 2 == 0) {
+        xml += R"(<w:tbl><w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid>)";
+        for (int row = 0; row < 8; ++row) {
+            xml += row == 0 ? "<w:tr><w:trPr><w:tblHeader/></w:trPr>" : "<w:tr>";
+            for (int column = 0; column < 4; ++column)
+                xml += "<w:tc><w:p>" + run(row == 0 ? "Heading " + std::to_string(column + 1) : words.sentence(3)) +
+                       "</w:p></w:tc>";
+            xml += "</w:tr>";
+        }
+        xml += "</w:tbl>";
+    }
+    if (number % kPicturesEvery == 0)
+        xml += "<w:p>" + picture("rId" + std::to_string(number / kPicturesEvery), R"( descr="Chart of the section")") +
+               "</w:p>";
+    return xml;
+}
+
+// About 30 KB of picture data that does not compress away.
+std::string pictureData(int seed)
+{
+    std::string data = "\x89PNG\r\n\x1a\n";
+    std::uint32_t state = static_cast<std::uint32_t>(seed);
+    while (data.size() < 30'000) {
+        state = state * 1103515245u + 12345u;
+        data += static_cast<char>(state >> 16);
+    }
+    return data;
+}
+
+std::string generateDocument(int pages)
+{
+    Words words;
+    PackageParts parts;
+    for (int number = 1; number <= pages; ++number) parts.body += page(number, words);
+    for (int i = 1; i <= pages / kPicturesEvery; ++i) {
+        const std::string name = "media/image" + std::to_string(i) + ".png";
+        parts.relationships += relationship("rId" + std::to_string(i), name);
+        parts.extra.push_back({.name = "word/" + name, .data = pictureData(i), .method = ZipMethod::Stored});
+    }
+    // Other readers find the main part through the package relationships.
+    parts.extra.push_back(
+        {.name = "_rels/.rels",
+         .data = relationshipsXml(relationship(
+             "rId1", "word/document.xml",
+             "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument"))});
+    return docxPackage(parts);
+}
+
+const std::string &document(int pages)
+{
+    static std::map<int, std::string> documents;
+    auto found = documents.find(pages);
+    if (found == documents.end()) found = documents.emplace(pages, generateDocument(pages)).first;
+    return found->second;
+}
+
+long statusKiB(std::string_view field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(field)) return std::stol(line.substr(field.size()));
+    return 0;
+}
+
+// The rise of the resident set's high-water mark over one conversion.
+double peakMiBOfOneConversion(const std::string &bytes)
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = statusKiB("VmRSS:");
+    docx_free_string(docx_convert(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+    return static_cast<double>(statusKiB("VmHWM:") - before) / 1024.0;
+}
+
+void BM_ConvertDocx(benchmark::State &state)
+{
+    const std::string &bytes = document(static_cast<int>(state.range(0)));
+    const double peak = peakMiBOfOneConversion(bytes);
+    for (auto _ : state) {
+        const char *json = docx_convert(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+        benchmark::DoNotOptimize(json);
+        docx_free_string(json);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.counters["inputMiB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+    state.counters["peakMiB"] = peak;
+}
+BENCHMARK(BM_ConvertDocx)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+int writeDocuments(const std::string &folder)
+{
+    for (const int pages : {100, 1000}) {
+        std::ofstream(folder + "/document-" + std::to_string(pages) + ".docx", std::ios::binary) << document(pages);
+    }
+    return 0;
+}
+
+int convertFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    double best = 1e30;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        docx_free_string(docx_convert(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("%.2f\n", best);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with("--write-documents=")) return writeDocuments(std::string(argument.substr(18)));
+        if (argument.starts_with("--convert=")) return convertFile(std::string(argument.substr(10)));
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
