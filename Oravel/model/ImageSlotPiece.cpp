@@ -73,10 +73,21 @@ std::optional<MarkerMatch> nextMarker(QStringView text, qsizetype from)
     }
 }
 
+bool holdsMarkerCharacters(QStringView text)
+{
+    for (QChar c : text) {
+        if (c >= ImageSlotMarker::start && c <= ImageSlotMarker::end)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QList<ImageSlotPiece> imageSlotPieces(QStringView text)
 {
+    if (!holdsMarkerCharacters(text))
+        return text.isEmpty() ? QList<ImageSlotPiece>{} : QList<ImageSlotPiece>{{std::nullopt, text.toString()}};
     QList<ImageSlotPiece> pieces;
     qsizetype cursor = 0;
     while (const auto match = nextMarker(text, cursor)) {

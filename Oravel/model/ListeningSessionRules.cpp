@@ -46,28 +46,21 @@ bool startsParagraph(const QList<Sentence> &sentences, qsizetype p)
 QList<PlaybackSlot> derivedSlots(const QList<Sentence> &sentences)
 {
     QList<PlaybackSlot> out;
-    for (qsizetype p = 0; p < sentences.size();) {
-        const Sentence &first = sentences[p];
-        qsizetype last = p;
-        if (first.slotID) {
-            while (last + 1 < sentences.size() && sentences[last + 1].slotID
-                   && record::same(*sentences[last + 1].slotID, *first.slotID))
-                ++last;
-        }
+    for (const SlotRun &run : slotRuns(sentences)) {
+        const Sentence &first = sentences[run.first];
         PlaybackSlot slot;
-        slot.id = first.slotID.value_or(u"s"_qs + QString::number(p));
+        slot.id = first.slotID.value_or(u"s"_qs + QString::number(run.first));
         slot.kind = first.slotKind.value_or(SlotKind::sentence);
         slot.paragraphIndex = first.paragraphIndex;
         slot.isHeading = first.isHeading.value_or(false);
-        slot.isParagraphStart = startsParagraph(sentences, p);
+        slot.isParagraphStart = startsParagraph(sentences, run.first);
         QStringList texts;
-        for (qsizetype i = p; i <= last; ++i) {
+        for (qsizetype i = run.first; i <= run.last; ++i) {
             slot.sentenceIndices.append(i);
             texts.append(sentences[i].text);
         }
         slot.text = texts.join(u'\n');
         out.append(std::move(slot));
-        p = last + 1;
     }
     return out;
 }
@@ -86,6 +79,23 @@ QString capitalized(const QString &text)
 }
 
 } // namespace
+
+QList<SlotRun> slotRuns(const QList<Sentence> &sentences)
+{
+    QList<SlotRun> runs;
+    for (qsizetype p = 0; p < sentences.size();) {
+        const std::optional<QString> &id = sentences[p].slotID;
+        qsizetype last = p;
+        if (id) {
+            while (last + 1 < sentences.size() && sentences[last + 1].slotID
+                   && record::same(*sentences[last + 1].slotID, *id))
+                ++last;
+        }
+        runs.append({p, last});
+        p = last + 1;
+    }
+    return runs;
+}
 
 QList<PlaybackSlot> effectiveSlots(const ListeningSession &session)
 {

@@ -20,6 +20,14 @@ struct ResumePosition {
     friend bool operator==(const ResumePosition &, const ResumePosition &) = default;
 };
 
+// Positions [first, last] of the sentences that a derived slot groups:
+// each sentence alone, or a run of adjacent sentences with one slot id.
+struct SlotRun {
+    qsizetype first = 0;
+    qsizetype last = 0;
+};
+[[nodiscard]] QList<SlotRun> slotRuns(const QList<Sentence> &sentences);
+
 // The stored slots cleaned of positions outside the reading, or slots
 // derived from the sentences when none of them is left.
 [[nodiscard]] QList<PlaybackSlot> effectiveSlots(const ListeningSession &session);

@@ -42,10 +42,31 @@ const QSet<QString> &sentenceAbbreviations()
     return words;
 }
 
-QString collapseWhitespace(QStringView text)
+namespace {
+
+// True when the text already has single spaces only, and none at its ends.
+bool isCollapsed(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
+    if (!text.isEmpty() && (UnicodeText::isSpaceOrTab(text.front().unicode()) || UnicodeText::isSpaceOrTab(text.back().unicode())))
+        return false;
+    bool previousSpace = false;
+    for (QChar c : text) {
+        const bool space = UnicodeText::isPatternSpace(c.unicode());
+        if (space && (c != u' ' || previousSpace))
+            return false;
+        previousSpace = space;
+    }
+    return true;
+}
+
+} // namespace
+
+QString collapseWhitespace(const QString &text)
+{
+    if (isCollapsed(text))
+        return text;
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *write = out.data();
     bool inSpace = false;
     for (QChar c : text) {
         if (UnicodeText::isPatternSpace(c.unicode())) {
@@ -53,12 +74,13 @@ QString collapseWhitespace(QStringView text)
             continue;
         }
         if (inSpace)
-            out.append(u' ');
+            *write++ = u' ';
         inSpace = false;
-        out.append(c);
+        *write++ = c;
     }
     if (inSpace)
-        out.append(u' ');
+        *write++ = u' ';
+    out.truncate(write - out.constData());
     const QStringView trimmed = trimSpacesAndTabs(out);
     return trimmed.size() == out.size() ? out : trimmed.toString();
 }
@@ -116,10 +138,11 @@ bool endsWithAbbreviation(QStringView sentence)
         word = word.sliced(1);
     while (!word.isEmpty() && isQuoteOrParen(word.back()))
         word.chop(1);
-    const QString lower = word.toString().toLower();
-    if (sentenceAbbreviations().contains(lower))
+    static constexpr qsizetype longestAbbreviation = 4;
+    if (word.size() <= longestAbbreviation && sentenceAbbreviations().contains(word.toString().toLower()))
         return true;
-    return UnicodeText::characterCount(lower) == 1 && QChar::isLetter(UnicodeText::firstCodePoint(lower));
+    // Lower-casing keeps a single letter a single letter.
+    return !word.isEmpty() && UnicodeText::characterCount(word) == 1 && QChar::isLetter(UnicodeText::firstCodePoint(word));
 }
 
 } // namespace oravel::TextPipeline

@@ -18,7 +18,7 @@ struct SentenceRange {
 [[nodiscard]] const QSet<QString> &sentenceAbbreviations();
 
 // Whitespace runs become one space; the ends are trimmed of spaces and tabs.
-[[nodiscard]] QString collapseWhitespace(QStringView text);
+[[nodiscard]] QString collapseWhitespace(const QString &text);
 
 // The sentences of a collapsed text, as ranges of it, each trimmed and non-empty.
 [[nodiscard]] QList<SentenceRange> sentenceRanges(QStringView text);

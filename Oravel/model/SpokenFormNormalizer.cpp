@@ -144,15 +144,12 @@ QStringList digitByDigit(QStringView digits)
 
 Captures capturesOf(const QRegularExpressionMatch &match)
 {
-    Captures captures;
-    for (int g = 0; g <= match.lastCapturedIndex(); ++g) {
-        if (match.capturedStart(g) < 0)
-            captures.append(std::nullopt);
-        else
-            captures.append(match.captured(g));
+    const int groups = match.regularExpression().captureCount();
+    Captures captures(groups + 1);
+    for (int g = 0; g <= groups; ++g) {
+        if (match.capturedStart(g) >= 0)
+            captures[g] = match.captured(g);
     }
-    for (int g = match.lastCapturedIndex() + 1; g <= match.regularExpression().captureCount(); ++g)
-        captures.append(std::nullopt);
     return captures;
 }
 

@@ -124,6 +124,8 @@ QString tableLabel(const Table &table)
 
 QString contextSnippet(QStringView text)
 {
+    if (UnicodeText::utf8Length(text) <= contextSnippetBytes)
+        return text.toString();
     const UnicodeText::CharacterBoundaries boundaries(text);
     qsizetype bytes = 0;
     qsizetype end = 0;

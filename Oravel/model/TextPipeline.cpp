@@ -169,6 +169,26 @@ QList<PlaybackSlot> storedSlots(const ListeningSession &session, const QList<Ann
     return slots;
 }
 
+// The length of the longest effective slot text of a new reading: its
+// stored slots are all usable, and derived slot texts are the members'
+// texts joined by line feeds, so neither list needs building.
+qsizetype longestSlotText(const ListeningSession &session)
+{
+    qsizetype longest = 0;
+    if (session.slots) {
+        for (const PlaybackSlot &slot : *session.slots)
+            longest = std::max(longest, slot.text.size());
+        return longest;
+    }
+    for (const SlotRun &run : slotRuns(session.sentences)) {
+        qsizetype length = run.last - run.first;
+        for (qsizetype i = run.first; i <= run.last; ++i)
+            length += session.sentences[i].text.size();
+        longest = std::max(longest, length);
+    }
+    return longest;
+}
+
 } // namespace
 
 QString PipelineError::errorDescription() const
@@ -231,8 +251,10 @@ void flushParagraph(QStringList &pendingLines, qint64 &paragraphIndex, QList<Ann
 QList<AnnotatedSentence> annotate(const QString &text)
 {
     QString normalized = text;
-    normalized.replace(u"\r\n"_qs, u"\n"_qs);
-    normalized.replace(u'\r', u'\n');
+    if (normalized.contains(u'\r')) {
+        normalized.replace(u"\r\n"_qs, u"\n"_qs);
+        normalized.replace(u'\r', u'\n');
+    }
 
     QList<AnnotatedSentence> sentences;
     qint64 paragraphIndex = -1;
@@ -280,11 +302,10 @@ std::expected<ListeningSession, PipelineError> makeSession(const QString &title,
     session.sentences = numberSentences(annotated);
     if (hasTable)
         session.slots = storedSlots(session, annotated);
+    annotated = {}; // its memory serves what follows
 
-    for (const PlaybackSlot &slot : effectiveSlots(session)) {
-        if (slot.text.size() > slotTextLimit)
-            return std::unexpected(PipelineError::sectionTooLarge());
-    }
+    if (longestSlotText(session) > slotTextLimit)
+        return std::unexpected(PipelineError::sectionTooLarge());
     return session;
 }
 

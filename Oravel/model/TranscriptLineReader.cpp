@@ -3,6 +3,7 @@
 #include "model/UnicodeText.h"
 
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace oravel::TranscriptLineReader {
@@ -52,15 +53,14 @@ std::optional<LineBlock> blockForLine(QStringView line)
 
 std::optional<AttributedText> attributedText(QStringView text)
 {
-    static constexpr QStringView worthReading = u"*_`[\\~";
-    bool hasMarkup = false;
-    for (QChar c : text) {
-        if (worthReading.contains(c)) {
-            hasMarkup = true;
-            break;
-        }
-    }
-    if (!hasMarkup)
+    static constexpr auto markdownStart = [] {
+        std::array<bool, 128> table{};
+        for (const char16_t c : std::u16string_view(u"*_`[\\~"))
+            table[c] = true;
+        return table;
+    }();
+    const auto worthReading = [](QChar c) { return c.unicode() < 128 && markdownStart[c.unicode()]; };
+    if (std::none_of(text.begin(), text.end(), worthReading))
         return std::nullopt;
     return InlineMarkdown::read(text);
 }

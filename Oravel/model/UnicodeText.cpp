@@ -20,12 +20,8 @@ QStringView trimSpacesAndTabs(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
-bool isPatternSpace(char16_t c)
+bool isNonAsciiPatternSpace(char16_t c)
 {
-    if (c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r')
-        return true;
-    if (c < 0x80)
-        return c == u' ';
     switch (QChar::category(c)) {
     case QChar::Separator_Space:
     case QChar::Separator_Line:
@@ -137,6 +133,43 @@ QTextBoundaryFinder &CharacterBoundaries::finder() const
     return *m_finder;
 }
 
+namespace {
+
+bool isHangul(char16_t c)
+{
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7FF);
+}
+
+bool isMark(char16_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every rule that keeps two characters together needs the second to be a
+// mark, a joiner or a half-width sound mark, or the first to be a format
+// character (prepended marks), a joiner, a mark or CR; or both to be Hangul, or
+// outside the BMP (regional indicators, emoji).
+bool mayJoin(char16_t before, char16_t after)
+{
+    if (QChar::isSurrogate(before) || QChar::isSurrogate(after) || (isHangul(before) && isHangul(after)))
+        return true;
+    if (before == u'\r' || before == 0x200D || before == 0x0D4E || QChar::category(before) == QChar::Other_Format)
+        return true;
+    if (after == 0x200C || after == 0x200D || after == 0xFF9E || after == 0xFF9F)
+        return true;
+    // A mark before covers conjuncts joined by a virama.
+    return isMark(before) || isMark(after);
+}
+
+} // namespace
+
 bool CharacterBoundaries::isBoundary(qsizetype position) const
 {
     if (position <= 0 || position >= m_text.size())
@@ -145,6 +178,8 @@ bool CharacterBoundaries::isBoundary(qsizetype position) const
     const char16_t after = m_text[position].unicode();
     if (before < 0x300 && after < 0x300)
         return !(before == u'\r' && after == u'\n');
+    if (!mayJoin(before, after))
+        return true;
     QTextBoundaryFinder &f = finder();
     f.setPosition(position);
     return f.isAtBoundary();

@@ -17,7 +17,13 @@ namespace oravel::UnicodeText {
 
 // The whitespace class of the patterns the text rules were written for:
 // tab, line feed, form feed, carriage return and every separator (Z*).
-[[nodiscard]] bool isPatternSpace(char16_t c);
+[[nodiscard]] bool isNonAsciiPatternSpace(char16_t c);
+[[nodiscard]] inline bool isPatternSpace(char16_t c)
+{
+    if (c < 0x80)
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+    return isNonAsciiPatternSpace(c);
+}
 // A regular expression with Unicode properties on, whose \\s means the
 // whitespace class above (PCRE's own \\s also takes U+000B and U+0085).
 [[nodiscard]] QRegularExpression regex(const QString &pattern, bool caseInsensitive = false);
@@ -36,8 +42,8 @@ namespace oravel::UnicodeText {
 [[nodiscard]] qsizetype utf8Length(QStringView text);
 [[nodiscard]] qsizetype characterCount(QStringView text);
 
-// Grapheme boundaries of one text, with a fast path for runs of Latin
-// characters (below U+0300 every position but CR LF is a boundary).
+// Grapheme boundaries of one text. The full analysis runs only where two
+// characters may join; elsewhere every position is a boundary.
 class CharacterBoundaries {
 public:
     explicit CharacterBoundaries(QStringView text);

@@ -84,9 +84,12 @@ TEST(SentenceSplitter, LongSentencesOfAbbreviationsSplitInLinearTime)
 
 TEST(SentenceSplitter, CollapseWhitespace)
 {
-    EXPECT_EQ(collapseWhitespace(u"  a\tb\n\nc \u2028 d\u00a0 "), u"a b c d"_s);
+    EXPECT_EQ(collapseWhitespace(u"  a\tb\n\nc \u2028 d\u00a0 "_s), u"a b c d"_s);
+    EXPECT_EQ(collapseWhitespace(u"a  b"_s), u"a b"_s);
+    EXPECT_EQ(collapseWhitespace(u"a b"_s), u"a b"_s);
+    EXPECT_EQ(collapseWhitespace(u"\u00a0a"_s), u"a"_s);
     // Vertical tab and next-line are not whitespace here.
-    EXPECT_EQ(collapseWhitespace(u"a\u000bb\u0085c"), u"a\u000bb\u0085c"_s);
+    EXPECT_EQ(collapseWhitespace(u"a\u000bb\u0085c"_s), u"a\u000bb\u0085c"_s);
 }
 
 TEST(ImageSlotPieces, CutsTextAtMarkers)

@@ -1,0 +1,176 @@
+// Building a reading from large prepared texts, against ICU's sentence
+// iterator over the same prose, and the spoken-form rewrite of
+// number-heavy text.
+#include "model/SpokenFormNormalizer.h"
+#include "model/TextPipeline.h"
+
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+using namespace oravel;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype megabyte = 1024 * 1024;
+
+const QStringList &words()
+{
+    static const QStringList list = u"the of and to in is was that for on with as by at from his her they this "
+                                    u"which had not but were are one all their there been when who will more "
+                                    u"would about into than them these its some could time only new years may "
+                                    u"people other over after first also most made like between such many "
+                                    u"before must through back where much should well even because each under "
+                                    u"never same another know while last might great since against river house "
+                                    u"garden morning evening letter window village quiet walked carefully"_s
+                                        .split(u' ');
+    return list;
+}
+
+QString sentence(QRandomGenerator &random)
+{
+    const int count = 6 + int(random.bounded(16));
+    QString out;
+    for (int i = 0; i < count; ++i) {
+        QString word = words()[random.bounded(int(words().size()))];
+        if (i == 0)
+            word[0] = word[0].toUpper();
+        else
+            out += random.bounded(12) == 0 ? u", "_s : u" "_s;
+        if (i == 2 && random.bounded(20) == 0)
+            out += u"Dr. "_s;
+        out += word;
+    }
+    static const QStringList ends{u"."_s, u"."_s, u"."_s, u"."_s, u"?"_s, u"!"_s, u".\u201D"_s};
+    return out + ends[random.bounded(int(ends.size()))];
+}
+
+// Paragraphs of ordinary English prose, seeded so every run reads the same text.
+QString prose(qsizetype bytes)
+{
+    QRandomGenerator random(42);
+    QString text;
+    text.reserve(bytes + 256);
+    while (text.size() < bytes) {
+        const int sentences = 2 + int(random.bounded(7));
+        for (int i = 0; i < sentences; ++i)
+            text += sentence(random) + u' ';
+        text += u"\n\n"_s;
+    }
+    return text;
+}
+
+QString tablesAndLists(qsizetype bytes)
+{
+    QRandomGenerator random(7);
+    QString text;
+    text.reserve(bytes + 1024);
+    for (int n = 0; text.size() < bytes; ++n) {
+        text += u"## Section %1\n"_s.arg(n);
+        text += sentence(random) + u' ' + sentence(random) + u'\n';
+        text += u"- "_s + sentence(random) + u"\n* **"_s + sentence(random) + u"** and `code`\n"_s;
+        text += u"1. "_s + sentence(random) + u"\n2) "_s + sentence(random) + u"\n> "_s + sentence(random) + u"\n\n"_s;
+        text += u"TableCaption: Results of round %1\nName | Score | Notes\n--- | ---: | ---\n"_s.arg(n);
+        for (int row = 0; row < 5; ++row)
+            text += u"Player %1 | %2 | %3\n"_s.arg(row).arg(random.bounded(100)).arg(words()[row]);
+        text += u"\nName\tTeam\tCity\n"_s;
+        for (int row = 0; row < 4; ++row)
+            text += u"P%1\tT%2\t%3\n"_s.arg(row).arg(n).arg(words()[row + 10]);
+        text += u'\n' + sentence(random) + u"\n\n"_s;
+    }
+    return text;
+}
+
+QString numberHeavy(qsizetype bytes)
+{
+    QRandomGenerator random(3);
+    QString text;
+    text.reserve(bytes + 256);
+    while (text.size() < bytes) {
+        const int a = int(random.bounded(2000));
+        text += u"On 20%1-%2-%3 at %4:%5 pm the fund paid $%6,%7.%8, up %9.5 % from 1,250,000 "_s.arg(random.bounded(30), 2, 10, QChar(u'0'))
+                    .arg(1 + random.bounded(12))
+                    .arg(1 + random.bounded(28))
+                    .arg(1 + random.bounded(12))
+                    .arg(random.bounded(60), 2, 10, QChar(u'0'))
+                    .arg(1 + random.bounded(999))
+                    .arg(random.bounded(1000), 3, 10, QChar(u'0'))
+                    .arg(random.bounded(100), 2, 10, QChar(u'0'))
+                    .arg(random.bounded(40));
+        text += u"for the %1th time; call 555%2 or see 3.14159 and -%3 units on 7/4/26 with Dr. Lee.\n"_s
+                    .arg(a)
+                    .arg(random.bounded(10000), 4, 10, QChar(u'0'))
+                    .arg(a);
+    }
+    return text;
+}
+
+void run(benchmark::State &state, const QString &text)
+{
+    for (auto _ : state) {
+        auto session = TextPipeline::makeSession(u"Bench"_s, u"Generated"_s, text);
+        if (!session)
+            state.SkipWithError("the reading was refused");
+        benchmark::DoNotOptimize(session);
+    }
+    state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
+}
+
+void BM_MakeSessionProse(benchmark::State &state)
+{
+    const QString text = prose(state.range(0) * megabyte);
+    run(state, text);
+}
+BENCHMARK(BM_MakeSessionProse)->Arg(1)->Arg(2)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_MakeSessionTablesAndLists(benchmark::State &state)
+{
+    const QString text = tablesAndLists(state.range(0) * megabyte);
+    run(state, text);
+}
+BENCHMARK(BM_MakeSessionTablesAndLists)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The yardstick: ICU's sentence iterator over the same 1 MB of prose.
+void BM_IcuSentenceBreak(benchmark::State &state)
+{
+    const QString text = prose(state.range(0) * megabyte);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createSentenceInstance(icu::Locale("en@ss=standard"), status));
+    if (U_FAILURE(status)) {
+        state.SkipWithError("no ICU sentence iterator");
+        return;
+    }
+    const icu::UnicodeString unicode(false, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+    for (auto _ : state) {
+        iterator->setText(unicode);
+        int64_t sentences = 0;
+        for (int32_t p = iterator->first(); p != icu::BreakIterator::DONE; p = iterator->next())
+            ++sentences;
+        benchmark::DoNotOptimize(sentences);
+    }
+    state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
+}
+BENCHMARK(BM_IcuSentenceBreak)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_SpokenFormNormalizer(benchmark::State &state)
+{
+    const QString text = numberHeavy(state.range(0) * megabyte / 4);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SpokenFormNormalizer::normalize(text));
+    state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
+}
+// In quarters of a megabyte: 1 MB and 4 MB show whether it stays linear.
+BENCHMARK(BM_SpokenFormNormalizer)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
