@@ -2,6 +2,7 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 
@@ -95,13 +96,13 @@ void EspeakWorker::run()
 
 bool EspeakWorker::ensureInitialized()
 {
-    if (m_sampleRate < 0) {
+    if (m_sampleRate.load() < 0) {
         const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, espeakINITIALIZE_DONT_EXIT);
-        m_sampleRate = rate > 0 ? rate : 0;
-        if (m_sampleRate > 0)
+        if (rate > 0)
             espeak_SetSynthCallback(onSynthesis);
+        m_sampleRate = std::max(rate, 0);
     }
-    return m_sampleRate > 0;
+    return m_sampleRate.load() > 0;
 }
 
 void EspeakWorker::speak(EspeakJob job)
@@ -111,9 +112,10 @@ void EspeakWorker::speak(EspeakJob job)
 
 int EspeakWorker::sampleRate()
 {
-    if (std::this_thread::get_id() == m_thread.get_id())
-        return m_sampleRate;
-    return call<int>([this] { return ensureInitialized() ? m_sampleRate : 0; });
+    // Known after the first use: no need to wait behind a running utterance.
+    if (const int rate = m_sampleRate.load(); rate >= 0 || std::this_thread::get_id() == m_thread.get_id())
+        return std::max(rate, 0);
+    return call<int>([this] { return ensureInitialized() ? m_sampleRate.load() : 0; });
 }
 
 std::vector<EspeakVoiceInfo> EspeakWorker::voices()

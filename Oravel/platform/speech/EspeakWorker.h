@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -67,7 +68,8 @@ private:
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_tasks; // guarded by m_mutex
     bool m_quit = false;                       // guarded by m_mutex
-    int m_sampleRate = -1;                     // synthesis thread only; -1: not yet initialised
+    // Written once by the synthesis thread; -1: not yet initialised.
+    std::atomic<int> m_sampleRate{-1};
     std::thread m_thread;
 };
 

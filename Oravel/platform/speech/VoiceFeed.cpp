@@ -20,6 +20,8 @@ VoiceFeed::VoiceFeed(std::shared_ptr<Session> session, std::uint64_t token, int 
 
 bool VoiceFeed::samples(const short *samples, std::size_t count)
 {
+    if (!isCurrent())
+        return false; // stopped or replaced: end the synthesis early
     for (std::size_t i = 0; i < count; ++i)
         m_pending.push_back(static_cast<float>(samples[i]) / 32768.0f);
     while (!m_wordStarts.empty() && m_wordStarts.front() <= m_emitted + m_pending.size()) {
@@ -73,10 +75,17 @@ std::vector<float> VoiceFeed::resample(const float *input, std::size_t frames)
     return output;
 }
 
+bool VoiceFeed::isCurrent()
+{
+    const std::lock_guard lock(m_session->mutex);
+    m_live = m_live && m_session->token == m_token && m_session->node;
+    return m_live;
+}
+
 bool VoiceFeed::schedule(std::vector<float> mono, AudioPlayerNode::Completion completion)
 {
     const std::lock_guard lock(m_session->mutex);
-    m_live = m_session->token == m_token && m_session->node;
+    m_live = m_live && m_session->token == m_token && m_session->node;
     if (!m_live)
         return false;
     const double rate = PlaybackAudioFormat::canonical().sampleRate;

@@ -43,6 +43,7 @@ public:
     void finished(bool ok) override;
 
 private:
+    bool isCurrent();
     void emitUpTo(std::size_t sample);
     bool schedule(std::vector<float> mono, AudioPlayerNode::Completion completion);
     std::vector<float> resample(const float *input, std::size_t frames);
