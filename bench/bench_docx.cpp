@@ -156,6 +156,53 @@ void BM_ConvertDocx(benchmark::State &state)
 }
 BENCHMARK(BM_ConvertDocx)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// Shapes that would cost quadratic time if a test rescanned its siblings or
+// its surroundings for every node: each must convert in about linear time.
+std::string degenerateBody(int shape)
+{
+    constexpr int kCount = 50'000;
+    std::string body;
+    const auto repeat = [&](std::string_view piece) {
+        for (int i = 0; i < kCount; ++i) body += piece;
+    };
+    switch (shape) {
+    case 0:  // one run holding many paragraphs
+        body = "<w:r>";
+        repeat(paragraph("p"));
+        body += "</w:r>";
+        break;
+    case 1:  // many fallbacks without a choice
+        body = "<mc:AlternateContent>";
+        repeat("<mc:Fallback>" + paragraph("f") + "</mc:Fallback>");
+        body += "</mc:AlternateContent>";
+        break;
+    case 2:  // many choices after many other elements
+        body = "<mc:AlternateContent>";
+        repeat("<x/>");
+        repeat("<mc:Choice>" + paragraph("c") + "</mc:Choice>");
+        body += "</mc:AlternateContent>";
+        break;
+    default:  // white space, then many pictures in one drawing
+        body = R"(<w:p><w:r><w:t xml:space="preserve">)" + std::string(kCount, ' ') + "</w:t><w:drawing>";
+        repeat(R"(<a:blip r:embed="rId1"/>)");
+        body += R"(<wp:docPr descr="last"/></w:drawing></w:r></w:p>)";
+    }
+    return docxPackage(PackageParts{.body = body,
+                                    .relationships = relationship("rId1", "media/a.gif"),
+                                    .extra = {{.name = "word/media/a.gif", .data = "GIF"}}});
+}
+
+void BM_ConvertDegenerate(benchmark::State &state)
+{
+    const std::string bytes = degenerateBody(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const char *json = docx_convert(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+        benchmark::DoNotOptimize(json);
+        docx_free_string(json);
+    }
+}
+BENCHMARK(BM_ConvertDegenerate)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 int writeDocuments(const std::string &folder)
 {
     for (const int pages : {100, 1000}) {

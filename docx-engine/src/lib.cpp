@@ -707,12 +707,6 @@ bool isOn(const xmlNode* element) {
     return !value || (*value != "0" && *value != "false" && *value != "off");
 }
 
-bool hasChildNamed(const xmlNode* node, std::string_view name) {
-    for (const xmlNode* child = node->children; child; child = child->next)
-        if (hasLocalName(child, name)) return true;
-    return false;
-}
-
 // Whether a `container` child of the node holds a `property` that is on.
 bool hasPropertyOn(const xmlNode* node, std::string_view container, std::string_view property) {
     for (const xmlNode* child = node->children; child; child = child->next) {
@@ -723,40 +717,60 @@ bool hasPropertyOn(const xmlNode* node, std::string_view container, std::string_
     return false;
 }
 
-bool isFirstChoice(const xmlNode* choice) {
-    for (const xmlNode* sibling = choice->parent->children; sibling; sibling = sibling->next)
-        if (hasLocalName(sibling, "Choice")) return sibling == choice;
-    return false;
-}
-
-// Whether the element hides itself and everything inside it.
-bool hidesItself(const xmlNode* node) {
-    if (!isElement(node)) return false;
-    if (hasLocalName(node, "Fallback"))
-        return hasLocalName(node->parent, "AlternateContent") && hasChildNamed(node->parent, "Choice");
-    if (hasLocalName(node, "Choice")) return !isFirstChoice(node);
-    if (isWordElement(node, "del") || isWordElement(node, "moveFrom")) return true;
-    return isWordElement(node, "r") && hasPropertyOn(node, "rPr", "vanish");
-}
-
-bool isVisible(const xmlNode* node) {
-    for (; node && node->type != XML_DOCUMENT_NODE; node = node->parent)
-        if (hidesItself(node)) return false;
-    return true;
-}
-
-// Visits `root` (already known visible) and its visible descendants in
-// document order; a hidden element hides its whole subtree.
-template <class Visit>
-Status visitVisible(const xmlNode* root, Visit visit) {
-    const xmlNode* node = root;
-    while (node) {
-        const bool hidden = node != root && hidesItself(node);
-        if (!hidden) DOCX_TRY(visit(node));
-        node = nextInTree(node, root, !hidden);
+// The visibility rules of one conversion. The tests that scan children (a
+// run's properties, a parent's first "Choice") are remembered per element,
+// so that testing many nodes below one wide element stays linear.
+class Visibility {
+public:
+    // Whether the element hides itself and everything inside it.
+    bool hidesItself(const xmlNode* node) {
+        if (!isElement(node)) return false;
+        if (hasLocalName(node, "Fallback"))
+            return hasLocalName(node->parent, "AlternateContent") && firstChoice(node->parent) != nullptr;
+        if (hasLocalName(node, "Choice")) return firstChoice(node->parent) != node;
+        if (isWordElement(node, "del") || isWordElement(node, "moveFrom")) return true;
+        return isWordElement(node, "r") && isVanished(node);
     }
-    return {};
-}
+
+    // The node and all its ancestors up to the root element.
+    bool isVisible(const xmlNode* node) {
+        for (; node && node->type != XML_DOCUMENT_NODE; node = node->parent)
+            if (hidesItself(node)) return false;
+        return true;
+    }
+
+    // Visits `root` (already known visible) and its visible descendants in
+    // document order; a hidden element hides its whole subtree.
+    template <class Visit>
+    Status visit(const xmlNode* root, Visit visitor) {
+        const xmlNode* node = root;
+        while (node) {
+            const bool hidden = node != root && hidesItself(node);
+            if (!hidden) DOCX_TRY(visitor(node));
+            node = nextInTree(node, root, !hidden);
+        }
+        return {};
+    }
+
+private:
+    const xmlNode* firstChoice(const xmlNode* parent) {
+        const auto [entry, added] = firstChoices_.try_emplace(parent, nullptr);
+        if (added) {
+            for (const xmlNode* child = parent->children; child && !entry->second; child = child->next)
+                if (hasLocalName(child, "Choice")) entry->second = child;
+        }
+        return entry->second;
+    }
+
+    bool isVanished(const xmlNode* run) {
+        const auto [entry, added] = vanishedRuns_.try_emplace(run, false);
+        if (added) entry->second = hasPropertyOn(run, "rPr", "vanish");
+        return entry->second;
+    }
+
+    std::unordered_map<const xmlNode*, const xmlNode*> firstChoices_;
+    std::unordered_map<const xmlNode*, bool> vanishedRuns_;
+};
 
 bool isTabStop(const xmlNode* tab) { return isWordElement(tab->parent, "tabs"); }
 
@@ -768,6 +782,8 @@ struct DocxConverter {
 
     DocxDocument document;
     Package archive;
+    Visibility visibility;
+    std::unordered_map<const xmlNode*, const xmlNode*> drawingProperties;  // drawing to its first "docPr"
     std::unordered_map<std::string, std::string> relationships;
     unsigned depth = 0;
     std::uint64_t cellCount = 0;
@@ -778,10 +794,10 @@ struct DocxConverter {
 Status convertTable(DocxConverter& converter, const xmlNode* table);
 Status renderImage(DocxConverter& converter, const xmlNode* picture);
 
-std::string paragraphText(const xmlNode* paragraph) {
+std::string paragraphText(Visibility& visibility, const xmlNode* paragraph) {
     std::string text;
-    if (!isVisible(paragraph)) return text;
-    (void)visitVisible(paragraph, [&](const xmlNode* node) -> Status {
+    if (!visibility.isVisible(paragraph)) return text;
+    (void)visibility.visit(paragraph, [&](const xmlNode* node) -> Status {
         if (isWordElement(node, "t")) text += firstChildText(node);
         else if (isWordElement(node, "tab") && !isTabStop(node)) text += '\t';
         else if (isWordElement(node, "br") || isWordElement(node, "cr")) text += '\n';
@@ -819,14 +835,14 @@ public:
         if (isWordElement(node, "br") || isWordElement(node, "cr")) return addText("\n", "<br>");
         if (hasLocalName(node, "blip")) {
             // White space alone is carried on to the text after the image.
-            if (hasVisibleCharacter(pending_)) cutBlock();
+            if (pendingVisible_) cutBlock();
             return renderImage(converter_, node);
         }
         return {};
     }
 
     Status end() {
-        if (hasVisibleCharacter(pending_)) cutBlock();
+        if (pendingVisible_) cutBlock();
         return appendHtml(converter_.document, "</" + tag() + ">\n");
     }
 
@@ -835,6 +851,7 @@ private:
 
     Status addText(std::string_view text, std::string_view html) {
         pending_ += text;
+        pendingVisible_ = pendingVisible_ || hasVisibleCharacter(text);
         return appendHtml(converter_.document, html);
     }
 
@@ -844,21 +861,23 @@ private:
         else if (listItem_) blocks.emplace_back(ListItemBlock{std::move(pending_)});
         else blocks.emplace_back(ParagraphBlock{std::move(pending_)});
         pending_.clear();
+        pendingVisible_ = false;
     }
 
     DocxConverter& converter_;
     std::optional<unsigned> level_;
     bool listItem_;
     std::string pending_;
+    bool pendingVisible_ = false;  // whether pending_ holds a character other than white space
 };
 
 Status convertParagraph(DocxConverter& converter, const xmlNode* paragraph) {
-    converter.document.textCharacters += scalarCount(paragraphText(paragraph));
+    converter.document.textCharacters += scalarCount(paragraphText(converter.visibility, paragraph));
     const xmlNode* properties = firstWordChild(paragraph, "pPr");
     const std::string style = lowerAscii(valOf(firstWordChild(properties, "pStyle")).value_or(""));
     ParagraphWriter writer(converter, headingLevel(properties, style), firstWordChild(properties, "numPr") != nullptr);
     DOCX_TRY(writer.begin());
-    DOCX_TRY(visitVisible(paragraph, [&](const xmlNode* node) { return writer.visit(node); }));
+    DOCX_TRY(converter.visibility.visit(paragraph, [&](const xmlNode* node) { return writer.visit(node); }));
     return writer.end();
 }
 
@@ -868,7 +887,7 @@ Status walkBody(DocxConverter& converter, const xmlNode* element) {
     if (converter.depth >= kMaxDepth) return fail(kTooLarge);
     ++converter.depth;
     for (const xmlNode* child = element->children; child; child = child->next) {
-        if (!isElement(child) || hidesItself(child)) continue;
+        if (!isElement(child) || converter.visibility.hidesItself(child)) continue;
         if (isWordElement(child, "p")) DOCX_TRY(convertParagraph(converter, child));
         else if (isWordElement(child, "tbl")) DOCX_TRY(convertTable(converter, child));
         else DOCX_TRY(walkBody(converter, child));
@@ -892,14 +911,14 @@ std::uint64_t rowCost(const Row& row) {
     return cost;
 }
 
-std::string cellText(const xmlNode* cell) {
+std::string cellText(Visibility& visibility, const xmlNode* cell) {
     std::string text;
     bool first = true;
     for (const xmlNode* node = nextInTree(cell, cell, true); node;) {
         const bool paragraph = isWordElement(node, "p");
         if (paragraph) {
             if (!first) text += " / ";
-            text += paragraphText(node);
+            text += paragraphText(visibility, node);
             first = false;
         }
         node = nextInTree(node, cell, !paragraph);
@@ -924,7 +943,7 @@ public:
     Status convert() {
         std::vector<const xmlNode*> rowElements;
         for (const xmlNode* child = table_->children; child; child = child->next)
-            if (isWordElement(child, "tr") && !hidesItself(child)) rowElements.push_back(child);
+            if (isWordElement(child, "tr") && !converter_.visibility.hidesItself(child)) rowElements.push_back(child);
         if (rowElements.size() > kMaxTableRows) return fail(kTooLarge);
         document().tableCount += 1;
         document().tableRowCounts.push_back(rowElements.size());
@@ -965,7 +984,7 @@ private:
             parseUnsigned(valOf(firstWordGrandchild(cell, "tcPr", "gridSpan")).value_or("")).value_or(1);
         if (span == 0 || span > kMaxRowCells - row.size()) return fail(kTooLarge);
         if (converter_.cellCount + cellsRead_ + row.size() + span > converter_.cellLimit) return fail(kTooLarge);
-        std::string text = cellText(cell);
+        std::string text = cellText(converter_.visibility, cell);
         document().textCharacters += scalarCount(text);
         if (findDescendant(cell, [](const xmlNode* node) { return isWordElement(node, "tbl"); }))
             addWarning(document(), warning::kNestedTables);
@@ -1063,7 +1082,7 @@ private:
     }
 
     Status renderTableImages() {
-        return visitVisible(table_, [&](const xmlNode* node) -> Status {
+        return converter_.visibility.visit(table_, [&](const xmlNode* node) -> Status {
             if (!hasLocalName(node, "blip")) return {};
             addWarning(document(), warning::kTableImages);
             return renderImage(converter_, node);
@@ -1101,11 +1120,14 @@ std::optional<std::string_view> imageMimeType(std::string_view path) {
     return std::nullopt;
 }
 
-std::optional<std::string> alternativeText(const xmlNode* picture) {
+std::optional<std::string> alternativeText(DocxConverter& converter, const xmlNode* picture) {
     const xmlNode* drawing = picture->parent;
     while (drawing && !isWordElement(drawing, "drawing")) drawing = drawing->parent;
     if (!drawing) return std::nullopt;
-    const xmlNode* properties = findDescendant(drawing, [](const xmlNode* node) { return hasLocalName(node, "docPr"); });
+    // Remembered per drawing: one drawing may hold many pictures.
+    const auto [entry, added] = converter.drawingProperties.try_emplace(drawing, nullptr);
+    if (added) entry->second = findDescendant(drawing, [](const xmlNode* node) { return hasLocalName(node, "docPr"); });
+    const xmlNode* properties = entry->second;
     if (!properties) return std::nullopt;
     auto text = attributeValue(properties, "descr");
     if (!text) text = attributeValue(properties, "title");
@@ -1132,7 +1154,7 @@ Status renderImage(DocxConverter& converter, const xmlNode* picture) {
     }
     auto data = converter.archive.read(target->second);
     if (!data) return fail(data.error());
-    const auto alt = alternativeText(picture);
+    const auto alt = alternativeText(converter, picture);
     const std::string altPart = alt ? " alt=\"" + escapeHtml(*alt) + "\"" : "";
     const std::string head = "<img src=\"data:" + std::string(*mime) + ";base64,";
     const std::size_t length = head.size() + base64Length(data->size()) + 1 + altPart.size() + 1;
@@ -1227,7 +1249,7 @@ Result<DocxDocument> load(std::span<const std::uint8_t> input) {
     if (!main) return fail(main.error());
     const xmlNode* body = findBody(main->get());
     if (!body) return fail(kInvalidDocument);
-    if (isVisible(body)) DOCX_TRY(walkBody(converter, body));
+    if (converter.visibility.isVisible(body)) DOCX_TRY(walkBody(converter, body));
     if (converter.document.textCharacters == 0 && converter.document.embeddedImageCount == 0)
         return fail(kEmptyDocument);
     return std::move(converter.document);
