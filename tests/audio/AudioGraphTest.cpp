@@ -70,10 +70,14 @@ TEST(AudioGraph, PausedNodeHoldsItsPosition)
     node.play();
     QTest::qWait(150);
     node.pause();
-    QTest::qWait(100); // what was buffered in the sink is heard by now
-    const std::int64_t position = node.renderedFrames();
+    // Once what was buffered in the sink has been heard, the position stays.
+    std::int64_t position = -1;
+    for (int i = 0; i < 50 && node.renderedFrames() != position; ++i) {
+        position = node.renderedFrames();
+        QTest::qWait(100);
+    }
     EXPECT_GT(position, 0);
-    QTest::qWait(200);
+    QTest::qWait(300);
     EXPECT_EQ(node.renderedFrames(), position);
     EXPECT_FALSE(node.isPlaying());
     EXPECT_FALSE(finished);

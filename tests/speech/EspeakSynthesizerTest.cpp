@@ -110,10 +110,15 @@ TEST_F(EspeakSynthesizerTest, PausesAtAWordAndContinues)
     EXPECT_TRUE(synthesizer->pauseSpeaking(SpeechBoundary::word));
     EXPECT_TRUE(synthesizer->isPaused());
     EXPECT_FALSE(synthesizer->pauseSpeaking(SpeechBoundary::word));
-    QTest::qWait(400);
-    const std::int64_t position = graph->voiceNode().renderedFrames();
+    // The word being spoken ends, then the position holds still.
+    const PlayerNode &node = graph->voiceNode();
+    std::int64_t position = -1;
+    for (int i = 0; i < 50 && node.renderedFrames() != position; ++i) {
+        position = node.renderedFrames();
+        QTest::qWait(150);
+    }
     QTest::qWait(300);
-    EXPECT_EQ(graph->voiceNode().renderedFrames(), position); // held still at the word
+    EXPECT_EQ(node.renderedFrames(), position);
     EXPECT_EQ(delegate.events.size(), 1u);
     EXPECT_TRUE(synthesizer->continueSpeaking());
     EXPECT_FALSE(synthesizer->isPaused());
