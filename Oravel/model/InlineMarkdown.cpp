@@ -425,8 +425,16 @@ private:
     {
         const QChar c = m_s[m_pos];
         const qsizetype length = runLength(m_pos, c);
-        const char32_t before = codePointBefore(m_pos);
-        const char32_t after = codePointAt(m_pos + length);
+        // Tildes are transparent to flanking, as in the GFM reference reader:
+        // "a~_b_" has no emphasis, "_b_~a" neither.
+        qsizetype beforeEnd = m_pos;
+        while (beforeEnd > 1 && m_s[beforeEnd - 1] == u'~')
+            --beforeEnd;
+        qsizetype afterStart = m_pos + length;
+        while (afterStart < m_s.size() && m_s[afterStart] == u'~')
+            ++afterStart;
+        const char32_t before = codePointBefore(beforeEnd);
+        const char32_t after = codePointAt(afterStart);
         const bool leftFlanking = !isUnicodeWhitespace(after)
             && (!isPunctuation(after) || isUnicodeWhitespace(before) || isPunctuation(before));
         const bool rightFlanking = !isUnicodeWhitespace(before)

@@ -1,6 +1,8 @@
 #include "model/InlineMarkdown.h"
 #include "model/TranscriptLineReader.h"
 
+#include <QRandomGenerator>
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
@@ -207,6 +209,22 @@ TEST(InlineMarkdown, LinkRunCarriesItsTarget)
     ASSERT_EQ(text.runs.size(), 3);
     EXPECT_EQ(text.runs[1].link, QUrl(u"https://example.org/a?b=c"_s));
     EXPECT_EQ(text.runs[1].intent, 0u);
+}
+
+// Short texts of markup characters, fenced by letters so that no block
+// syntax can start them, read alike by both readers.
+TEST(InlineMarkdown, MatchesCommonMarkOnGeneratedTexts)
+{
+    const QString alphabet = u"ab *_`[]()<>!&;\\~\"'./:#"_s;
+    QRandomGenerator random(5);
+    for (int n = 0; n < 10000; ++n) {
+        QString text = u"x"_s;
+        const int length = 1 + int(random.bounded(14));
+        for (int i = 0; i < length; ++i)
+            text += alphabet[random.bounded(int(alphabet.size()))];
+        text += u"x"_s;
+        ASSERT_EQ(runsOf(InlineMarkdown::read(text)), cmarkRuns(text)) << text.toStdString();
+    }
 }
 
 TEST(InlineMarkdown, UnterminatedOpenersStayLinear)

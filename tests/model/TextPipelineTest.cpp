@@ -69,6 +69,10 @@ TEST(TextPipeline, LineEndingsDoNotChangeTheReading)
         EXPECT_EQ(other.sentences, lf.sentences);
     }
     EXPECT_EQ(lf.sentences[1].paragraphIndex, 1);
+    // Lines are split at every line end before the heading pattern reads them.
+    const ListeningSession heading = session(u"# Title\rText.\r\n- item"_s);
+    EXPECT_EQ(textsOf(heading), (QStringList{u"Title"_s, u"Text."_s, u"item"_s}));
+    EXPECT_EQ(heading.sentences[0].transcriptBlock, TranscriptBlock::heading(1));
 }
 
 struct HeadingCase {
