@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace oravel::test::docx;
@@ -120,6 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"engineVersion":"0.2.0","error":{"code":"emptyDocument","message":"There is no readable )"
                    R"(text or supported image in that Word document."},"ok":false,"schemaVersion":1})"}),
     [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+
+TEST(DocxEnvelope, ConversionsRunInParallel) {
+    const std::string package = docxPackage(paragraph("Hello") + "<w:tbl><w:tr><w:tc>" + paragraph("c") + "</w:tc></w:tr></w:tbl>");
+    const std::string expected = convert(package);
+    std::vector<std::string> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) result = convert(package);
+        });
+    for (auto& thread : threads) thread.join();
+    for (const auto& result : results) EXPECT_EQ(result, expected);
+}
 
 TEST(DocxEnvelope, LegacySignature) {
     EXPECT_EQ(convert("\xD0\xCF\x11\xE0"),
