@@ -1,13 +1,14 @@
 #include "app/ReadingClipboard.h"
 
+#include "RawMimeData.h"
+
 #include <gtest/gtest.h>
 
-#include <QHash>
-#include <QMimeData>
 
 #include <optional>
 
 using oravel::ReadingClipboard;
+using oravel::test::RawMimeData;
 
 namespace {
 
@@ -23,22 +24,6 @@ QUrl url(const char *text)
 {
     return QUrl(QString::fromUtf8(text));
 }
-
-// Offers its entries as bytes, as the system clipboard does (QMimeData's own
-// setData would parse a uri-list into QUrls and lose the scheme as written).
-class RawMimeData : public QMimeData {
-public:
-    QHash<QString, QByteArray> entries;
-
-    QStringList formats() const override { return entries.keys(); }
-    bool hasFormat(const QString &type) const override { return entries.contains(type); }
-
-protected:
-    QVariant retrieveData(const QString &type, QMetaType) const override
-    {
-        return entries.contains(type) ? QVariant(entries.value(type)) : QVariant();
-    }
-};
 
 void PrintTo(const ClipboardCase &row, std::ostream *os)
 {
