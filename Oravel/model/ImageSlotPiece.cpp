@@ -84,21 +84,22 @@ bool holdsMarkerCharacters(QStringView text)
 
 } // namespace
 
-QList<ImageSlotPiece> imageSlotPieces(QStringView text)
+QList<ImageSlotPiece> imageSlotPieces(const QString &text)
 {
     if (!holdsMarkerCharacters(text))
-        return text.isEmpty() ? QList<ImageSlotPiece>{} : QList<ImageSlotPiece>{{std::nullopt, text.toString()}};
+        return text.isEmpty() ? QList<ImageSlotPiece>{} : QList<ImageSlotPiece>{{std::nullopt, text}};
+    const QStringView view(text);
     QList<ImageSlotPiece> pieces;
     qsizetype cursor = 0;
-    while (const auto match = nextMarker(text, cursor)) {
+    while (const auto match = nextMarker(view, cursor)) {
         if (cursor < match->start)
-            pieces.append({std::nullopt, cleanPlainPiece(text.sliced(cursor, match->start - cursor))});
-        pieces.append({text.sliced(match->idStart, match->idEnd - match->idStart).toString(),
-                       text.sliced(match->idEnd + 1, match->end - match->idEnd - 1).toString()});
+            pieces.append({std::nullopt, cleanPlainPiece(view.sliced(cursor, match->start - cursor))});
+        pieces.append({view.sliced(match->idStart, match->idEnd - match->idStart).toString(),
+                       view.sliced(match->idEnd + 1, match->end - match->idEnd - 1).toString()});
         cursor = match->end + 1;
     }
     if (cursor < text.size())
-        pieces.append({std::nullopt, cleanPlainPiece(text.sliced(cursor))});
+        pieces.append({std::nullopt, cleanPlainPiece(view.sliced(cursor))});
     return pieces;
 }
 

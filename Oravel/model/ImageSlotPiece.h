@@ -18,6 +18,6 @@ struct ImageSlotPiece {
 
 // The block cut at its image-slot markers, in text order; stray marker
 // characters are cleaned out of the plain pieces.
-[[nodiscard]] QList<ImageSlotPiece> imageSlotPieces(QStringView text);
+[[nodiscard]] QList<ImageSlotPiece> imageSlotPieces(const QString &text);
 
 } // namespace oravel::TextPipeline

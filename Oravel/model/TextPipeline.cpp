@@ -90,10 +90,16 @@ bool holdsText(QStringView text)
     return false;
 }
 
+// Lines [from, to) joined by line feeds; a single line is shared, not copied.
+QString joinedLines(const QStringList &lines, qsizetype from, qsizetype to)
+{
+    return to - from == 1 ? lines[from] : lines.sliced(from, to - from).join(u'\n');
+}
+
 void appendProse(const QStringList &lines, qsizetype from, qsizetype to, qint64 &paragraphIndex,
                  QList<AnnotatedSentence> &sentences)
 {
-    const QString prose = lines.sliced(from, to - from).join(u'\n');
+    const QString prose = joinedLines(lines, from, to);
     if (holdsText(prose))
         appendSentences(prose, std::nullopt, paragraphIndex, sentences);
 }
@@ -241,11 +247,11 @@ void flushParagraph(QStringList &pendingLines, qint64 &paragraphIndex, QList<Ann
         foundTable = true;
         cursor = found->endLine;
     }
-    const QString remaining = body.sliced(cursor).join(u'\n');
+    const QString remaining = joinedLines(body, cursor, body.size());
     if (holdsText(remaining))
         appendSentences(remaining, std::nullopt, paragraphIndex, sentences);
     else if (!foundTable)
-        appendSentences(lines.join(u'\n'), std::nullopt, paragraphIndex, sentences);
+        appendSentences(joinedLines(lines, 0, lines.size()), std::nullopt, paragraphIndex, sentences);
 }
 
 QList<AnnotatedSentence> annotate(const QString &text)

@@ -98,7 +98,7 @@ TEST(ImageSlotPieces, CutsTextAtMarkers)
     EXPECT_EQ(imageSlotPieces(text), (QList<ImageSlotPiece>{{std::nullopt, u"See "_s},
                                                             {u"image-1"_s, u"A cat.\nOn a mat."_s},
                                                             {std::nullopt, u" below."_s}}));
-    EXPECT_TRUE(imageSlotPieces(u"").isEmpty());
+    EXPECT_TRUE(imageSlotPieces(QString()).isEmpty());
     EXPECT_EQ(imageSlotPieces(marker(u"x"_s, u""_s)), (QList<ImageSlotPiece>{{u"x"_s, QString()}}));
 }
 
