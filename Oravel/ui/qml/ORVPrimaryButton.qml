@@ -1,0 +1,32 @@
+import QtQuick
+import Oravel.Ui
+import QtQuick.Controls
+
+// The call-to-action button: dark label on a light fill in the dark scheme,
+// light on dark otherwise; faded while pressed or disabled.
+Button {
+    id: control
+
+    padding: 0
+    leftPadding: 16
+    rightPadding: 16
+    topPadding: 8
+    bottomPadding: 8
+    font.weight: Font.Medium
+    hoverEnabled: true
+    opacity: !enabled ? 0.45 : (down ? 0.85 : 1.0)
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: Theme.background
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        radius: 8
+        color: Theme.primaryText
+    }
+    Accessible.name: text
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ui/DesktopAppearance.h"
+#include "ui/Theme.h"
+#include "ui/UiEngine.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace oravel::test {
+
+// An engine with the views installed, making items from inline QML.
+class QmlViews : public testing::Test {
+protected:
+    QmlViews()
+        : theme(desktop)
+    {
+        installUi(engine, theme);
+    }
+
+    std::unique_ptr<QQuickItem> make(const QByteArray &qml, QVariantMap properties = {})
+    {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Oravel.Ui\n" + qml, QUrl(QStringLiteral("qrc:/test.qml")));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem *>(object.release()));
+    }
+
+    // An item below `root` by objectName, through the visual tree, where
+    // repeated delegates live.
+    static QQuickItem *child(QQuickItem *root, const char *name)
+    {
+        for (QQuickItem *item : root->childItems()) {
+            if (item->objectName() == QLatin1String(name))
+                return item;
+            if (QQuickItem *found = child(item, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    DesktopAppearance desktop;
+    Theme theme;
+    QQmlEngine engine;
+};
+
+} // namespace oravel::test
