@@ -1,7 +1,10 @@
 #include "ui/UiEngine.h"
 
+#include "ui/ReadingDropHandler.h"
+#include "ui/SpeedLabel.h"
 #include "ui/SymbolImageProvider.h"
 #include "ui/Theme.h"
+#include "ui/TranscriptController.h"
 #include "ui/TranscriptModel.h"
 
 #include <QQmlEngine>
@@ -12,8 +15,12 @@ void installUi(QQmlEngine &engine, Theme &theme)
 {
     static constexpr auto uri = "Oravel.Ui";
     qmlRegisterSingletonInstance(uri, 1, 0, "Theme", &theme);
-    qmlRegisterUncreatableType<TranscriptModel>(uri, 1, 0, "TranscriptModel",
-                                                QStringLiteral("made by the transcript's owner"));
+    qmlRegisterSingletonType<SpeedLabel>(uri, 1, 0, "SpeedLabel",
+                                         [](QQmlEngine *, QJSEngine *) -> QObject * { return new SpeedLabel; });
+    const QString madeInCpp = QStringLiteral("made by the view's owner");
+    qmlRegisterUncreatableType<TranscriptModel>(uri, 1, 0, "TranscriptModel", madeInCpp);
+    qmlRegisterUncreatableType<TranscriptController>(uri, 1, 0, "TranscriptController", madeInCpp);
+    qmlRegisterUncreatableType<ReadingDropHandler>(uri, 1, 0, "ReadingDropHandler", madeInCpp);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QLatin1String(SymbolImageProvider::providerID), new SymbolImageProvider);
 }

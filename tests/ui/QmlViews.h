@@ -5,8 +5,11 @@
 #include "ui/UiEngine.h"
 
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,10 @@ protected:
     {
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Oravel.Ui\n" + qml, QUrl(QStringLiteral("qrc:/test.qml")));
+        if (!component.isReady()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
         std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
         EXPECT_TRUE(object) << component.errorString().toStdString();
         return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem *>(object.release()));
@@ -45,9 +52,26 @@ protected:
         return nullptr;
     }
 
+    // Puts the item on screen in a window of the given size.
+    void show(QQuickItem &item, QSize size = {800, 600})
+    {
+        window.resize(size);
+        item.setParentItem(window.contentItem());
+        item.setSize(QSizeF(size));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void click(QQuickItem &item, QPointF at = {-1, -1})
+    {
+        const QPointF local = at.x() < 0 ? QPointF(item.width() / 2, item.height() / 2) : at;
+        QTest::mouseClick(&window, Qt::LeftButton, {}, item.mapToScene(local).toPoint());
+    }
+
     DesktopAppearance desktop;
     Theme theme;
     QQmlEngine engine;
+    QQuickWindow window;
 };
 
 } // namespace oravel::test

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QLocale>
+#include <QObject>
+#include <QString>
+
+namespace oravel {
+
+// The player bar's speed text: the number in the user's locale with up to
+// two fraction digits and a lower-case "x" ("1x", "0.75x", "1,5x").
+class SpeedLabel : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] static QString text(double speed, const QLocale &locale);
+    // In the current default locale.
+    Q_INVOKABLE [[nodiscard]] QString label(double speed) const { return text(speed, QLocale()); }
+};
+
+} // namespace oravel

@@ -1,0 +1,47 @@
+#include "ui/TranscriptController.h"
+
+namespace oravel {
+
+TranscriptController::TranscriptController(TranscriptPlayback &playback, QObject *parent)
+    : QObject(parent)
+    , m_playback(playback)
+{
+}
+
+void TranscriptController::setSession(const ListeningSession &session)
+{
+    m_model.setSession(session);
+    playerChanged();
+}
+
+bool TranscriptController::holdsThisReading() const
+{
+    return m_playback.loadedReadingID() == m_model.session().id;
+}
+
+void TranscriptController::playerChanged()
+{
+    m_model.setCurrentSentence(holdsThisReading() ? std::optional(m_playback.currentSentenceIndex()) : std::nullopt);
+}
+
+void TranscriptController::currentSentenceChanged()
+{
+    playerChanged();
+    if (!holdsThisReading())
+        return;
+    if (const auto row = m_model.rowOfSentence(m_playback.currentSentenceIndex()))
+        Q_EMIT scrollRequested(*row);
+}
+
+void TranscriptController::didTapSentence(qint64 sentenceID)
+{
+    if (!holdsThisReading()) {
+        m_playback.playReading(m_model.session(), sentenceID);
+        return;
+    }
+    m_playback.seek(sentenceID);
+    if (!m_playback.isPlaying())
+        m_playback.play();
+}
+
+} // namespace oravel

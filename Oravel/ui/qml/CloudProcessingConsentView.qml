@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Oravel.Ui
+
+// The sheet in which the user accepts the cloud-processing terms for the
+// consent scope it showed. When the scope changed while it was open (another
+// account or server), the acceptance is refused and the sheet asks again.
+Popup {
+    id: sheet
+
+    // The central state: consentScopeKey() → string, acceptCloudProcessing(scope) → bool.
+    required property var appState
+    property bool agrees: false
+    property string presentedScope: ""
+    property bool scopeChanged: false
+    readonly property string termsPage: "https://oravel.app/terms/"
+    readonly property string privacyPage: "https://oravel.app/privacy/"
+
+    function appear() {
+        agrees = false
+        scopeChanged = false
+        presentedScope = appState.consentScopeKey()
+    }
+    function agree() {
+        if (appState.acceptCloudProcessing(presentedScope)) {
+            close()
+            return
+        }
+        agrees = false
+        presentedScope = appState.consentScopeKey()
+        scopeChanged = true
+    }
+
+    objectName: "cloud-processing-consent"
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: Overlay.overlay
+    width: 480
+    padding: 24
+    onAboutToShow: appear()
+
+    background: Rectangle { color: Theme.background; radius: 10; border.color: Theme.border }
+
+    contentItem: ColumnLayout {
+        spacing: 16
+
+        Text {
+            text: "Continue listening"
+            font.pixelSize: 22
+            font.bold: true
+            color: Theme.primaryText
+        }
+        Text {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            textFormat: Text.StyledText
+            color: Theme.primaryText
+            linkColor: Theme.accent
+            text: "By choosing Agree and continue, you accept our <a href=\"" + sheet.termsPage + "\">Terms</a>"
+                  + " and allow text or images needed for cloud voices and Enhance to be sent to our partners."
+                  + " Our partners may retain content under their own policies, as explained in our <a href=\""
+                  + sheet.privacyPage + "\">Privacy Policy</a>."
+            onLinkActivated: link => Qt.openUrlExternally(link)
+        }
+        RowLayout {
+            Label {
+                text: "<a href=\"" + sheet.termsPage + "\">Terms</a>"
+                linkColor: Theme.accent
+                onLinkActivated: link => Qt.openUrlExternally(link)
+            }
+            Label {
+                text: "<a href=\"" + sheet.privacyPage + "\">Privacy</a>"
+                linkColor: Theme.accent
+                onLinkActivated: link => Qt.openUrlExternally(link)
+            }
+        }
+        CheckBox {
+            objectName: "consent-agreement"
+            text: "I agree to the Terms and cloud processing."
+            checked: sheet.agrees
+            onToggled: {
+                sheet.agrees = checked
+                checked = Qt.binding(() => sheet.agrees)
+            }
+        }
+        Text {
+            objectName: "consent-scope-changed"
+            visible: sheet.scopeChanged
+            text: "Your account or server changed. Please review and agree again."
+            font.pixelSize: 11
+            color: Theme.primaryText
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+        }
+        ORVPrimaryButton {
+            objectName: "consent-agree"
+            text: "Agree and continue"
+            enabled: sheet.agrees
+            onClicked: sheet.agree()
+        }
+        Button {
+            objectName: "consent-not-now"
+            text: "Not now"
+            onClicked: sheet.close()
+        }
+    }
+}

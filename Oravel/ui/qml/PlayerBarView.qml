@@ -1,0 +1,138 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Oravel.Ui
+
+// The strip that drives playback of one reading: voice, transport, speed
+// and (where the host asks) the download button; recovery actions and the
+// status line below. It keeps no state: the host binds every value to the
+// state object and the player and answers the signals with their calls.
+ColumnLayout {
+    id: bar
+
+    property alias voicePicker: picker
+    property alias transport: transport
+    property bool showsDownload: false
+    property bool hasReading: false
+    property bool hasDownloadableAudio: false
+    property var speeds: [0.75, 1, 1.25, 1.5, 1.75, 2, 2.5]
+    property real speed: 1
+    property bool needsCloudRecovery: false
+    property bool showOnboarding: false
+    property string statusMessage: ""
+    property string errorMessage: ""
+    readonly property string statusLine: statusMessage !== "" ? statusMessage : errorMessage
+
+    signal speedChosen(real speed)
+    signal retry()
+    signal reviewTerms()
+    signal download()
+
+    spacing: 8
+
+    GridLayout {
+        id: controlsRow
+        // The wide layout when it fits, else the transport above the rest.
+        readonly property bool wide: width >= picker.implicitWidth + transport.implicitWidth
+                                               + trailing.implicitWidth + 2 * columnSpacing
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        Layout.topMargin: 10
+        columns: 3
+        columnSpacing: 12
+        rowSpacing: 8
+
+        VoicePicker {
+            id: picker
+            Layout.row: controlsRow.wide ? 0 : 1
+            Layout.column: 0
+            Layout.fillWidth: controlsRow.wide
+            Layout.preferredWidth: controlsRow.wide ? 1 : implicitWidth
+            Layout.minimumWidth: implicitWidth
+            Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
+        }
+        TransportControls {
+            id: transport
+            Layout.row: 0
+            Layout.column: controlsRow.wide ? 1 : 0
+            Layout.columnSpan: controlsRow.wide ? 1 : 3
+            Layout.alignment: Qt.AlignCenter
+        }
+        RowLayout {
+            id: trailing
+            spacing: 10
+            Layout.row: controlsRow.wide ? 0 : 1
+            Layout.column: 2
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: implicitWidth
+            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+            Item { Layout.fillWidth: true }
+            DownloadReadingButton {
+                visible: bar.showsDownload && bar.hasReading
+                hasDownloadableAudio: bar.hasDownloadableAudio
+                onDownload: bar.download()
+            }
+            Button {
+                id: speedMenu
+                objectName: "speed-menu"
+                flat: true
+                text: SpeedLabel.label(bar.speed) + " \u25BE"
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                Accessible.name: "Playback speed, " + SpeedLabel.label(bar.speed)
+                ToolTip.visible: hovered
+                ToolTip.text: "Playback speed"
+                contentItem: Text { text: speedMenu.text; font: speedMenu.font; color: Theme.primaryText }
+                background: Item {}
+                onClicked: speedOptions.popup(speedMenu, 0, speedMenu.height)
+                Menu {
+                    id: speedOptions
+                    title: "Playback Speed"
+                    Repeater {
+                        model: bar.speeds
+                        delegate: MenuItem {
+                            required property real modelData
+                            text: SpeedLabel.label(modelData)
+                            checkable: true
+                            checked: modelData === bar.speed
+                            onTriggered: bar.speedChosen(modelData)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    RowLayout {
+        visible: bar.needsCloudRecovery
+        Layout.alignment: Qt.AlignHCenter
+        Button {
+            objectName: "retry"
+            text: "Retry"
+            font.pixelSize: 11
+            onClicked: bar.retry()
+        }
+        Button {
+            objectName: "review-terms"
+            text: "Review terms\u2026"
+            font.pixelSize: 11
+            onClicked: if (!bar.showOnboarding) bar.reviewTerms()
+        }
+    }
+
+    Text {
+        objectName: "status-line"
+        visible: bar.statusLine !== ""
+        text: bar.statusLine
+        color: Theme.destructive
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        Layout.bottomMargin: 10
+    }
+}

@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import Oravel.Ui
+
+// Back 15 seconds, play or pause, forward 15 seconds; previous and next
+// sentence from the context menu. Live only for the reading in the player.
+Row {
+    id: controls
+
+    property bool hasReading: false
+    property bool isPlayerReading: false
+    property bool playing: false
+    property bool busy: false
+    // The running import's kind ("file", "text", "webpage", "image") or "".
+    property string importKind: ""
+    property bool importActive: false
+
+    signal skipRequested(real seconds)
+    signal togglePlayback()
+    signal previousSentence()
+    signal nextSentence()
+
+    readonly property string playHelp: ({
+        file: "Opening document\u2026",
+        text: "Preparing text\u2026",
+        webpage: "Loading page\u2026",
+        image: "Reading image\u2026"
+    })[importKind] ?? (playing ? "Pause" : "Play")
+
+    spacing: 17
+
+    component SkipButton: Button {
+        required property string symbol
+        required property real seconds
+        required property string help
+        flat: true
+        hoverEnabled: true
+        enabled: controls.isPlayerReading
+        opacity: enabled ? 1 : 0.4
+        anchors.verticalCenter: parent.verticalCenter
+        Accessible.name: help
+        ToolTip.visible: hovered
+        ToolTip.text: help
+        background: Item {}
+        contentItem: SymbolIcon { name: parent.symbol; size: 20; color: Theme.primaryText }
+        onClicked: controls.skipRequested(seconds)
+    }
+
+    SkipButton { objectName: "skip-back"; symbol: "gobackward.15"; seconds: -15; help: "Back 15 seconds" }
+
+    Button {
+        id: play
+        objectName: "play-pause"
+        width: 40
+        height: 40
+        enabled: controls.hasReading && !controls.importActive
+        hoverEnabled: true
+        Accessible.name: controls.playHelp
+        ToolTip.visible: hovered
+        ToolTip.text: controls.playHelp
+        onClicked: controls.togglePlayback()
+        background: Rectangle {
+            radius: 20
+            color: Theme.primaryText
+            opacity: play.enabled ? 1 : 0.45
+            border.width: controls.playing ? 2 : 0
+            border.color: Theme.accent
+        }
+        contentItem: Item {
+            LoadingActivityView {
+                anchors.centerIn: parent
+                visible: controls.busy
+                width: 24
+                height: 24
+                size: 24
+                color: Theme.background
+                Accessible.ignored: true
+            }
+            SymbolIcon {
+                anchors.centerIn: parent
+                visible: !controls.busy
+                name: controls.playing ? "pause.fill" : "play.fill"
+                size: 16
+                color: Theme.background
+            }
+        }
+    }
+
+    SkipButton { objectName: "skip-forward"; symbol: "goforward.15"; seconds: 15; help: "Forward 15 seconds" }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: sentenceMenu.popup()
+    }
+    Menu {
+        id: sentenceMenu
+        MenuItem {
+            text: "Previous Sentence"
+            enabled: controls.isPlayerReading
+            onTriggered: controls.previousSentence()
+        }
+        MenuItem {
+            text: "Next Sentence"
+            enabled: controls.isPlayerReading
+            onTriggered: controls.nextSentence()
+        }
+    }
+}

@@ -1,0 +1,88 @@
+#include "FakeTranscriptPlayback.h"
+#include "TranscriptFixtures.h"
+
+#include "ui/TranscriptController.h"
+
+#include <QSignalSpy>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace oravel {
+namespace {
+
+using test::inSlot;
+using test::reading;
+using test::sentence;
+using testing::_;
+
+using FakePlayback = test::FakeTranscriptPlayback;
+
+ListeningSession threeBlocks()
+{
+    return reading({sentence(QStringLiteral("One.")),
+                    inSlot(sentence(QStringLiteral("| a | b |")), QStringLiteral("t"), SlotKind::table),
+                    inSlot(sentence(QStringLiteral("| 1 | 2 |")), QStringLiteral("t"), SlotKind::table),
+                    sentence(QStringLiteral("Three."))});
+}
+
+TEST(TranscriptController, HighlightsAndCentresOnlyTheLoadedReading)
+{
+    testing::NiceMock<FakePlayback> player;
+    TranscriptController controller(player);
+    QSignalSpy scrolled(&controller, &TranscriptController::scrollRequested);
+    controller.setSession(threeBlocks());
+
+    player.loaded = QStringLiteral("OTHER");
+    player.current = 1;
+    controller.currentSentenceChanged();
+    EXPECT_FALSE(controller.model()->isHighlighted(1));
+    EXPECT_TRUE(scrolled.isEmpty()) << "another reading neither highlights nor scrolls";
+
+    player.loaded = QStringLiteral("R1");
+    controller.currentSentenceChanged();
+    EXPECT_TRUE(controller.model()->isHighlighted(1));
+    EXPECT_TRUE(controller.model()->isHighlighted(2)) << "a table slot highlights all its rows";
+    EXPECT_FALSE(controller.model()->isHighlighted(3));
+    ASSERT_EQ(scrolled.size(), 1);
+    EXPECT_EQ(scrolled.takeFirst().at(0).toInt(), 1);
+
+    player.playing = false;
+    controller.playerChanged();
+    EXPECT_TRUE(controller.model()->isHighlighted(1)) << "a paused player keeps its highlight";
+    EXPECT_TRUE(scrolled.isEmpty()) << "only a move of the current sentence scrolls";
+}
+
+TEST(TranscriptController, ClickSeeksInTheLoadedReading)
+{
+    struct Row {
+        const char *name;
+        bool playing;
+        bool expectPlay;
+    };
+    for (const Row row : {Row{"playing", true, false}, Row{"paused", false, true}}) {
+        SCOPED_TRACE(row.name);
+        FakePlayback player;
+        player.loaded = QStringLiteral("R1");
+        player.playing = row.playing;
+        TranscriptController controller(player);
+        controller.setSession(threeBlocks());
+        EXPECT_CALL(player, seek(3));
+        EXPECT_CALL(player, play()).Times(row.expectPlay ? 1 : 0);
+        EXPECT_CALL(player, playReading(_, _)).Times(0);
+        controller.didTapSentence(3);
+    }
+}
+
+TEST(TranscriptController, ClickOnAnotherReadingPlaysItFromThere)
+{
+    FakePlayback player;
+    TranscriptController controller(player);
+    controller.setSession(threeBlocks());
+    EXPECT_CALL(player, seek(_)).Times(0);
+    EXPECT_CALL(player, playReading(testing::Field(&ListeningSession::id, QStringLiteral("R1")), 2));
+    controller.didTapSentence(2);
+}
+
+} // namespace
+} // namespace oravel
