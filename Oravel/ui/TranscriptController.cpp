@@ -1,11 +1,15 @@
 #include "ui/TranscriptController.h"
 
+#include "ui/Theme.h"
+
 namespace oravel {
 
-TranscriptController::TranscriptController(TranscriptPlayback &playback, QObject *parent)
+TranscriptController::TranscriptController(TranscriptPlayback &playback, const Theme &theme, QObject *parent)
     : QObject(parent)
     , m_playback(playback)
 {
+    m_model.setColors(theme.colors());
+    connect(&theme, &Theme::changed, this, [this, &theme] { m_model.setColors(theme.colors()); });
 }
 
 void TranscriptController::setSession(const ListeningSession &session)

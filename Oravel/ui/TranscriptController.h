@@ -9,6 +9,8 @@
 
 namespace oravel {
 
+class Theme;
+
 // What the transcript needs of the player and the central state.
 class TranscriptPlayback {
 public:
@@ -31,7 +33,8 @@ class TranscriptController : public QObject {
     Q_PROPERTY(TranscriptModel *model READ model CONSTANT)
 
 public:
-    explicit TranscriptController(TranscriptPlayback &playback, QObject *parent = nullptr);
+    // The row texts take their link and code colours from the theme.
+    TranscriptController(TranscriptPlayback &playback, const Theme &theme, QObject *parent = nullptr);
 
     [[nodiscard]] TranscriptModel *model() { return &m_model; }
 

@@ -1,7 +1,9 @@
 #include "ui/UiEngine.h"
 
 #include "ui/ReadingDropHandler.h"
+#include "platform/settings/SettingsStore.h"
 #include "ui/SpeedLabel.h"
+#include "ui/SpeedSetting.h"
 #include "ui/SymbolImageProvider.h"
 #include "ui/Theme.h"
 #include "ui/TranscriptController.h"
@@ -17,6 +19,9 @@ void installUi(QQmlEngine &engine, Theme &theme)
     qmlRegisterSingletonInstance(uri, 1, 0, "Theme", &theme);
     qmlRegisterSingletonType<SpeedLabel>(uri, 1, 0, "SpeedLabel",
                                          [](QQmlEngine *, QJSEngine *) -> QObject * { return new SpeedLabel; });
+    qmlRegisterSingletonType<SpeedSetting>(uri, 1, 0, "SpeedSetting", [](QQmlEngine *, QJSEngine *) -> QObject * {
+        return new SpeedSetting(SettingsStore::shared());
+    });
     const QString madeInCpp = QStringLiteral("made by the view's owner");
     qmlRegisterUncreatableType<TranscriptModel>(uri, 1, 0, "TranscriptModel", madeInCpp);
     qmlRegisterUncreatableType<TranscriptController>(uri, 1, 0, "TranscriptController", madeInCpp);

@@ -1,6 +1,7 @@
 #include "FakeTranscriptPlayback.h"
 #include "TranscriptFixtures.h"
 
+#include "ui/Theme.h"
 #include "ui/TranscriptController.h"
 
 #include <QSignalSpy>
@@ -18,6 +19,12 @@ using testing::_;
 
 using FakePlayback = test::FakeTranscriptPlayback;
 
+class TranscriptControllerTest : public testing::Test {
+protected:
+    DesktopAppearance desktop;
+    Theme theme{desktop};
+};
+
 ListeningSession threeBlocks()
 {
     return reading({sentence(QStringLiteral("One.")),
@@ -26,10 +33,10 @@ ListeningSession threeBlocks()
                     sentence(QStringLiteral("Three."))});
 }
 
-TEST(TranscriptController, HighlightsAndCentresOnlyTheLoadedReading)
+TEST_F(TranscriptControllerTest, HighlightsAndCentresOnlyTheLoadedReading)
 {
     testing::NiceMock<FakePlayback> player;
-    TranscriptController controller(player);
+    TranscriptController controller(player, theme);
     QSignalSpy scrolled(&controller, &TranscriptController::scrollRequested);
     controller.setSession(threeBlocks());
 
@@ -53,7 +60,7 @@ TEST(TranscriptController, HighlightsAndCentresOnlyTheLoadedReading)
     EXPECT_TRUE(scrolled.isEmpty()) << "only a move of the current sentence scrolls";
 }
 
-TEST(TranscriptController, ClickSeeksInTheLoadedReading)
+TEST_F(TranscriptControllerTest, ClickSeeksInTheLoadedReading)
 {
     struct Row {
         const char *name;
@@ -65,7 +72,7 @@ TEST(TranscriptController, ClickSeeksInTheLoadedReading)
         FakePlayback player;
         player.loaded = QStringLiteral("R1");
         player.playing = row.playing;
-        TranscriptController controller(player);
+        TranscriptController controller(player, theme);
         controller.setSession(threeBlocks());
         EXPECT_CALL(player, seek(3));
         EXPECT_CALL(player, play()).Times(row.expectPlay ? 1 : 0);
@@ -74,14 +81,29 @@ TEST(TranscriptController, ClickSeeksInTheLoadedReading)
     }
 }
 
-TEST(TranscriptController, ClickOnAnotherReadingPlaysItFromThere)
+TEST_F(TranscriptControllerTest, ClickOnAnotherReadingPlaysItFromThere)
 {
     FakePlayback player;
-    TranscriptController controller(player);
+    TranscriptController controller(player, theme);
     controller.setSession(threeBlocks());
     EXPECT_CALL(player, seek(_)).Times(0);
     EXPECT_CALL(player, playReading(testing::Field(&ListeningSession::id, QStringLiteral("R1")), 2));
     controller.didTapSentence(2);
+}
+
+TEST_F(TranscriptControllerTest, RowTextsFollowTheTheme)
+{
+    FakePlayback player;
+    TranscriptController controller(player, theme);
+    controller.setSession(reading({sentence(QStringLiteral("See [the site](https://oravel.app)."))}));
+    const auto rowText = [&controller] {
+        return controller.model()->index(0).data(TranscriptModel::RowsRole).toList()[0].toMap()[u"text"_qs].toString();
+    };
+    EXPECT_TRUE(rowText().contains(ThemeColors::light().accent.name()));
+    QSignalSpy changed(controller.model(), &QAbstractItemModel::dataChanged);
+    desktop.applySetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_TRUE(rowText().contains(ThemeColors::dark().accent.name()));
 }
 
 } // namespace

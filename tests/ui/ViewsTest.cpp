@@ -2,6 +2,7 @@
 #include "QmlViews.h"
 #include "TranscriptFixtures.h"
 
+#include "platform/settings/SettingsStore.h"
 #include "ui/ReadingDrop.h"
 #include "ui/ReadingDropHandler.h"
 #include "ui/TranscriptController.h"
@@ -83,7 +84,7 @@ TEST_F(Views, TranscriptShowsTheEmptyStateAndPlaysFromAClick)
     testing::NiceMock<test::FakeTranscriptPlayback> player;
     player.loaded = QStringLiteral("R1");
     player.playing = true;
-    TranscriptController controller(player);
+    TranscriptController controller(player, theme);
     engine.rootContext()->setContextProperty(QStringLiteral("transcript"), &controller);
     auto view = make("MarkdownTranscriptView { controller: transcript }");
     ASSERT_TRUE(view);
@@ -152,6 +153,17 @@ TEST_F(Views, PlayerBarShowsTheStatusBeforeThePlayerError)
     QQuickItem *speed = child(bar.get(), "speed-menu");
     ASSERT_TRUE(speed);
     EXPECT_TRUE(speed->property("text").toString().startsWith(QStringLiteral("1.25x")));
+}
+
+TEST_F(Views, PlayerBarWritesTheSpeedOnlyWhenItChanges)
+{
+    SettingsStore &settings = SettingsStore::shared();
+    settings.remove(QStringLiteral("speed"));
+    auto bar = make("PlayerBarView { speed: 1.5 }");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(settings.number(QStringLiteral("speed")), std::nullopt) << "opening a bar writes nothing";
+    bar->setProperty("speed", 2.0);
+    EXPECT_EQ(settings.number(QStringLiteral("speed")), 2.0);
 }
 
 TEST_F(Views, PlayButtonNamesTheImportUnderWay)

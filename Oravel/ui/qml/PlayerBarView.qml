@@ -30,6 +30,12 @@ ColumnLayout {
 
     spacing: 8
 
+    // Every visible bar writes the speed the player moved to, but not the
+    // one it found on appearing.
+    property bool appeared: false
+    Component.onCompleted: appeared = true
+    onSpeedChanged: if (appeared) SpeedSetting.store(speed)
+
     GridLayout {
         id: controlsRow
         // The wide layout when it fits, else the transport above the rest.

@@ -1,0 +1,18 @@
+#include "ui/SpeedSetting.h"
+
+#include "platform/settings/SettingsStore.h"
+
+namespace oravel {
+
+SpeedSetting::SpeedSetting(SettingsStore &settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+{
+}
+
+void SpeedSetting::store(double speed)
+{
+    m_settings.setNumber(QLatin1String(key), speed);
+}
+
+} // namespace oravel
