@@ -34,3 +34,7 @@ void appendSentences(const QString &text, const std::optional<TranscriptBlock> &
                      QList<AnnotatedSentence> &sentences);
 
 } // namespace oravel::TextPipeline
+
+// Its members hold no pointers into themselves, so a growing list may move
+// it with realloc instead of element by element.
+Q_DECLARE_TYPEINFO(oravel::TextPipeline::AnnotatedSentence, Q_RELOCATABLE_TYPE);

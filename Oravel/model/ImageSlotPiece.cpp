@@ -2,6 +2,8 @@
 
 #include "model/ImageSlotMarker.h"
 
+#include <algorithm>
+
 namespace oravel::TextPipeline {
 
 namespace {
@@ -75,11 +77,9 @@ std::optional<MarkerMatch> nextMarker(QStringView text, qsizetype from)
 
 bool holdsMarkerCharacters(QStringView text)
 {
-    for (QChar c : text) {
-        if (c >= ImageSlotMarker::start && c <= ImageSlotMarker::end)
-            return true;
-    }
-    return false;
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return char16_t(c.unicode() - ImageSlotMarker::start) <= ImageSlotMarker::end - ImageSlotMarker::start;
+    });
 }
 
 } // namespace

@@ -31,6 +31,25 @@ void appendTrimmed(QList<SentenceRange> &out, QStringView text, qsizetype start,
         out.append({piece.data() - text.data(), piece.size()});
 }
 
+// True when every whitespace character is a space with no space before it:
+// then trimming the ends is all that collapsing does.
+bool hasOnlySingleSpaces(QStringView text)
+{
+    bool previousSpace = false;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c > u' ' && c < 0x80) {
+            previousSpace = false;
+            continue;
+        }
+        const bool space = UnicodeText::isPatternSpace(c);
+        if (space && (c != u' ' || previousSpace))
+            return false;
+        previousSpace = space;
+    }
+    return true;
+}
+
 } // namespace
 
 const QSet<QString> &sentenceAbbreviations()
@@ -42,29 +61,12 @@ const QSet<QString> &sentenceAbbreviations()
     return words;
 }
 
-namespace {
-
-// True when the text already has single spaces only, and none at its ends.
-bool isCollapsed(QStringView text)
-{
-    if (!text.isEmpty() && (UnicodeText::isSpaceOrTab(text.front().unicode()) || UnicodeText::isSpaceOrTab(text.back().unicode())))
-        return false;
-    bool previousSpace = false;
-    for (QChar c : text) {
-        const bool space = UnicodeText::isPatternSpace(c.unicode());
-        if (space && (c != u' ' || previousSpace))
-            return false;
-        previousSpace = space;
-    }
-    return true;
-}
-
-} // namespace
-
 QString collapseWhitespace(const QString &text)
 {
-    if (isCollapsed(text))
-        return text;
+    if (hasOnlySingleSpaces(text)) {
+        const QStringView trimmed = trimSpacesAndTabs(text);
+        return trimmed.size() == text.size() ? text : trimmed.toString();
+    }
     QString out(text.size(), Qt::Uninitialized);
     QChar *write = out.data();
     bool inSpace = false;
@@ -94,7 +96,8 @@ QList<SentenceRange> sentenceRanges(QStringView text)
     qsizetype i = 0;
     while (i < n) {
         const char16_t c = text[i].unicode();
-        if (!isTerminator(c) || !boundaries.isWholeUnit(i)) {
+        // Letters and most other characters lie above "?", the highest terminator.
+        if (c > u'?' || !isTerminator(c) || !boundaries.isWholeUnit(i)) {
             ++i;
             continue;
         }
