@@ -1,0 +1,55 @@
+#pragma once
+
+#include "backend/BackendFailure.h"
+#include "backend/CloudProcessingCapability.h"
+#include "platform/async/SharedResult.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace oravel {
+
+// The capability cache of one client (shared by its copies): an admitted
+// record serves for 30 seconds, concurrent callers share one fetch, and an
+// identity switch or an invalidation forgets everything. Main thread only.
+class CloudCapabilitySession {
+public:
+    using Result = BackendResult<CloudProcessingCapability>;
+    // The fetch runs detached from any one caller; the token stops it when the
+    // identity switches or the cache is invalidated.
+    using Fetch = std::function<QCoro::Task<Result>(CancellationToken)>;
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr std::chrono::milliseconds cacheLifetime{30000};
+
+    explicit CloudCapabilitySession(Clock clock);
+
+    QCoro::Task<Result> capability(QString identity, Fetch fetch, CancellationToken caller = {});
+    [[nodiscard]] std::optional<bool> cachedProviderWorkMustSerialize(const QString &identity) const;
+    void invalidate(const QString &identity);
+
+private:
+    struct Pending {
+        CancellationSource source;
+        SharedResult<Result> result;
+    };
+
+    [[nodiscard]] bool isFresh() const;
+    void dropPending();
+
+    Clock m_clock;
+    std::optional<QString> m_identity;
+    quint64 m_generation = 0;
+    std::optional<CloudProcessingCapability> m_cached;
+    std::optional<QDateTime> m_cachedAt;
+    std::shared_ptr<Pending> m_pending;
+};
+
+} // namespace oravel

@@ -1,0 +1,129 @@
+#include "backend/HttpExchange.h"
+
+#include <QCoroSignal>
+
+namespace oravel {
+namespace {
+
+// Errors of the connection itself; the others (4xx, 5xx) only echo a status
+// that the caller reads from the head.
+bool isTransportLevel(QNetworkReply::NetworkError error)
+{
+    const int code = static_cast<int>(error);
+    return (code >= 1 && code <= 199) || (code >= 301 && code <= 399);
+}
+
+} // namespace
+
+HttpExchange::HttpExchange(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &verb,
+                           const QByteArray &body, std::chrono::milliseconds idleTimeout,
+                           CancellationToken cancellation)
+{
+    prepare(request, idleTimeout);
+    m_reply = body.isEmpty() ? manager.sendCustomRequest(request, verb) : manager.sendCustomRequest(request, verb, body);
+    m_reply->setReadBufferSize(readBufferBytes);
+    // Queued, so that a waiting coroutine never resumes inside the reply's own
+    // signal (for example inside abort()) and tears the exchange down there.
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::changed, Qt::QueuedConnection);
+    connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::changed, Qt::QueuedConnection);
+    connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::changed, Qt::QueuedConnection);
+    m_registration = std::make_unique<CancellationRegistration>(std::move(cancellation), [this] { cancel(); });
+}
+
+HttpExchange::~HttpExchange()
+{
+    m_registration.reset();
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void HttpExchange::prepare(QNetworkRequest &request, std::chrono::milliseconds idleTimeout)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setTransferTimeout(static_cast<int>(idleTimeout.count()));
+}
+
+void HttpExchange::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    if (m_reply)
+        m_reply->abort();
+    QMetaObject::invokeMethod(this, &HttpExchange::changed, Qt::QueuedConnection);
+}
+
+QCoro::Task<> HttpExchange::waitForChange()
+{
+    co_await qCoro(this, &HttpExchange::changed);
+}
+
+std::optional<BackendFailure> HttpExchange::transportFailure() const
+{
+    if (m_cancelled)
+        return Cancelled{};
+    if (!m_reply->isFinished() || !isTransportLevel(m_reply->error()))
+        return std::nullopt;
+    // The transfer time-out aborts the reply as if it were cancelled; a
+    // cancellation of ours never gets here, so this is the time-out.
+    if (m_reply->error() == QNetworkReply::OperationCanceledError)
+        return TransportError{QNetworkReply::TimeoutError};
+    return TransportError{m_reply->error()};
+}
+
+QCoro::Task<BackendResult<std::optional<HttpResponseHead>>> HttpExchange::head()
+{
+    while (true) {
+        if (m_cancelled)
+            co_return std::unexpected(Cancelled{});
+        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid()) {
+            HttpResponseHead head{m_reply->url(), status.toInt(), {}};
+            for (const auto &pair : m_reply->rawHeaderPairs())
+                head.headers.append({pair.first, pair.second});
+            co_return head;
+        }
+        if (m_reply->isFinished()) {
+            if (auto failure = transportFailure())
+                co_return std::unexpected(*failure);
+            co_return std::optional<HttpResponseHead>{};
+        }
+        co_await waitForChange();
+    }
+}
+
+QCoro::Task<BackendResult<Bytes>> HttpExchange::next()
+{
+    while (true) {
+        if (m_cancelled)
+            co_return std::unexpected(Cancelled{});
+        if (m_reply->bytesAvailable() > 0)
+            co_return Bytes{m_reply->read(readBufferBytes)};
+        if (m_reply->isFinished()) {
+            if (auto failure = transportFailure())
+                co_return std::unexpected(*failure);
+            co_return Bytes{};
+        }
+        co_await waitForChange();
+    }
+}
+
+QCoro::Task<BackendResult<Bytes>> HttpExchange::readAll(qint64 limit)
+{
+    QByteArray body;
+    while (true) {
+        auto piece = co_await next();
+        if (!piece)
+            co_return std::unexpected(piece.error());
+        if (piece->data.isEmpty())
+            co_return Bytes{body};
+        if (body.size() + piece->data.size() > limit)
+            co_return std::unexpected(BackendError::of(BackendError::Kind::badResponse));
+        body.append(piece->data);
+    }
+}
+
+} // namespace oravel
