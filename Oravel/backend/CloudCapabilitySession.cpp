@@ -23,12 +23,11 @@ QCoro::Task<CloudCapabilitySession::Result> CloudCapabilitySession::capability(Q
         co_return *m_cached;
     if (!m_pending) {
         CancellationSource source;
-        auto task = fetch(source.token());
-        m_pending = std::make_shared<Pending>(Pending{source, SharedResult<Result>(std::move(task))});
+        m_pending = std::make_shared<Pending>(Pending{source, SharedResult<SharedFetch>(run(fetch, source.token()))});
     }
     const auto pending = m_pending;
     const quint64 generation = m_generation;
-    Result result = co_await pending->result.value();
+    Result result = (co_await pending->result.value()).result;
     if (result && caller.isCancelled())
         result = std::unexpected(Cancelled{});
     if (result) {
@@ -47,6 +46,11 @@ QCoro::Task<CloudCapabilitySession::Result> CloudCapabilitySession::capability(Q
         m_cachedAt.reset();
     }
     co_return result;
+}
+
+QCoro::Task<CloudCapabilitySession::SharedFetch> CloudCapabilitySession::run(Fetch fetch, CancellationToken token)
+{
+    co_return SharedFetch(co_await fetch(std::move(token)));
 }
 
 std::optional<bool> CloudCapabilitySession::cachedProviderWorkMustSerialize(const QString &identity) const

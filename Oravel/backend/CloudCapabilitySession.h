@@ -36,11 +36,26 @@ public:
     void invalidate(const QString &identity);
 
 private:
-    struct Pending {
-        CancellationSource source;
-        SharedResult<Result> result;
+    // The fetch's result as every waiter gets it. Copy-only on purpose:
+    // SharedResult::value() (QCoro 0.8's return_value) moves from the stored
+    // lvalue, which would leave the second waiter an empty record.
+    struct SharedFetch {
+        Result result;
+        explicit SharedFetch(Result value)
+            : result(std::move(value))
+        {
+        }
+        SharedFetch() = default;
+        SharedFetch(const SharedFetch &) = default;
+        SharedFetch &operator=(const SharedFetch &) = default;
     };
 
+    struct Pending {
+        CancellationSource source;
+        SharedResult<SharedFetch> result;
+    };
+
+    static QCoro::Task<SharedFetch> run(Fetch fetch, CancellationToken token);
     [[nodiscard]] bool isFresh() const;
     void dropPending();
 

@@ -5,7 +5,7 @@
 namespace oravel {
 
 struct CloudProviderQueue::Suspension {
-    std::shared_ptr<Continuation> continuation;
+    Continuation *continuation;
 
     bool await_ready() const noexcept { return continuation->granted.has_value(); }
     void await_suspend(std::coroutine_handle<> handle) noexcept { continuation->handle = handle; }
@@ -36,7 +36,10 @@ CloudProviderQueue::acquire(QString key, bool required, CancellationToken cancel
     {
         // Runs at once when the call is already cancelled, so it never queues.
         CancellationRegistration registration(cancellation, [this, key, token] { cancelWaiter(key, token); });
-        granted = co_await Suspension{continuation};
+        // A named awaiter: g++ 12 mishandles temporaries with destructors in
+        // a co_await expression.
+        Suspension suspension{continuation.get()};
+        granted = co_await suspension;
     }
     if (!granted)
         co_return std::unexpected(Cancelled{});

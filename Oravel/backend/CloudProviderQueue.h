@@ -13,6 +13,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace oravel {
 
@@ -51,6 +52,38 @@ private:
 
     QHash<QString, QUuid> m_held;
     QHash<QString, QList<Waiter>> m_waiting;
+};
+
+// A granted slot, given back when the lease goes out of scope, on every way
+// out of a call. An empty lease (no slot was required) releases nothing.
+class ProviderLease {
+public:
+    ProviderLease() = default;
+    ProviderLease(QString key, std::optional<QUuid> token)
+        : m_key(std::move(key))
+        , m_token(token)
+    {
+    }
+    ProviderLease(ProviderLease &&other) noexcept
+        : m_key(std::move(other.m_key))
+        , m_token(std::exchange(other.m_token, std::nullopt))
+    {
+    }
+    ProviderLease &operator=(ProviderLease &&other) noexcept
+    {
+        std::swap(m_key, other.m_key);
+        std::swap(m_token, other.m_token);
+        return *this;
+    }
+    ~ProviderLease()
+    {
+        if (m_token)
+            CloudProviderQueue::shared().release(m_key, *m_token);
+    }
+
+private:
+    QString m_key;
+    std::optional<QUuid> m_token;
 };
 
 } // namespace oravel

@@ -1,6 +1,5 @@
 #include "backend/HttpExchange.h"
 
-#include <QCoroSignal>
 
 namespace oravel {
 namespace {
@@ -22,11 +21,9 @@ HttpExchange::HttpExchange(QNetworkAccessManager &manager, QNetworkRequest reque
     prepare(request, idleTimeout);
     m_reply = body.isEmpty() ? manager.sendCustomRequest(request, verb) : manager.sendCustomRequest(request, verb, body);
     m_reply->setReadBufferSize(readBufferBytes);
-    // Queued, so that a waiting coroutine never resumes inside the reply's own
-    // signal (for example inside abort()) and tears the exchange down there.
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::changed, Qt::QueuedConnection);
-    connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::changed, Qt::QueuedConnection);
-    connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::changed, Qt::QueuedConnection);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::wake);
+    connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::wake);
+    connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::wake);
     m_registration = std::make_unique<CancellationRegistration>(std::move(cancellation), [this] { cancel(); });
 }
 
@@ -53,12 +50,22 @@ void HttpExchange::cancel()
     m_cancelled = true;
     if (m_reply)
         m_reply->abort();
-    QMetaObject::invokeMethod(this, &HttpExchange::changed, Qt::QueuedConnection);
+    wake();
 }
 
-QCoro::Task<> HttpExchange::waitForChange()
+struct HttpExchange::Change {
+    HttpExchange *exchange;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const noexcept { exchange->m_waiting = handle; }
+    void await_resume() const noexcept {}
+};
+
+void HttpExchange::wake()
 {
-    co_await qCoro(this, &HttpExchange::changed);
+    const auto waiting = std::exchange(m_waiting, {});
+    if (waiting)
+        QMetaObject::invokeMethod(this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
 }
 
 std::optional<BackendFailure> HttpExchange::transportFailure() const
@@ -91,7 +98,7 @@ QCoro::Task<BackendResult<std::optional<HttpResponseHead>>> HttpExchange::head()
                 co_return std::unexpected(*failure);
             co_return std::optional<HttpResponseHead>{};
         }
-        co_await waitForChange();
+        co_await Change{this};
     }
 }
 
@@ -107,7 +114,7 @@ QCoro::Task<BackendResult<Bytes>> HttpExchange::next()
                 co_return std::unexpected(*failure);
             co_return Bytes{};
         }
-        co_await waitForChange();
+        co_await Change{this};
     }
 }
 
@@ -124,6 +131,18 @@ QCoro::Task<BackendResult<Bytes>> HttpExchange::readAll(qint64 limit)
             co_return std::unexpected(BackendError::of(BackendError::Kind::badResponse));
         body.append(piece->data);
     }
+}
+
+
+QCoro::Task<BackendResult<HttpExchange::WholeReply>> HttpExchange::wholeReply(qint64 limit)
+{
+    auto head = co_await this->head();
+    if (!head)
+        co_return std::unexpected(head.error());
+    auto body = co_await readAll(limit);
+    if (!body)
+        co_return std::unexpected(body.error());
+    co_return WholeReply{*head, body->data};
 }
 
 } // namespace oravel

@@ -12,6 +12,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <coroutine>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,13 @@ public:
     // The whole body; `BackendError::badResponse` beyond `limit` bytes.
     QCoro::Task<BackendResult<Bytes>> readAll(qint64 limit);
 
+    struct WholeReply {
+        std::optional<HttpResponseHead> head;
+        QByteArray body;
+    };
+    // The head, then the whole body with readAll's limit.
+    QCoro::Task<BackendResult<WholeReply>> wholeReply(qint64 limit);
+
     // Stops the transfer; the waits end with `Cancelled`.
     void cancel();
 
@@ -44,15 +52,18 @@ public:
     // never reaches another host.
     static void prepare(QNetworkRequest &request, std::chrono::milliseconds idleTimeout);
 
-Q_SIGNALS:
-    void changed();
-
 private:
+    struct Change;
+
     [[nodiscard]] std::optional<BackendFailure> transportFailure() const;
-    QCoro::Task<> waitForChange();
+    // Resumes the waiting coroutine from a fresh event, never inside one of
+    // the reply's signals (for example inside abort()), where it could tear
+    // the exchange down.
+    void wake();
 
     QPointer<QNetworkReply> m_reply;
     bool m_cancelled = false;
+    std::coroutine_handle<> m_waiting;
     std::unique_ptr<CancellationRegistration> m_registration;
 };
 
