@@ -8,6 +8,7 @@
 #include "ui/Theme.h"
 #include "ui/TranscriptController.h"
 #include "ui/TranscriptModel.h"
+#include "ui/WindowViewTypes.h"
 
 #include <QQmlEngine>
 
@@ -26,6 +27,7 @@ void installUi(QQmlEngine &engine, Theme &theme)
     qmlRegisterUncreatableType<TranscriptModel>(uri, 1, 0, "TranscriptModel", madeInCpp);
     qmlRegisterUncreatableType<TranscriptController>(uri, 1, 0, "TranscriptController", madeInCpp);
     qmlRegisterUncreatableType<ReadingDropHandler>(uri, 1, 0, "ReadingDropHandler", madeInCpp);
+    registerWindowViewTypes(uri);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QLatin1String(SymbolImageProvider::providerID), new SymbolImageProvider);
 }

@@ -1,0 +1,16 @@
+import QtQuick
+import Oravel.Ui
+
+// The cloud-processing terms with their two links, as the agreement shows them.
+Text {
+    readonly property string termsPage: "https://oravel.app/terms/"
+    readonly property string privacyPage: "https://oravel.app/privacy/"
+
+    textFormat: Text.MarkdownText
+    wrapMode: Text.Wrap
+    text: "By choosing Agree and continue, you accept our [Terms](" + termsPage + ") and allow text or images"
+          + " needed for cloud voices and Enhance to be sent to our partners. Our partners may retain content under"
+          + " their own policies, as explained in our [Privacy Policy](" + privacyPage + ")."
+    onLinkActivated: link => Qt.openUrlExternally(link)
+    HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
+}
