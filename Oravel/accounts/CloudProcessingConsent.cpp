@@ -1,5 +1,7 @@
 #include "accounts/CloudProcessingConsent.h"
 
+#include "platform/settings/SettingsStore.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,6 +58,16 @@ CloudProcessingPolicy CloudProcessingConsent::policyInForce(const std::optional<
     if (!consent || consent->version != currentVersion || consent->scope != currentScope)
         return CloudProcessingPolicy::unselected;
     return consent->policy;
+}
+
+bool CloudProcessingConsent::store(SettingsStore &settings) const
+{
+    return settings.setData(QString(settingsKey), encoded());
+}
+
+CloudProcessingPolicy CloudProcessingConsent::storedPolicy(const SettingsStore &settings, const QString &currentScope)
+{
+    return policyInForce(settings.data(QString(settingsKey)), currentScope);
 }
 
 } // namespace oravel

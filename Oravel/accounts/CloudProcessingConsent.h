@@ -9,6 +9,8 @@
 
 namespace oravel {
 
+class SettingsStore;
+
 // The persisted acceptance of the cloud-processing terms, stored as compact
 // JSON bytes under one user-defaults key.
 struct CloudProcessingConsent {
@@ -31,6 +33,12 @@ struct CloudProcessingConsent {
     // and the current scope: unselected unless they hold the current terms
     // for exactly that scope.
     static CloudProcessingPolicy policyInForce(const std::optional<QByteArray> &stored, const QString &currentScope);
+
+    // The record under the settings key (replacing any earlier one); false
+    // when it could not be written.
+    bool store(SettingsStore &settings) const;
+    // policyInForce of what the settings hold under the key.
+    static CloudProcessingPolicy storedPolicy(const SettingsStore &settings, const QString &currentScope);
 
     friend bool operator==(const CloudProcessingConsent &, const CloudProcessingConsent &) = default;
 };

@@ -1,5 +1,8 @@
 #include "accounts/CloudProcessingConsent.h"
 #include "accounts/CloudProcessingPolicyState.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <QTemporaryDir>
 
 #include <QThread>
 #include <QUuid>
@@ -57,6 +60,21 @@ TEST(CloudProcessingConsent, PolicyInForce)
     };
     for (const Row &row : rows)
         EXPECT_EQ(CloudProcessingConsent::policyInForce(row.stored, scopeA), row.policy) << row.name;
+}
+
+TEST(CloudProcessingConsent, StoredUnderItsSettingsKey)
+{
+    QTemporaryDir dir;
+    SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
+    EXPECT_EQ(CloudProcessingConsent::storedPolicy(settings, scopeA), Policy::unselected);
+    ASSERT_TRUE(CloudProcessingConsent::accepted(scopeA).store(settings));
+    EXPECT_EQ(settings.data(QStringLiteral("cloudProcessingConsentV1")), CloudProcessingConsent::accepted(scopeA).encoded());
+    EXPECT_EQ(CloudProcessingConsent::storedPolicy(settings, scopeA), Policy::ordinary);
+    // Another scope (signed in, another backend) leaves the record but not its policy.
+    EXPECT_EQ(CloudProcessingConsent::storedPolicy(settings, scopeB), Policy::unselected);
+    // A value of another type under the key reads as nothing stored.
+    settings.setString(QStringLiteral("cloudProcessingConsentV1"), QStringLiteral("ordinary"));
+    EXPECT_EQ(CloudProcessingConsent::storedPolicy(settings, scopeA), Policy::unselected);
 }
 
 TEST(CloudProcessingPolicyState, RevisionMovesOnlyWithScopeOrPolicy)
