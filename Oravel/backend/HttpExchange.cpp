@@ -84,7 +84,9 @@ std::optional<BackendFailure> HttpExchange::transportFailure() const
 QCoro::Task<BackendResult<std::optional<HttpResponseHead>>> HttpExchange::head()
 {
     while (true) {
-        if (m_cancelled)
+        // The reply is gone only when the network manager went away with the
+        // application: nothing more will come.
+        if (m_cancelled || !m_reply)
             co_return std::unexpected(Cancelled{});
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid()) {
@@ -105,7 +107,7 @@ QCoro::Task<BackendResult<std::optional<HttpResponseHead>>> HttpExchange::head()
 QCoro::Task<BackendResult<Bytes>> HttpExchange::next()
 {
     while (true) {
-        if (m_cancelled)
+        if (m_cancelled || !m_reply)
             co_return std::unexpected(Cancelled{});
         if (m_reply->bytesAvailable() > 0)
             co_return Bytes{m_reply->read(readBufferBytes)};

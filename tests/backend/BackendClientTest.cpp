@@ -118,6 +118,27 @@ TEST_F(BackendClientTest, ConcurrentCallersShareOneRequest)
     EXPECT_EQ(client.cloudCapabilities().cachedProviderWorkMustSerialize(client.capabilityIdentity()), true);
 }
 
+TEST_F(BackendClientTest, CancelledCallerLeavesTheSharedFetchRunning)
+{
+    Response slow = Response::json(200, capabilityRecord());
+    slow.headDelay = 80ms;
+    server.setDefault("/v1/capabilities", slow);
+    BackendClient client = makeClient();
+    CancellationSource first;
+    auto both = [](BackendClient client, CancellationToken token) -> QCoro::Task<std::pair<bool, bool>> {
+        auto cancelled = client.capabilities(token);
+        auto other = client.capabilities();
+        auto a = co_await std::move(cancelled);
+        auto b = co_await std::move(other);
+        co_return std::pair{!a && isCancellation(a.error()), b.has_value()};
+    };
+    QTimer::singleShot(20ms, qApp, [&first] { first.cancel(); });
+    const auto [firstCancelled, secondAdmitted] = test::await(both(client, first.token()));
+    EXPECT_TRUE(firstCancelled);
+    EXPECT_TRUE(secondAdmitted);
+    EXPECT_EQ(capabilityRequests(), 1);
+}
+
 TEST_F(BackendClientTest, CacheServesThirtySecondsThenFetchesAgain)
 {
     BackendClient client = makeClient();
