@@ -32,6 +32,27 @@ std::expected<std::optional<QByteArray>, NDJSONFrames::FramingError> NDJSONFrame
     return record;
 }
 
+namespace {
+
+struct Utf8Lead {
+    int continuationBytes;
+    char32_t bits;
+    char32_t smallest; // below this the form is overlong
+};
+
+std::optional<Utf8Lead> utf8Lead(unsigned char lead)
+{
+    if (lead >= 0xc2 && lead <= 0xdf)
+        return Utf8Lead{1, char32_t(lead & 0x1f), 0x80};
+    if (lead >= 0xe0 && lead <= 0xef)
+        return Utf8Lead{2, char32_t(lead & 0x0f), 0x800};
+    if (lead >= 0xf0 && lead <= 0xf4)
+        return Utf8Lead{3, char32_t(lead & 0x07), 0x10000};
+    return std::nullopt;
+}
+
+} // namespace
+
 bool isValidUtf8(QByteArrayView bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
@@ -40,27 +61,17 @@ bool isValidUtf8(QByteArrayView bytes)
         const unsigned char lead = *p++;
         if (lead < 0x80)
             continue;
-        int more = 0;
-        char32_t codePoint = 0;
-        char32_t minimum = 0;
-        if (lead >= 0xc2 && lead <= 0xdf) {
-            more = 1, codePoint = lead & 0x1f, minimum = 0x80;
-        } else if (lead >= 0xe0 && lead <= 0xef) {
-            more = 2, codePoint = lead & 0x0f, minimum = 0x800;
-        } else if (lead >= 0xf0 && lead <= 0xf4) {
-            more = 3, codePoint = lead & 0x07, minimum = 0x10000;
-        } else {
+        const auto form = utf8Lead(lead);
+        if (!form || end - p < form->continuationBytes)
             return false;
-        }
-        if (end - p < more)
-            return false;
-        for (int i = 0; i < more; ++i) {
+        char32_t codePoint = form->bits;
+        for (int i = 0; i < form->continuationBytes; ++i) {
             if ((p[i] & 0xc0) != 0x80)
                 return false;
             codePoint = (codePoint << 6) | (p[i] & 0x3f);
         }
-        p += more;
-        if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+        p += form->continuationBytes;
+        if (codePoint < form->smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
             return false;
     }
     return true;

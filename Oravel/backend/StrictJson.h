@@ -9,9 +9,9 @@
 #include <expected>
 #include <optional>
 
-// Decoding of JSON members with their types checked by hand, the way the
-// backend's replies are specified: an absent or null member is absent, a
-// member of the wrong type makes the whole value undecodable.
+// Decoding of JSON members with their types checked by hand, as the backend's
+// replies are read: an absent or null member is absent, a member of the wrong
+// type makes the whole value undecodable.
 namespace oravel::strictjson {
 
 struct Invalid {};
