@@ -60,7 +60,7 @@ void BM_MoveHighlight(benchmark::State &state)
         index = (index + 1) % count;
     }
 }
-BENCHMARK(BM_MoveHighlight)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveHighlight)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

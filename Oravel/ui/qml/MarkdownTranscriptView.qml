@@ -35,6 +35,7 @@ Rectangle {
         visible: view.blocks.isEmpty
         text: "Nothing to read yet."
         color: Theme.secondaryText
+        font.pixelSize: 14
         padding: 24
         width: parent.width
     }
@@ -110,6 +111,7 @@ Rectangle {
                         id: markerText
                         text: block.marker
                         color: Theme.secondaryText
+                        font.pixelSize: 14
                         horizontalAlignment: Text.AlignRight
                         width: Math.max(18, implicitWidth)
                         topPadding: 4
