@@ -7,6 +7,8 @@
 #include "ui/ReadingDropHandler.h"
 #include "ui/TranscriptController.h"
 
+#include <QSignalSpy>
+
 #include <gmock/gmock.h>
 
 namespace oravel {
@@ -153,6 +155,27 @@ TEST_F(Views, PlayerBarShowsTheStatusBeforeThePlayerError)
     QQuickItem *speed = child(bar.get(), "speed-menu");
     ASSERT_TRUE(speed);
     EXPECT_TRUE(speed->property("text").toString().startsWith(QStringLiteral("1.25x")));
+}
+
+TEST_F(Views, PlayerBarRecoveryAndLayout)
+{
+    auto bar = make("PlayerBarView { width: 900; needsCloudRecovery: true; showOnboarding: true }");
+    ASSERT_TRUE(bar);
+    show(*bar, {900, 200});
+    QSignalSpy review(bar.get(), SIGNAL(reviewTerms()));
+    QQuickItem *reviewButton = child(bar.get(), "review-terms");
+    ASSERT_TRUE(isShown(reviewButton));
+    click(*reviewButton);
+    EXPECT_TRUE(review.isEmpty()) << "nothing while onboarding shows";
+    bar->setProperty("showOnboarding", false);
+    click(*reviewButton);
+    EXPECT_EQ(review.size(), 1);
+
+    QQuickItem *controls = child(bar.get(), "player-controls");
+    EXPECT_TRUE(controls->property("wide").toBool());
+    bar->setWidth(260);
+    // A narrow bar puts the transport above the rest.
+    QTRY_VERIFY(!controls->property("wide").toBool());
 }
 
 TEST_F(Views, PlayerBarWritesTheSpeedOnlyWhenItChanges)

@@ -38,6 +38,7 @@ ColumnLayout {
 
     GridLayout {
         id: controlsRow
+        objectName: "player-controls"
         // The wide layout when it fits, else the transport above the rest.
         readonly property bool wide: width >= picker.implicitWidth + transport.implicitWidth
                                                + trailing.implicitWidth + 2 * columnSpacing
