@@ -22,3 +22,11 @@ bench: deps
 	$(CMAKE_CONFIGURE) -B build/bench -DCMAKE_BUILD_TYPE=Release -DORAVEL_BUILD_TESTS=OFF -DORAVEL_BUILD_BENCH=ON
 	cmake --build build/bench
 	bash bench/run-benchmarks build/bench
+
+# The main views in light and dark, offscreen, to build/screenshots/*.png.
+screenshots: deps
+	$(CMAKE_CONFIGURE) -B build/screenshots -DCMAKE_BUILD_TYPE=Debug
+	cmake --build build/screenshots --target test_ui
+	mkdir -p build/screenshots/png
+	QT_QPA_PLATFORM=offscreen ORAVEL_SCREENSHOTS_DIR=$(CURDIR)/build/screenshots/png \
+	  ./build/screenshots/tests/test_ui --gtest_filter='Schemes/Screenshots.*'

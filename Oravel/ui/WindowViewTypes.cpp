@@ -2,6 +2,7 @@
 
 #include "ui/AboutInfo.h"
 #include "ui/OnboardingController.h"
+#include "ui/RecentReadingsModel.h"
 
 #include <QQmlEngine>
 
@@ -11,8 +12,9 @@ void registerWindowViewTypes(const char *uri)
 {
     qmlRegisterSingletonType<AboutInfo>(uri, 1, 0, "AboutInfo",
                                         [](QQmlEngine *, QJSEngine *) -> QObject * { return new AboutInfo; });
-    qmlRegisterUncreatableType<OnboardingController>(uri, 1, 0, "OnboardingController",
-                                                     QStringLiteral("made by the window's owner"));
+    const QString madeInCpp = QStringLiteral("made by the window's owner");
+    qmlRegisterUncreatableType<OnboardingController>(uri, 1, 0, "OnboardingController", madeInCpp);
+    qmlRegisterUncreatableType<RecentReadingsModel>(uri, 1, 0, "RecentReadingsModel", madeInCpp);
 }
 
 } // namespace oravel

@@ -8,7 +8,7 @@ Rectangle {
     objectName: "about"
     color: Theme.background
     implicitWidth: 400
-    implicitHeight: column.implicitHeight + 2 * column.padding
+    implicitHeight: column.implicitHeight
 
     Column {
         id: column
