@@ -1,0 +1,656 @@
+#include "playback/PlaybackEngine.h"
+
+#include "model/AppConfig.h"
+#include "model/ListeningSessionRules.h"
+#include "model/UnicodeText.h"
+#include "playback/BackendClientPlayback.h"
+#include "playback/FallbackSpeechEngine.h"
+#include "playback/FastPathEligibility.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+
+namespace oravel {
+
+namespace {
+constexpr double kSlowestRate = 0.75;
+constexpr double kFastestRate = 2.5;
+constexpr double kCharactersPerSecond = 16.0;
+
+} // namespace
+
+PlaybackEngine::PlaybackEngine(Services services, QObject *parent)
+    : QObject(parent)
+    , m_audio(std::move(services.audio))
+    , m_store(std::move(services.store))
+    , m_clock(std::move(services.clock))
+    , m_decode(std::move(services.decode))
+    , m_timing(services.timing)
+    , m_voice(AppConfig::defaultVoice())
+{
+    m_fallbackEngine = std::make_unique<FallbackSpeechEngine>(
+        std::move(services.synthesizer), m_timing.systemVoiceStartup);
+    m_audio->setTimePitchRate(1.0f);
+    QPointer<PlaybackEngine> self(this);
+    m_fallbackEngine->onSentenceStarted = [self](int index) {
+        if (self)
+            self->handleSystemVoiceStarted(index);
+    };
+    m_fallbackEngine->onSentenceFinished = [self](int index) {
+        if (self)
+            self->handleSystemVoiceFinished(index);
+    };
+    m_fallbackEngine->onSentenceCancelled = [self](int index) {
+        if (self)
+            self->handleSystemVoiceInterrupted(index);
+    };
+    m_fallbackEngine->onSentenceFailed = m_fallbackEngine->onSentenceCancelled;
+}
+
+// Every task still running is cancelled so that it ends (and frees itself)
+// instead of waiting for a reply nobody will read.
+PlaybackEngine::~PlaybackEngine()
+{
+    for (auto *source : { &m_activePlaybackTask, &m_startupDeadline, &m_fallbackGapTask })
+        if (*source)
+            (*source)->cancel();
+    cancelFetches();
+    for (auto &task : m_interpretTasks)
+        task.source.cancel();
+    for (auto &stream : m_interpretStreams)
+        stream.cancel();
+    m_audio->playerNode().stop();
+    m_fallbackEngine->stop();
+}
+
+// MARK: published state
+
+void PlaybackEngine::setPlaying(bool on)
+{
+    if (std::exchange(m_isPlaying, on) != on)
+        Q_EMIT isPlayingChanged();
+}
+
+void PlaybackEngine::setBuffering(bool on)
+{
+    if (std::exchange(m_isBuffering, on) != on)
+        Q_EMIT isBufferingChanged();
+}
+
+void PlaybackEngine::setCurrentSentenceIndex(qint64 index)
+{
+    if (std::exchange(m_currentSentenceIndex, index) != index)
+        Q_EMIT currentSentenceIndexChanged();
+}
+
+void PlaybackEngine::setFallbackFlag(bool on)
+{
+    if (std::exchange(m_isFallbackActive, on) != on)
+        Q_EMIT isFallbackActiveChanged();
+}
+
+void PlaybackEngine::setErrorMessage(std::optional<QString> message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = std::move(message);
+    Q_EMIT errorMessageChanged();
+}
+
+void PlaybackEngine::replaceSession(ListeningSession session)
+{
+    m_session = std::move(session);
+    Q_EMIT sessionChanged();
+}
+
+// Saves are synchronous and in order, so an older "session.json" never
+// replaces a newer one.
+void PlaybackEngine::saveSession(ListeningSession session)
+{
+    replaceSession(std::move(session));
+    m_store->save(*m_session);
+}
+
+// MARK: reading queries
+
+QList<PlaybackSlot> PlaybackEngine::slots() const
+{
+    return m_session ? effectiveSlots(*m_session) : QList<PlaybackSlot>();
+}
+
+std::optional<PlaybackSlot> PlaybackEngine::slotContaining(qint64 index) const
+{
+    return m_session ? oravel::slotContaining(*m_session, index) : std::nullopt;
+}
+
+std::optional<PlaybackSlot> PlaybackEngine::currentSlot() const
+{
+    return slotContaining(m_currentSentenceIndex);
+}
+
+std::optional<QString> PlaybackEngine::storedSpokenText(const PlaybackSlot &slot) const
+{
+    const qint64 index = firstIndexOf(slot);
+    if (!m_session || index < 0 || index >= m_session->sentences.size())
+        return std::nullopt;
+    return m_session->sentences.at(index).spokenText;
+}
+
+std::optional<QString> PlaybackEngine::storedAudioPath(
+    const QString &readingID, const QString &fileName) const
+{
+    const auto directory = m_store->sessionDirectory(readingID);
+    if (!directory)
+        return std::nullopt;
+    return *directory + u'/' + fileName;
+}
+
+qint64 PlaybackEngine::firstIndexOf(const PlaybackSlot &slot)
+{
+    return slot.sentenceIndices.isEmpty() ? 0 : slot.sentenceIndices.first();
+}
+
+bool PlaybackEngine::anyGapFlag() const
+{
+    return m_silenceInFlight || m_pendingSilenceAdvance || m_fallbackGapPending || m_pendingFallbackAdvance;
+}
+
+qint64 PlaybackEngine::firstSentenceOfFirstSlot() const
+{
+    const auto all = slots();
+    return all.isEmpty() ? 0 : firstIndexOf(all.first());
+}
+
+void PlaybackEngine::startPlayingClock(double rate)
+{
+    m_sentenceStartedAt = m_clock->now();
+    m_playingRate = rate;
+}
+
+bool PlaybackEngine::hasAudio(qint64 index) const
+{
+    const auto slot = slotContaining(index);
+    if (!slot)
+        return false;
+    if (m_prefetchedBuffers.contains(slot->id))
+        return true;
+    const qint64 first = firstIndexOf(*slot);
+    if (first < 0 || first >= m_session->sentences.size())
+        return false;
+    const auto &fileName = m_session->sentences.at(first).audioFileName;
+    if (!fileName)
+        return false;
+    const auto path = storedAudioPath(m_session->id, *fileName);
+    return path && QFile::exists(*path);
+}
+
+bool PlaybackEngine::isInCurrentSlot(qint64 index) const
+{
+    const auto slot = currentSlot();
+    return slot && slot->sentenceIndices.contains(index);
+}
+
+double PlaybackEngine::clampedRate(double speed)
+{
+    return speed <= kSlowestRate ? kSlowestRate : std::min(speed, kFastestRate);
+}
+
+// The position advances at the rate actually playing (the clamped one), from
+// the moment the slot (re)started or the speed last changed.
+double PlaybackEngine::currentOffset() const
+{
+    if (m_fallbackInFlight && !m_isPlaying)
+        return m_fallbackBankedElapsed;
+    if (!m_sentenceStartedAt || !m_isPlaying)
+        return m_startOffsetSeconds;
+    const std::chrono::duration<double> elapsed = m_clock->now() - *m_sentenceStartedAt;
+    const double value = elapsed.count() * m_playingRate + m_startOffsetSeconds;
+    const auto slot = currentSlot();
+    return slot ? std::min(estimatedDuration(*slot), value) : value;
+}
+
+double PlaybackEngine::estimatedDuration(const PlaybackSlot &slot) const
+{
+    const qint64 index = firstIndexOf(slot);
+    if (m_session && index >= 0 && index < m_session->sentences.size())
+        if (const auto duration = m_session->sentences.at(index).durationSeconds)
+            return *duration;
+    return std::max(1.0, static_cast<double>(UnicodeText::characterCount(slot.text)) / kCharactersPerSecond);
+}
+
+std::optional<qsizetype> PlaybackEngine::currentSlotIndex() const
+{
+    const auto slot = currentSlot();
+    if (!slot)
+        return std::nullopt;
+    const auto all = slots();
+    const auto found
+        = std::find_if(all.cbegin(), all.cend(), [&](const auto &s) { return s.id == slot->id; });
+    return found == all.cend() ? std::nullopt : std::optional<qsizetype>(found - all.cbegin());
+}
+
+std::optional<PlaybackSlot> PlaybackEngine::slotAfterCurrent(const PlaybackSlot &slot) const
+{
+    const auto all = slots();
+    const auto found = std::find_if(all.cbegin(), all.cend(), [&](const auto &s) { return s.id == slot.id; });
+    if (found == all.cend() || found + 1 == all.cend())
+        return std::nullopt;
+    return *(found + 1);
+}
+
+// MARK: load and transport
+
+void PlaybackEngine::load(const ListeningSession &reading, const Voice &voice, bool interpreterOn,
+    std::shared_ptr<PlaybackBackend> client, bool startPlaying)
+{
+    stop();
+    m_session = reading;
+    m_voice = voice;
+    m_interpreterOn = interpreterOn;
+    m_client = std::move(client);
+    m_slotAudioFailures.clear();
+    m_prefetchedBuffers.clear();
+    m_nativeOnlySlots.clear();
+    m_nativeOnlyReading = false;
+    m_clientEpoch = { m_clientEpoch.revision + 1, true };
+    m_client->resetAcronyms(reading.expandedAcronyms.value_or(QStringList()));
+    setFallbackFlag(false);
+    m_configurationChangedDuringFallback = false;
+    m_readingCompleted = reading.isCompleted.value_or(false);
+
+    const auto [resumeIndex, resumeOffset] = resumePosition(reading);
+    const qint64 clamped = std::min<qint64>(resumeIndex, std::max<qint64>(reading.sentences.size() - 1, 0));
+    const auto slot = slotContaining(clamped);
+    setCurrentSentenceIndex(slot ? firstIndexOf(*slot) : clamped);
+    m_startOffsetSeconds = m_currentSentenceIndex == clamped ? resumeOffset : 0;
+    const auto startSlot = currentSlot();
+    m_fastPathEligibleSlotID = startSlot ? std::optional(startSlot->id) : std::nullopt;
+    Q_EMIT sessionChanged();
+
+    if (startPlaying)
+        play();
+}
+
+void PlaybackEngine::load(const ListeningSession &reading, const Voice &voice, bool interpreterOn,
+    const BackendClient &client, bool startPlaying)
+{
+    load(reading, voice, interpreterOn, BackendClientPlayback::make(client), startPlaying);
+}
+
+void PlaybackEngine::play()
+{
+    if (!m_session)
+        return;
+    if (m_readingCompleted) {
+        stop();
+        m_readingCompleted = false;
+        setCurrentSentenceIndex(firstSentenceOfFirstSlot());
+        m_startOffsetSeconds = 0;
+        persistProgress();
+    }
+    if (std::exchange(m_pendingSilenceAdvance, false)) {
+        setPlaying(true);
+        advanceToNextSlot();
+        return;
+    }
+    if (m_silenceInFlight) {
+        setPlaying(true);
+        if (!m_audio->isRunning())
+            (void)m_audio->start();
+        m_audio->playerNode().play();
+        return;
+    }
+    if (std::exchange(m_pendingFallbackAdvance, false)) {
+        setPlaying(true);
+        advanceToNextSlot();
+        return;
+    }
+    if (m_fallbackGapPending) {
+        setPlaying(true);
+        return;
+    }
+    if (m_fallbackInFlight
+        && (m_fallbackEngine->synthesizer().isPaused() || m_fallbackEngine->pausedBeforeStart())) {
+        setPlaying(true);
+        const double elapsed = m_fallbackBankedElapsed / m_fallbackSpeechRate;
+        m_sentenceStartedAt = m_clock->now()
+            - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(elapsed));
+        m_playingRate = m_fallbackSpeechRate;
+        m_fallbackEngine->resume();
+        return;
+    }
+    const auto slot = currentSlot();
+    const bool systemVoiceOnly = m_isFallbackActive
+        && (m_nativeOnlyReading || (slot && m_nativeOnlySlots.contains(slot->id))
+            || !hasAudio(m_currentSentenceIndex));
+    if (!systemVoiceOnly && !m_audio->isRunning() && !m_audio->start()) {
+        setPlaying(true);
+        fallBackToSystemVoice(true);
+        return;
+    }
+    setPlaying(true);
+    if (std::exchange(m_cloudAudioPaused, false)) {
+        startPlayingClock(clampedRate(m_speed));
+        m_audio->playerNode().play();
+    } else if (m_isBuffering) {
+        armStartupDeadline();
+    } else {
+        startCurrentSlot();
+    }
+}
+
+void PlaybackEngine::pause()
+{
+    if (m_startupDeadline)
+        m_startupDeadline->cancel();
+    if (m_fallbackInFlight) {
+        m_fallbackBankedElapsed = currentOffset();
+        m_fallbackEngine->pause();
+    } else if (anyGapFlag()) {
+        m_audio->playerNode().pause();
+    } else if (!m_isBuffering && m_sentenceStartedAt) {
+        m_startOffsetSeconds = currentOffset();
+        m_sentenceStartedAt.reset();
+        m_cloudAudioPaused = true;
+        m_audio->playerNode().pause();
+    }
+    setPlaying(false);
+    persistProgress();
+}
+
+void PlaybackEngine::resume()
+{
+    if (m_session && !m_isPlaying)
+        play();
+}
+
+void PlaybackEngine::stop()
+{
+    cancelStartOfSlot();
+    m_slotAudioFailures.clear();
+    m_prefetchedBuffers.clear();
+    m_nativeOnlySlots.clear();
+    m_cloudAudioPaused = false;
+    ++m_generation;
+    setPlaying(false);
+    setBuffering(false);
+    m_sentenceStartedAt.reset();
+    m_audio->playerNode().stop();
+    silenceSystemVoice();
+    clearGapState();
+    cancelFetches();
+    cancelInterpretation();
+}
+
+void PlaybackEngine::cancelStartOfSlot()
+{
+    if (m_startupDeadline)
+        m_startupDeadline->cancel();
+    if (m_activePlaybackTask)
+        m_activePlaybackTask->cancel();
+}
+
+void PlaybackEngine::silenceSystemVoice()
+{
+    m_fallbackInFlight = false;
+    m_fallbackBankedElapsed = 0;
+    m_fallbackEngine->stop();
+}
+
+void PlaybackEngine::cancelFetches()
+{
+    for (auto &task : m_fetchTasks)
+        task.source.cancel();
+    m_fetchTasks.clear();
+}
+
+void PlaybackEngine::transportReset()
+{
+    ++m_generation;
+    m_cloudAudioPaused = false;
+    setBuffering(false);
+    m_sentenceStartedAt.reset();
+    m_audio->playerNode().stop();
+    silenceSystemVoice();
+    clearGapState();
+    m_readingCompleted = false;
+}
+
+void PlaybackEngine::moveTo(qint64 index, double offset)
+{
+    transportReset();
+    setCurrentSentenceIndex(index);
+    m_startOffsetSeconds = offset;
+    persistProgress();
+    if (m_isPlaying)
+        startCurrentSlot();
+}
+
+void PlaybackEngine::skip(double seconds)
+{
+    const auto all = slots();
+    const auto current = currentSlotIndex();
+    if (!current)
+        return;
+    qsizetype i = *current;
+    double target = currentOffset() + seconds;
+    while (target < 0 && i > 0) {
+        --i;
+        target += estimatedDuration(all.at(i));
+    }
+    while (i < all.size() - 1 && estimatedDuration(all.at(i)) < target) {
+        target -= estimatedDuration(all.at(i));
+        ++i;
+    }
+    moveTo(firstIndexOf(all.at(i)), target >= 0 ? target : 0);
+}
+
+void PlaybackEngine::seek(qint64 index)
+{
+    if (!m_session || index < 0 || index >= m_session->sentences.size())
+        return;
+    const auto slot = slotContaining(index);
+    moveTo(slot ? firstIndexOf(*slot) : index, 0);
+}
+
+void PlaybackEngine::nextSlot()
+{
+    const auto current = currentSlotIndex();
+    const auto all = slots();
+    if (current && *current + 1 < all.size())
+        seek(firstIndexOf(all.at(*current + 1)));
+}
+
+void PlaybackEngine::previousSlot()
+{
+    const auto current = currentSlotIndex();
+    if (!current || *current < 1)
+        seek(0);
+    else
+        seek(firstIndexOf(slots().at(*current - 1)));
+}
+
+// A change in the middle of cloud audio re-bases the start so that the
+// position continues from where it is instead of jumping. The system voice
+// keeps the speed it started the utterance with.
+void PlaybackEngine::setSpeed(double speed)
+{
+    if (m_isPlaying && m_sentenceStartedAt && !m_fallbackInFlight) {
+        m_startOffsetSeconds = currentOffset();
+        startPlayingClock(clampedRate(speed));
+    }
+    m_audio->setTimePitchRate(static_cast<float>(clampedRate(speed)));
+    if (std::exchange(m_speed, speed) != speed)
+        Q_EMIT speedChanged();
+}
+
+void PlaybackEngine::configure(const Voice &voice, bool interpreterOn)
+{
+    if (voice == m_voice && interpreterOn == m_interpreterOn)
+        return;
+    m_voice = voice;
+    m_interpreterOn = interpreterOn;
+    m_slotAudioFailures.clear();
+    m_prefetchedBuffers.clear();
+    cancelInterpretation();
+    if (m_isFallbackActive) {
+        m_configurationChangedDuringFallback = true;
+    } else {
+        discardUpcomingAudio();
+        prefetchNextSlot();
+    }
+}
+
+void PlaybackEngine::setFallbackActive(bool on)
+{
+    if (on == m_isFallbackActive)
+        return;
+    setFallbackFlag(on);
+    if (!on) {
+        if (std::exchange(m_configurationChangedDuringFallback, false))
+            discardUpcomingAudio();
+    } else {
+        cancelFetches();
+        cancelInterpretation();
+    }
+}
+
+void PlaybackEngine::invalidateClientBinding()
+{
+    cancelStartOfSlot();
+    m_slotAudioFailures.clear();
+    m_prefetchedBuffers.clear();
+    m_clientEpoch = { m_clientEpoch.revision + 1, false };
+    setBuffering(false);
+    cancelInterpretation();
+    cancelFetches();
+}
+
+// The node reports playing only while audio is queued, so a rebind while a
+// later slot buffers (nothing queued) starts that slot again.
+void PlaybackEngine::rebind(std::shared_ptr<PlaybackBackend> client)
+{
+    invalidateClientBinding();
+    m_client = std::move(client);
+    m_clientEpoch = { m_clientEpoch.revision + 1, true };
+    m_client->resetAcronyms(m_session ? m_session->expandedAcronyms.value_or(QStringList()) : QStringList());
+    if (m_isPlaying && !m_audio->playerNode().isPlaying() && !m_fallbackInFlight && !anyGapFlag())
+        startCurrentSlot();
+}
+
+void PlaybackEngine::rebind(const BackendClient &client)
+{
+    rebind(BackendClientPlayback::make(client));
+}
+
+void PlaybackEngine::persistProgress()
+{
+    if (!m_session)
+        return;
+    ListeningSession copy = *m_session;
+    copy.isCompleted = m_readingCompleted;
+    const auto slot = currentSlot();
+    const auto following = slot ? slotAfterCurrent(*slot) : std::nullopt;
+    if (m_readingCompleted) {
+        copy.resumeSentenceIndex = firstSentenceOfFirstSlot();
+        copy.resumeOffsetSeconds = 0;
+    } else if (anyGapFlag() && following) {
+        copy.resumeSentenceIndex = firstIndexOf(*following);
+        copy.resumeOffsetSeconds = 0;
+    } else {
+        copy.resumeSentenceIndex = m_currentSentenceIndex;
+        copy.resumeOffsetSeconds = currentOffset();
+    }
+    if (m_client)
+        copy.expandedAcronyms = m_client->expandedAcronyms();
+    copy.lastPlayedAt = QDateTime::currentDateTimeUtc();
+    saveSession(std::move(copy));
+}
+
+std::optional<bool> PlaybackEngine::applyImageDescription(
+    const QString &readingID, const QString &slotID, const QString &description, bool generated)
+{
+    if (!m_session || m_session->id != readingID)
+        return std::nullopt;
+    qint64 found = -1;
+    for (qsizetype i = 0; i < m_session->sentences.size(); ++i) {
+        const Sentence &sentence = m_session->sentences.at(i);
+        if (sentence.slotID != slotID || sentence.slotKind != SlotKind::imageAlt)
+            continue;
+        if (found >= 0)
+            return false;
+        found = i;
+    }
+    if (found < 0 || m_session->sentences.at(found).audioFileName || m_fetchTasks.contains(found))
+        return false;
+    const bool untouched = !m_isPlaying && !m_isBuffering && !m_fallbackInFlight && !anyGapFlag()
+        && !m_sentenceStartedAt && m_startOffsetSeconds == 0;
+    if (!(m_currentSentenceIndex < found || (found == m_currentSentenceIndex && untouched)))
+        return false;
+    if (m_interpretTasks.contains(slotID))
+        m_supersededInterpretSlotIDs.insert(slotID);
+
+    ListeningSession copy = *m_session;
+    Sentence &sentence = copy.sentences[found];
+    sentence.text = description;
+    sentence.hasGeneratedImageDescription = generated;
+    sentence.transcriptRuns.reset();
+    sentence.spokenText.reset();
+    sentence.durationSeconds.reset();
+    if (copy.slots) {
+        const auto slot = std::find_if(
+            copy.slots->begin(), copy.slots->end(), [&](const PlaybackSlot &s) { return s.id == slotID; });
+        if (slot != copy.slots->end())
+            slot->text = description;
+    }
+    saveSession(std::move(copy));
+    return true;
+}
+
+void PlaybackEngine::discardUpcomingAudio()
+{
+    if (!m_session)
+        return;
+    ListeningSession copy = *m_session;
+    for (qsizetype i = m_currentSentenceIndex + 1; i < copy.sentences.size(); ++i) {
+        Sentence &sentence = copy.sentences[i];
+        sentence.spokenText.reset();
+        sentence.audioFileName.reset();
+        sentence.durationSeconds.reset();
+        sentence.voiceProvenance.reset();
+    }
+    saveSession(std::move(copy));
+}
+
+void PlaybackEngine::cancelInterpretation()
+{
+    ++m_interpretGeneration;
+    for (auto &task : m_interpretTasks)
+        task.source.cancel();
+    for (auto &stream : m_interpretStreams)
+        stream.cancel();
+    m_interpretStreams.clear();
+    m_interpretTasks.clear();
+    m_interpretTaskTokens.clear();
+    m_supersededInterpretSlotIDs.clear();
+}
+
+void PlaybackEngine::clearGapState()
+{
+    m_silenceInFlight = false;
+    m_pendingSilenceAdvance = false;
+    if (m_fallbackGapTask)
+        m_fallbackGapTask->cancel();
+    m_fallbackGapTask.reset();
+    m_fallbackGapPending = false;
+    m_pendingFallbackAdvance = false;
+}
+
+bool PlaybackEngine::isFastPathEligible(const PlaybackSlot &slot)
+{
+    return FastPathEligibility::isFastPathEligible(slot);
+}
+
+} // namespace oravel

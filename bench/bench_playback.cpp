@@ -1,0 +1,157 @@
+#include "model/AppConfig.h"
+#include "model/LocalStore.h"
+#include "platform/audio/AudioGraph.h"
+#include "platform/audio/NullAudioSink.h"
+#include "platform/audio/PlaybackAudioFormat.h"
+#include "platform/speech/EspeakSynthesizer.h"
+#include "playback/LocalReadingStore.h"
+#include "playback/PlaybackEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <atomic>
+#include <benchmark/benchmark.h>
+
+using namespace oravel;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A backend for readings whose audio is all stored: the player never asks it.
+class StoredOnlyBackend final : public PlaybackBackend {
+public:
+    QCoro::Task<PlaybackResult<BackendClient::SynthesisResult>> streamTTS(
+        PlaybackSlot, QString, Voice, QString, CancellationToken) override
+    {
+        co_return std::unexpected(
+            PlaybackFailure(BackendError::of(BackendError::Kind::synthesisUnavailable)));
+    }
+    QCoro::Task<PlaybackResult<void>> interpretStream(
+        QList<PlaybackSlot>, Voice, QString, ChunkHandler, CancellationToken) override
+    {
+        co_return std::unexpected(
+            PlaybackFailure(BackendError::of(BackendError::Kind::synthesisUnavailable)));
+    }
+    QCoro::Task<PlaybackResult<std::optional<bool>>> providerWorkMustSerialize(CancellationToken) override
+    {
+        co_return std::optional(true);
+    }
+    QCoro::Task<std::optional<bool>> cachedProviderWorkMustSerialize() override { co_return std::nullopt; }
+    [[nodiscard]] bool isConsentCurrent() const override { return true; }
+    [[nodiscard]] QStringList expandedAcronyms() const override { return {}; }
+    void resetAcronyms(const QStringList &) override { }
+};
+
+// Discards the output like the null sink and notes when sound first arrives.
+class FirstSoundSink final : public AudioSink {
+public:
+    explicit FirstSoundSink(std::atomic<bool> &heard)
+        : m_heard(heard)
+    {
+    }
+    std::expected<void, AudioEngineError> open(AudioFormat format) override { return m_sink.open(format); }
+    [[nodiscard]] std::size_t writableFrames() override { return m_sink.writableFrames(); }
+    [[nodiscard]] std::size_t bufferedFrames() override { return m_sink.bufferedFrames(); }
+    void write(const float *interleaved, std::size_t frames) override
+    {
+        for (std::size_t i = 0; i < frames * 2 && !m_heard.load(); ++i)
+            if (interleaved[i] != 0.0f)
+                m_heard.store(true);
+        m_sink.write(interleaved, frames);
+    }
+
+private:
+    std::atomic<bool> &m_heard;
+    NullAudioSink m_sink;
+};
+
+struct Player {
+    QTemporaryDir container;
+    LocalStore store { [this] { return std::optional(container.path()); } };
+    std::unique_ptr<PlaybackEngine> engine;
+
+    explicit Player(std::unique_ptr<AudioGraph> graph)
+    {
+        auto voice = std::make_unique<EspeakSynthesizer>(*graph);
+        engine = std::make_unique<PlaybackEngine>(PlaybackEngine::Services { std::move(graph),
+            std::move(voice), std::make_shared<LocalReadingStore>(store),
+            std::make_shared<SteadyPlaybackClock>(), PlaybackAudioFormat::decode, PlaybackTiming {} });
+    }
+};
+
+ListeningSession readingOf(int sentences)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ListeningSession session { .id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+        .title = u"Progress"_s,
+        .sourceDescription = u"Benchmark"_s,
+        .createdAt = now,
+        .lastPlayedAt = now };
+    for (int i = 0; i < sentences; ++i) {
+        Sentence sentence { .id = i,
+            .text = u"An ordinary sentence of the reading, number %1."_s.arg(i),
+            .segmentIndex = i / 10 };
+        sentence.paragraphIndex = i / 5;
+        if (i % 2 == 0) {
+            sentence.audioFileName = u"sentence-%1.mp3"_s.arg(i);
+            sentence.durationSeconds = 3.5;
+        }
+        session.sentences.append(std::move(sentence));
+    }
+    session.resumeSentenceIndex = sentences / 2;
+    return session;
+}
+
+// One progress save: the whole reading is copied, encoded and written.
+void BM_ProgressSave(benchmark::State &state)
+{
+    Player player(std::make_unique<AudioGraph>(AudioSinkChoice { AudioSinkChoice::Kind::null, {} }));
+    player.engine->load(readingOf(static_cast<int>(state.range(0))), AppConfig::defaultVoice(), false,
+        std::make_shared<StoredOnlyBackend>(), false);
+    for (auto _ : state)
+        player.engine->persistProgress();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ProgressSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// play() on a reading whose first slot is stored, until its first sound is
+// written to the null output.
+void BM_PlayToFirstFrame(benchmark::State &state)
+{
+    std::atomic<bool> heard = false;
+    Player player(std::make_unique<AudioGraph>([&heard] { return std::make_unique<FirstSoundSink>(heard); }));
+    ListeningSession session = readingOf(1);
+    QFile mp3(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(u"../tests/data/audio/stereo-44k.mp3"_s));
+    if (!mp3.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no audio fixture");
+        return;
+    }
+    session.sentences[0].audioFileName = player.store.writeAudio(mp3.readAll(), session.id, 0);
+    session.resumeSentenceIndex = 0;
+    for (auto _ : state) {
+        heard = false;
+        player.engine->load(
+            session, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), true);
+        while (!heard.load())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.PauseTiming();
+        player.engine->stop();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlayToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
