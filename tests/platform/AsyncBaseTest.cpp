@@ -14,11 +14,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<int> countAfter(std::chrono::milliseconds delay, int *runs)
+QCoro::Task<QString> countAfter(std::chrono::milliseconds delay, int *runs)
 {
     ++*runs;
     co_await sleepFor(delay);
-    co_return 42;
+    co_return QStringLiteral("forty-two");
 }
 
 } // namespace
@@ -26,21 +26,23 @@ QCoro::Task<int> countAfter(std::chrono::milliseconds delay, int *runs)
 TEST(SharedResult, EveryAwaiterGetsTheValueOfOneRun)
 {
     int runs = 0;
-    SharedResult<int> shared(countAfter(20ms, &runs));
-    auto both = [](SharedResult<int> s) -> QCoro::Task<std::pair<int, int>> {
+    SharedResult<QString> shared(countAfter(20ms, &runs));
+    auto both = [](SharedResult<QString> s) -> QCoro::Task<std::pair<QString, QString>> {
         auto first = s.value();
         auto second = s.value();
-        const int a = co_await std::move(first);
-        const int b = co_await std::move(second);
+        const QString a = co_await std::move(first);
+        const QString b = co_await std::move(second);
         co_return std::pair{a, b};
     };
     const auto [a, b] = test::await(both(shared));
-    EXPECT_EQ(a, 42);
-    EXPECT_EQ(b, 42);
+    const QString expected = QStringLiteral("forty-two");
+    EXPECT_EQ(a, expected);
+    EXPECT_EQ(b, expected);
     EXPECT_EQ(runs, 1);
-    // A late awaiter gets the stored value at once.
+    // A late awaiter gets the stored value at once, and it is still there after.
     EXPECT_TRUE(shared.isFinished());
-    EXPECT_EQ(test::await(shared.value()), 42);
+    EXPECT_EQ(test::await(shared.value()), expected);
+    EXPECT_EQ(test::await(shared.value()), expected);
 }
 
 TEST(CancellableSleep, RunsToItsEndWithoutCancellation)

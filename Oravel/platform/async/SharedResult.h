@@ -38,7 +38,10 @@ public:
         auto state = m_state;
         if (!state->value)
             co_await qCoro(&state->signal, &detail::SharedResultSignal::finished);
-        co_return *state->value;
+        // QCoro's co_return moves from a non-const lvalue; the stored value
+        // must stay for the next awaiter.
+        const T &stored = *state->value;
+        co_return stored;
     }
 
 private:
