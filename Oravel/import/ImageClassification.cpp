@@ -1,7 +1,8 @@
 #include "import/ImageClassification.h"
 
+#include "import/TextCharacters.h"
+
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -9,38 +10,10 @@ namespace oravel::ImagePipeline {
 
 namespace {
 
-// Properties of a user-perceived character, judged by its first code point.
-struct CharacterKind {
-    bool letter = false;
-    bool number = false;
-    bool space = false;
-    QString text;
-};
-
-QList<CharacterKind> characters(const QString &text)
-{
-    QList<CharacterKind> out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = finder.toNextBoundary();
-        if (end <= start)
-            end = text.size();
-        const char32_t first = text.at(start).isHighSurrogate() && start + 1 < text.size()
-            ? QChar::surrogateToUcs4(text.at(start), text.at(start + 1))
-            : text.at(start).unicode();
-        const auto category = QChar::category(first);
-        out.append({QChar::isLetter(first) || category == QChar::Number_Letter, QChar::isNumber(first),
-                    QChar::isSpace(first), text.mid(start, end - start)});
-        start = end;
-    }
-    return out;
-}
-
 QString lettersAndNumbers(const QString &text)
 {
     QString out;
-    for (const CharacterKind &c : characters(text)) {
+    for (const TextCharacter &c : textCharacters(text)) {
         if (c.letter || c.number)
             out += c.text;
     }
@@ -93,13 +66,13 @@ bool namesTheFile(const QString &lowered, const QString &src)
     return !base.isEmpty() && lettersAndNumbers(lowered) == lettersAndNumbers(base);
 }
 
-bool isIdentifierToken(const QString &trimmed, const QList<CharacterKind> &chars)
+bool isIdentifierToken(const QString &trimmed, const QList<TextCharacter> &chars)
 {
     if (trimmed.contains(u' ') || chars.size() < 20)
         return false;
     bool letter = false;
     bool number = false;
-    for (const CharacterKind &c : chars) {
+    for (const TextCharacter &c : chars) {
         if (!c.letter && !c.number && c.text != QLatin1String("-") && c.text != QLatin1String("_"))
             return false;
         letter |= c.letter;
@@ -156,10 +129,10 @@ bool isJunkAlt(const QString &text, const std::optional<QString> &src)
         return true;
     if (std::ranges::any_of(junkPatterns(), [&](const QRegularExpression &p) { return p.match(lowered).hasMatch(); }))
         return true;
-    const QList<CharacterKind> chars = characters(trimmed);
+    const QList<TextCharacter> chars = textCharacters(trimmed);
     if (isIdentifierToken(trimmed, chars))
         return true;
-    const auto meaningful = std::ranges::count_if(chars, [](const CharacterKind &c) { return c.letter || c.number; });
+    const auto meaningful = std::ranges::count_if(chars, [](const TextCharacter &c) { return c.letter || c.number; });
     if (meaningful == 0)
         return true;
     return double(meaningful) / double(chars.size()) < 0.4;
@@ -174,10 +147,10 @@ bool isDecorativeFilename(const QString &src)
                                            QStringLiteral("tracking"), QStringLiteral("tracker"),
                                            QStringLiteral("shim"),     QStringLiteral("blank"),
                                            QStringLiteral("divider"),  QStringLiteral("separator")};
-    QList<CharacterKind> chars = characters(name);
-    chars.append(CharacterKind {}); // ends the last token
+    QList<TextCharacter> chars = textCharacters(name);
+    chars.append(TextCharacter {}); // ends the last token
     QString token;
-    for (const CharacterKind &c : chars) {
+    for (const TextCharacter &c : chars) {
         if (c.letter || c.number) {
             token += c.text;
             continue;
