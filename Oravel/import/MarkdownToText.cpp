@@ -1,0 +1,257 @@
+#include "import/MarkdownToText.h"
+
+#include "import/ForwardFinder.h"
+#include "import/HtmlToText.h"
+#include "model/UnicodeText.h"
+
+namespace oravel::TextPipeline {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using UnicodeText::isLineTerminator;
+
+bool isSpace(QChar c)
+{
+    return UnicodeText::isPatternSpace(c.unicode());
+}
+
+QString trimmedHorizontally(QStringView text)
+{
+    return UnicodeText::trimSpacesAndTabs(text).toString();
+}
+
+// The images and heading lines of Markdown, found where the alternation
+//   (?im)^#{1,6}\s+(.+?)\s*#*\s*$ | !\[([^\]]*)\]\(\s*<?([^)\s>]+)>?(?:\s+"[^"]*")?\s*\) | <img\b[^>]*>
+// would match them, without its backtracking (which is quadratic on long runs of spaces).
+class MarkdownScanner {
+public:
+    MarkdownScanner(const QString &text, const std::optional<QString> &localFolder)
+        : text(text), size(text.size()), localFolder(localFolder), closeBracket(text, u"]"_s, Qt::CaseSensitive),
+          quote(text, u"\""_s, Qt::CaseSensitive), greaterThan(text, u">"_s, Qt::CaseSensitive)
+    {
+    }
+
+    QString run()
+    {
+        qsizetype cursor = 0;
+        for (qsizetype at = 0; at < size; ++at) {
+            const QChar c = text[at];
+            qsizetype end = -1;
+            if (c == u'#' && (at == 0 || isLineTerminator(text[at - 1])))
+                end = heading(at);
+            else if (c == u'!' && at + 1 < size && text[at + 1] == u'[')
+                end = markdownImage(at);
+            else if (c == u'<' && startsTag(text, at, u"img"))
+                end = htmlImage(at);
+            if (end < 0)
+                continue;
+            output += QStringView(text).sliced(cursor, at - cursor);
+            apply(at, end);
+            cursor = end;
+            at = end - 1;
+        }
+        output += QStringView(text).sliced(cursor);
+        return output;
+    }
+
+    QList<PendingImage> images;
+
+private:
+    enum class Kind { heading, markdownImage, htmlImage };
+
+    bool isDollar(qsizetype at) const { return at >= size || isLineTerminator(text[at]); }
+
+    qsizetype skipSpaces(qsizetype at) const
+    {
+        while (at < size && isSpace(text[at]))
+            ++at;
+        return at;
+    }
+
+    // The largest position in [from, to] where "$" matches, or -1.
+    qsizetype lastDollar(qsizetype from, qsizetype to) const
+    {
+        for (qsizetype t = to; t >= from; --t) {
+            if (isDollar(t))
+                return t;
+        }
+        return -1;
+    }
+
+    // Where "\s*#*\s*$" ends when it starts at `from`, backtracking as the pattern would; -1 if it fails.
+    qsizetype restEnd(qsizetype from) const
+    {
+        const qsizetype spacesEnd = skipSpaces(from);
+        if (spacesEnd < size && text[spacesEnd] == u'#') {
+            qsizetype hashesEnd = spacesEnd;
+            while (hashesEnd < size && text[hashesEnd] == u'#')
+                ++hashesEnd;
+            if (const qsizetype t = lastDollar(hashesEnd, skipSpaces(hashesEnd)); t >= 0)
+                return t;
+            return lastDollar(from, spacesEnd - 1);
+        }
+        return lastDollar(from, spacesEnd);
+    }
+
+    qsizetype heading(qsizetype at)
+    {
+        qsizetype hashes = at;
+        while (hashes < size && text[hashes] == u'#')
+            ++hashes;
+        if (hashes - at > 6)
+            return -1;
+        const qsizetype spacesEnd = skipSpaces(hashes);
+        if (spacesEnd == hashes)
+            return -1;
+        qsizetype start = spacesEnd;
+        if (start >= size || isLineTerminator(text[start])) {
+            // ".+?" cannot start after all the white space: the last one of it that is no line end must do.
+            start = -1;
+            for (qsizetype j = spacesEnd - 1; j > hashes && start < 0; --j) {
+                if (!isLineTerminator(text[j]))
+                    start = j;
+            }
+            if (start < 0)
+                return -1;
+            headingText = text.mid(start, 1);
+            kind = Kind::heading;
+            return restEnd(start + 1);
+        }
+        qsizetype lineEnd = start;
+        while (lineEnd < size && !isLineTerminator(text[lineEnd]))
+            ++lineEnd;
+        // The shortest text for which the rest of the line is spaces, then optional closing
+        // hashes and spaces; walking back from the line's end finds where that tail begins.
+        qsizetype tail = lineEnd;
+        while (tail > start + 1 && isSpace(text[tail - 1]))
+            --tail;
+        qsizetype hashStart = tail;
+        while (hashStart > start + 1 && text[hashStart - 1] == u'#')
+            --hashStart;
+        if (hashStart < tail) {
+            while (hashStart > start + 1 && isSpace(text[hashStart - 1]))
+                --hashStart;
+            tail = hashStart;
+        }
+        headingText = text.mid(start, tail - start);
+        kind = Kind::heading;
+        return restEnd(tail);
+    }
+
+    // The end of a run of characters other than ")", white space and ">", remembered so that
+    // attempts that start inside one run do not walk it again.
+    qsizetype addressEnd(qsizetype from)
+    {
+        if (from >= runStart && from < runEnd)
+            return runEnd;
+        qsizetype end = from;
+        while (end < size && text[end] != u')' && text[end] != u'>' && !isSpace(text[end]))
+            ++end;
+        runStart = from;
+        runEnd = end;
+        return end;
+    }
+
+    // After the address: ">"?, an optional quoted title, white space and ")".
+    qsizetype imageTail(qsizetype at)
+    {
+        if (at < size && text[at] == u'>')
+            ++at;
+        const qsizetype titleStart = skipSpaces(at);
+        if (titleStart > at && titleStart < size && text[titleStart] == u'"') {
+            const qsizetype close = quote.next(titleStart + 1);
+            if (close >= 0) {
+                const qsizetype paren = skipSpaces(close + 1);
+                if (paren < size && text[paren] == u')')
+                    return paren + 1;
+            }
+        }
+        const qsizetype paren = skipSpaces(at);
+        return paren < size && text[paren] == u')' ? paren + 1 : -1;
+    }
+
+    qsizetype markdownImage(qsizetype at)
+    {
+        const qsizetype bracket = closeBracket.next(at + 2);
+        if (bracket < 0 || bracket + 1 >= size || text[bracket + 1] != u'(')
+            return -1;
+        const qsizetype address = skipSpaces(bracket + 2);
+        for (const qsizetype start : {address + 1, address}) {
+            if (start == address + 1 && (address >= size || text[address] != u'<'))
+                continue;
+            const qsizetype end = addressEnd(start);
+            if (end == start)
+                continue;
+            if (const qsizetype matchEnd = imageTail(end); matchEnd >= 0) {
+                kind = Kind::markdownImage;
+                altText = QStringView(text).sliced(at + 2, bracket - at - 2);
+                addressText = text.mid(start, end - start);
+                return matchEnd;
+            }
+        }
+        return -1;
+    }
+
+    qsizetype htmlImage(qsizetype at)
+    {
+        const qsizetype gt = greaterThan.next(at + 4);
+        if (gt < 0)
+            return -1;
+        kind = Kind::htmlImage;
+        return gt + 1;
+    }
+
+    void apply(qsizetype start, qsizetype end)
+    {
+        const QStringView match = QStringView(text).sliced(start, end - start);
+        if (kind == Kind::heading) {
+            currentHeading = trimmedHorizontally(headingText);
+            output += match;
+            return;
+        }
+        const qsizetype index = images.size();
+        if (kind == Kind::htmlImage) {
+            images.append(makePendingImage(match, std::nullopt, index, currentHeading, localFolder, std::nullopt));
+        } else {
+            const QString alt = trimmedHorizontally(altText);
+            ImagePipeline::ImageSlot slot;
+            slot.id = "image-"_L1 + QString::number(index);
+            slot.source = ImagePipeline::Source::markdown;
+            slot.src = addressText;
+            slot.altCandidates.append(
+                {ImagePipeline::AltSource::markdownAlt, alt.isEmpty() ? std::nullopt : std::optional(alt)});
+            slot.context.heading = currentHeading;
+            resolveImageSource(slot, localFolder, std::nullopt);
+            images.append({std::move(slot), std::nullopt});
+        }
+        output += "\n\n"_L1 + imagePlaceholder(index) + "\n\n"_L1;
+    }
+
+    const QString &text;
+    const qsizetype size;
+    const std::optional<QString> &localFolder;
+    ForwardFinder closeBracket;
+    ForwardFinder quote;
+    ForwardFinder greaterThan;
+    qsizetype runStart = 0;
+    qsizetype runEnd = 0;
+    Kind kind = Kind::heading;
+    QString headingText;
+    QStringView altText;
+    QString addressText;
+    std::optional<QString> currentHeading;
+    QString output;
+};
+
+} // namespace
+
+ConvertedText markdownToText(const QString &markdown, const std::optional<QString> &localFolder)
+{
+    const QString text = removeImageMarkCharacters(markdown);
+    MarkdownScanner scanner(text, localFolder);
+    const QString scanned = scanner.run();
+    return placeImages(scanned, std::move(scanner.images));
+}
+
+} // namespace oravel::TextPipeline

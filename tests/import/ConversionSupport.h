@@ -1,0 +1,18 @@
+#pragma once
+
+#include "import/ImagePlacement.h"
+
+#include <QImage>
+#include <QStringList>
+
+namespace oravel::test {
+
+// The text's paragraphs: split at blank lines, each line trimmed and runs of spaces made one.
+QStringList blocksOf(const QString &text);
+
+// The marker a slot with this id and text stands as.
+QString marker(const char *id, const char *text);
+
+QByteArray pngBytes(int width, int height);
+
+} // namespace oravel::test
