@@ -4,8 +4,10 @@
 #include "import/FileValidation.h"
 #include "import/ForwardFinder.h"
 #include "import/ImageMetadata.h"
+#include "import/MatchScan.h"
 #include "import/StrictText.h"
 #include "model/TableDetection.h"
+#include "model/UnicodeText.h"
 
 #include <QRegularExpression>
 
@@ -134,8 +136,7 @@ class ImageAndHeadingScanner {
 public:
     ImageAndHeadingScanner(const QString &text, const std::optional<QString> &localFolder,
                            const std::optional<QUrl> &baseUrl)
-        : text(text), localFolder(localFolder), baseUrl(baseUrl), lessThan(text, u"<"_s, Qt::CaseSensitive),
-          greaterThan(text, u">"_s, Qt::CaseSensitive), figureEnd(text, u"</figure>"_s),
+        : text(text), localFolder(localFolder), baseUrl(baseUrl), greaterThan(text, u">"_s, Qt::CaseSensitive), figureEnd(text, u"</figure>"_s),
           headingEnds {ForwardFinder(text, u"</h1>"_s), ForwardFinder(text, u"</h2>"_s),
                        ForwardFinder(text, u"</h3>"_s), ForwardFinder(text, u"</h4>"_s),
                        ForwardFinder(text, u"</h5>"_s), ForwardFinder(text, u"</h6>"_s)}
@@ -144,19 +145,9 @@ public:
 
     QString run()
     {
-        qsizetype cursor = 0;
-        for (qsizetype at = lessThan.next(0); at >= 0; at = lessThan.next(at + 1)) {
-            if (greaterThan.next(at) < 0)
-                break; // every alternative needs a ">"
-            const qsizetype end = matchAt(at);
-            if (end < 0)
-                continue;
-            output += QStringView(text).sliced(cursor, at - cursor);
-            apply(at, end);
-            cursor = end;
-            at = end - 1;
-        }
-        output += QStringView(text).sliced(cursor);
+        scanMatches(
+            text, output, [this](qsizetype at) { return matchAt(at); },
+            [this](qsizetype start, qsizetype end) { apply(start, end); });
         return output;
     }
 
@@ -169,6 +160,9 @@ private:
     qsizetype matchAt(qsizetype at)
     {
         const QStringView view(text);
+        // Every alternative starts with "<" and needs a ">".
+        if (view[at] != u'<' || greaterThan.next(at) < 0)
+            return -1;
         if (startsTag(view, at, u"figure")) {
             const qsizetype gt = greaterThan.next(at + 7);
             const qsizetype close = gt < 0 ? -1 : figureEnd.next(gt + 1);
@@ -240,7 +234,6 @@ private:
     const QString &text;
     const std::optional<QString> &localFolder;
     const std::optional<QUrl> &baseUrl;
-    ForwardFinder lessThan;
     ForwardFinder greaterThan;
     ForwardFinder figureEnd;
     std::array<ForwardFinder, 6> headingEnds;
@@ -386,14 +379,7 @@ std::optional<qint64> pixelDimension(const std::optional<QString> &value)
 {
     if (!value)
         return std::nullopt;
-    qsizetype start = 0;
-    qsizetype end = value->size();
-    auto horizontal = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    while (start < end && horizontal(value->at(start)))
-        ++start;
-    while (end > start && horizontal(value->at(end - 1)))
-        --end;
-    QString number = value->mid(start, end - start).toLower();
+    QString number = UnicodeText::trimSpacesAndTabs(*value).toString().toLower();
     if (number.endsWith("px"_L1))
         number.chop(2);
     if (number.isEmpty())

@@ -4,6 +4,7 @@
 #include "import/TextCharacters.h"
 #include "model/ImageSlotMarker.h"
 #include "model/TextPipeline.h"
+#include "model/UnicodeText.h"
 
 #include <QRegularExpression>
 
@@ -54,11 +55,6 @@ bool isLineBreak(QChar c)
     return c == u'\n' || c == u'\r';
 }
 
-bool isSpaceOrTab(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
 // Positions in `text` where a line that holds nothing but spaces and tabs begins; such a
 // line ends a paragraph, so a text cut there keeps its paragraphs whole.
 QList<qsizetype> blankLineStarts(QStringView text)
@@ -72,7 +68,7 @@ QList<qsizetype> blankLineStarts(QStringView text)
                 starts.append(lineStart);
             lineStart = i + 1;
             blank = true;
-        } else if (!isSpaceOrTab(text[i])) {
+        } else if (!UnicodeText::isSpaceOrTab(text[i].unicode())) {
             blank = false;
         }
     }

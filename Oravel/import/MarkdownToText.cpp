@@ -2,6 +2,7 @@
 
 #include "import/ForwardFinder.h"
 #include "import/HtmlToText.h"
+#include "import/MatchScan.h"
 #include "model/UnicodeText.h"
 
 namespace oravel::TextPipeline {
@@ -34,24 +35,9 @@ public:
 
     QString run()
     {
-        qsizetype cursor = 0;
-        for (qsizetype at = 0; at < size; ++at) {
-            const QChar c = text[at];
-            qsizetype end = -1;
-            if (c == u'#' && (at == 0 || isLineTerminator(text[at - 1])))
-                end = heading(at);
-            else if (c == u'!' && at + 1 < size && text[at + 1] == u'[')
-                end = markdownImage(at);
-            else if (c == u'<' && startsTag(text, at, u"img"))
-                end = htmlImage(at);
-            if (end < 0)
-                continue;
-            output += QStringView(text).sliced(cursor, at - cursor);
-            apply(at, end);
-            cursor = end;
-            at = end - 1;
-        }
-        output += QStringView(text).sliced(cursor);
+        scanMatches(
+            text, output, [this](qsizetype at) { return matchAt(at); },
+            [this](qsizetype start, qsizetype end) { apply(start, end); });
         return output;
     }
 
@@ -59,6 +45,18 @@ public:
 
 private:
     enum class Kind { heading, markdownImage, htmlImage };
+
+    qsizetype matchAt(qsizetype at)
+    {
+        const QChar c = text[at];
+        if (c == u'#' && (at == 0 || isLineTerminator(text[at - 1])))
+            return heading(at);
+        if (c == u'!' && at + 1 < size && text[at + 1] == u'[')
+            return markdownImage(at);
+        if (c == u'<' && startsTag(text, at, u"img"))
+            return htmlImage(at);
+        return -1;
+    }
 
     bool isDollar(qsizetype at) const { return at >= size || isLineTerminator(text[at]); }
 

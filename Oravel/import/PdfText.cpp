@@ -1,5 +1,7 @@
 #include "import/PdfText.h"
 
+#include "model/UnicodeText.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -7,20 +9,9 @@ namespace oravel::TextPipeline {
 
 namespace {
 
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
 QString trimmedHorizontally(const QString &text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isHorizontalSpace(text[start]))
-        ++start;
-    while (end > start && isHorizontalSpace(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
+    return UnicodeText::trimSpacesAndTabs(text).toString();
 }
 
 PdfBand bandOf(const PdfWord &word, double pageHeight)

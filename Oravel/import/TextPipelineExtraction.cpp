@@ -1,0 +1,184 @@
+#include "import/TextPipelineExtraction.h"
+
+#include "docx/WordDocumentEngine.h"
+#include "import/FileValidation.h"
+#include "import/HtmlToText.h"
+#include "import/ImageClassification.h"
+#include "import/ImageMetadata.h"
+#include "import/ImportableFileTypes.h"
+#include "import/MarkdownToText.h"
+#include "import/PdfText.h"
+#include "import/StrictText.h"
+#include "model/ImageSlotMarker.h"
+#include "model/TextPipeline.h"
+#include "platform/image/ImageDecoder.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/rtf/RtfReader.h"
+
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtConcurrent>
+
+namespace oravel::TextPipeline {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// Files other than Word and image files have no size limit of their own.
+constexpr qint64 unlimitedFileSize = qint64(1) << 40;
+
+ImportResult<QByteArray> readBytes(const QString &path)
+{
+    return readBoundedFile(path, unlimitedFileSize);
+}
+
+ImportResult<QString> readUtf8(const QString &path)
+{
+    auto bytes = readBytes(path);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    if (auto text = strictUtf8(*bytes))
+        return removeImageMarkCharacters(std::move(*text));
+    return std::unexpected(SystemError::of(FileErrorCode::readInapplicableStringEncoding));
+}
+
+QString titleOf(const QUrl &url)
+{
+    const QString name = ImportableFileTypes::lastPathComponent(url);
+    const QString extension = ImportableFileTypes::lowercasedExtension(url);
+    return extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
+}
+
+Extracted fromConverted(const QString &title, ConvertedText converted)
+{
+    return {title, std::move(converted.text), std::move(converted.imageSlots)};
+}
+
+ImportResult<Extracted> extractPdf(const QString &path, const QString &title)
+{
+    const auto document = PdfDocument::open(path);
+    if (!document) {
+        return std::unexpected(FileImportError::of(document.error() == PdfDocument::OpenError::locked
+                                                       ? FileImportError::Kind::passwordProtectedPDF
+                                                       : FileImportError::Kind::unreadablePDF));
+    }
+    QString text = removeImageMarkCharacters(pdfText(*document));
+    if (text.trimmed().isEmpty())
+        return std::unexpected(FileImportError::of(FileImportError::Kind::pdfWithoutText));
+    return Extracted {title, std::move(text), {}};
+}
+
+ImportResult<Extracted> extractImage(const QUrl &url, const QString &title)
+{
+    auto bytes = readImageFile(url);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    if (!ImageDecoder::pixelSize(*bytes))
+        return std::unexpected(FileImportError::of(FileImportError::Kind::unreadableImage));
+    const ImagePipeline::ImageMetadata metadata = ImagePipeline::readMetadata(*bytes);
+    ImagePipeline::ImageSlot slot;
+    slot.id = u"image-0"_s;
+    slot.source = ImagePipeline::Source::imageFile;
+    slot.src = ImportableFileTypes::lastPathComponent(url);
+    slot.altCandidates = metadata.captionCandidates;
+    slot.pixelWidth = metadata.pixelWidth;
+    slot.pixelHeight = metadata.pixelHeight;
+    slot.imageData = std::move(*bytes);
+    const ImagePipeline::Classification classification = ImagePipeline::classify(slot);
+    const QString spoken = classification.kind == ImagePipeline::Classification::Kind::validAlt ? classification.spoken
+                                                                                                : uncaptionedImageText;
+    return Extracted {title, imageSlotMarker(slot.id, spoken), {std::move(slot)}};
+}
+
+ImportResult<Extracted> extractByExtension(const QUrl &url, const QString &extension, const QString &title)
+{
+    const QString path = url.toLocalFile();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (extension == "pdf"_L1)
+        return extractPdf(path, title);
+    if (extension == "docx"_L1) {
+        auto document = WordDocumentEngine::convertFile(url);
+        if (!document)
+            return std::unexpected(document.error());
+        // The converter writes its images inline as data URIs: no folder, no base address.
+        return fromConverted(title, htmlToText(document->html, std::nullopt, std::nullopt));
+    }
+    if (extension == "rtf"_L1) {
+        auto bytes = readBytes(path);
+        if (!bytes)
+            return std::unexpected(bytes.error());
+        auto text = RtfReader::plainText(*bytes);
+        if (!text)
+            return std::unexpected(SystemError::of(FileErrorCode::readUnknown));
+        return Extracted {title, removeImageMarkCharacters(std::move(*text)), {}};
+    }
+    if (ImportableFileTypes::imageExtensions().contains(extension))
+        return extractImage(url, title);
+    auto text = readUtf8(path);
+    if (!text)
+        return std::unexpected(text.error());
+    if (extension == "html"_L1 || extension == "htm"_L1)
+        return fromConverted(title, htmlToText(*text, folder, std::nullopt));
+    if (extension == "md"_L1 || extension == "markdown"_L1)
+        return fromConverted(title, markdownToText(*text, folder));
+    return Extracted {title, std::move(*text), {}};
+}
+
+// Qt reports an HTTP error status as an error of the reply; here a page of any status is read.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+}
+
+} // namespace
+
+ImportResult<Extracted> extractFile(const QUrl &url)
+{
+    if (auto valid = validateImportFile(url); !valid)
+        return std::unexpected(valid.error());
+    return extractByExtension(url, ImportableFileTypes::lowercasedExtension(url), titleOf(url));
+}
+
+QCoro::Task<ImportResult<Extracted>> extractWebPage(QUrl url, std::chrono::milliseconds inactivityTimeout)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme != "http"_L1 && scheme != "https"_L1)
+        co_return std::unexpected(DescribedError {u"Protocol \"%1\" is unknown"_s.arg(url.scheme())});
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(inactivityTimeout.count()));
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    co_await reply.get();
+    if (reply->error() != QNetworkReply::NoError && !isStatusError(reply->error()))
+        co_return std::unexpected(DescribedError {reply->errorString()});
+    const QByteArray body = reply->readAll();
+    const QString title = url.host().isEmpty() ? u"Web page"_s : url.host();
+    QFuture<ConvertedText> conversion = QtConcurrent::run([body, url] {
+        return htmlToText(strictUtf8(body).value_or(QString()), std::nullopt, url);
+    });
+    co_return fromConverted(title, co_await conversion);
+}
+
+QString titleForPastedText(const QString &text)
+{
+    static const QRegularExpression markerHead(QChar(ImageSlotMarker::start) + QString(ImageSlotMarker::keyword)
+                                               + u"[^"_s + QChar(ImageSlotMarker::idEnd) + u"]*"_s
+                                               + QChar(ImageSlotMarker::idEnd));
+    QString cleaned = text;
+    cleaned.remove(markerHead);
+    cleaned.remove(QChar(ImageSlotMarker::end));
+    const QStringList lines = cleaned.split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return u"Reading"_s;
+    const QString candidate = markdownHeadingText(lines.first()).value_or(lines.first());
+    const QStringList words = candidate.split(u' ', Qt::SkipEmptyParts).mid(0, 8);
+    const QString title = words.join(u' ');
+    return title.isEmpty() ? u"Reading"_s : title;
+}
+
+} // namespace oravel::TextPipeline
