@@ -323,21 +323,20 @@ QString decodeHtmlEntities(QStringView text)
     }};
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        bool replaced = false;
-        if (text[i] == u'&') {
-            for (const auto &[reference, character] : entities) {
-                if (text.sliced(i).startsWith(reference)) {
-                    out += character;
-                    i += reference.size();
-                    replaced = true;
-                    break;
-                }
-            }
+    qsizetype cursor = 0;
+    for (qsizetype at = text.indexOf(u'&'); at >= 0; at = text.indexOf(u'&', at)) {
+        const auto entity = std::ranges::find_if(
+            entities, [&](const auto &entry) { return text.sliced(at).startsWith(entry.first); });
+        if (entity == entities.end()) {
+            ++at;
+            continue;
         }
-        if (!replaced)
-            out += text[i++];
+        out += text.sliced(cursor, at - cursor);
+        out += entity->second;
+        at += entity->first.size();
+        cursor = at;
     }
+    out += text.sliced(cursor);
     return out;
 }
 

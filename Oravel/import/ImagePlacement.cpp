@@ -17,7 +17,7 @@ constexpr char16_t placeholderEnd = u'\uE001';
 const QString placeholderKeyword = QStringLiteral("ORVIMG");
 
 // Context windows start this large and grow until they hold a whole paragraph.
-constexpr qsizetype initialWindow = 4096;
+constexpr qsizetype initialWindow = 512;
 
 // The length of the placeholder that starts at `at`, or 0.
 qsizetype placeholderLength(QStringView text, qsizetype at)
@@ -35,19 +35,32 @@ qsizetype placeholderLength(QStringView text, qsizetype at)
 }
 
 // Every placeholder read as one space.
-QString withPlaceholdersAsSpaces(QStringView text)
+// Every placeholder of `text` replaced by what `replacement(index)` gives.
+template<typename Replacement>
+QString replacePlaceholders(QStringView text, Replacement replacement)
 {
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        if (const qsizetype length = placeholderLength(text, i)) {
-            out += u' ';
-            i += length;
-        } else {
-            out += text[i++];
-        }
+    qsizetype cursor = 0;
+    for (qsizetype at = text.indexOf(QChar(placeholderStart)); at >= 0;
+         at = text.indexOf(QChar(placeholderStart), at + 1)) {
+        const qsizetype length = placeholderLength(text, at);
+        if (!length)
+            continue;
+        const qsizetype digits = at + 1 + placeholderKeyword.size();
+        out += text.sliced(cursor, at - cursor);
+        out += replacement(text.sliced(digits, at + length - 1 - digits).toLongLong());
+        cursor = at + length;
+        at = cursor - 1;
     }
+    out += text.sliced(cursor);
     return out;
+}
+
+// Every placeholder read as one space.
+QString withPlaceholdersAsSpaces(QStringView text)
+{
+    return replacePlaceholders(text, [](qsizetype) { return QStringLiteral(" "); });
 }
 
 bool isLineBreak(QChar c)
@@ -212,20 +225,9 @@ ConvertedText placeImages(const QString &text, QList<PendingImage> pending)
         if (placement.kept)
             result.imageSlots.append(image.slot);
     }
-    result.text.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = placeholderLength(text, i);
-        const qsizetype index = length ? QStringView(text).sliced(i + 1 + placeholderKeyword.size(),
-                                                                    length - 2 - placeholderKeyword.size())
-                                             .toLongLong()
-                                       : -1;
-        if (length && index >= 0 && index < replacements.size()) {
-            result.text += replacements[index];
-            i += length;
-        } else {
-            result.text += text[i++];
-        }
-    }
+    result.text = replacePlaceholders(text, [&](qsizetype index) {
+        return index >= 0 && index < replacements.size() ? replacements[index] : imagePlaceholder(index);
+    });
     return result;
 }
 

@@ -156,11 +156,7 @@ QString repairHyphenation(const QString &text)
 
 QString pdfText(const PdfDocument &document)
 {
-    QList<PdfPageText> pages;
-    for (int i = 0; i < document.pageCount(); ++i) {
-        if (auto page = document.pageText(i))
-            pages.append(std::move(*page));
-    }
+    const QList<PdfPageText> pages = document.allPagesText();
     QStringList parts;
     if (pages.size() <= 2) {
         for (const PdfPageText &page : pages) {

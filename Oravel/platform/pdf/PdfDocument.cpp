@@ -1,5 +1,7 @@
 #include "platform/pdf/PdfDocument.h"
 
+#include <QtConcurrent>
+
 #include <poppler-qt6.h>
 
 #include <mutex>
@@ -19,7 +21,10 @@ void silencePoppler()
 
 } // namespace
 
-PdfDocument::PdfDocument(std::unique_ptr<Poppler::Document> document) : document(std::move(document)) { }
+PdfDocument::PdfDocument(std::unique_ptr<Poppler::Document> document, QString path)
+    : document(std::move(document)), path(std::move(path))
+{
+}
 PdfDocument::PdfDocument(PdfDocument &&) noexcept = default;
 PdfDocument &PdfDocument::operator=(PdfDocument &&) noexcept = default;
 PdfDocument::~PdfDocument() = default;
@@ -32,7 +37,7 @@ std::expected<PdfDocument, PdfDocument::OpenError> PdfDocument::open(const QStri
         return std::unexpected(OpenError::unreadable);
     if (document->isLocked())
         return std::unexpected(OpenError::locked);
-    return PdfDocument(std::move(document));
+    return PdfDocument(std::move(document), path);
 }
 
 int PdfDocument::pageCount() const
@@ -40,9 +45,15 @@ int PdfDocument::pageCount() const
     return document->numPages();
 }
 
-std::optional<PdfPageText> PdfDocument::pageText(int index) const
+namespace {
+
+// Pages handed to one worker at a time; the first chunk stays on the calling thread.
+constexpr int pagesPerChunk = 40;
+constexpr int maximumWorkers = 4;
+
+std::optional<PdfPageText> textOfPage(const Poppler::Document &document, int index)
 {
-    const std::unique_ptr<Poppler::Page> page = document->page(index);
+    const std::unique_ptr<Poppler::Page> page = document.page(index);
     if (!page)
         return std::nullopt;
     PdfPageText text {page->pageSizeF(), {}};
@@ -51,6 +62,47 @@ std::optional<PdfPageText> PdfDocument::pageText(int index) const
     for (const auto &box : boxes)
         text.words.append({box->text(), box->boundingBox(), box->hasSpaceAfter(), box->nextWord() == nullptr});
     return text;
+}
+
+QList<std::optional<PdfPageText>> textOfPages(const Poppler::Document &document, int first, int end)
+{
+    QList<std::optional<PdfPageText>> pages;
+    for (int index = first; index < end; ++index)
+        pages.append(textOfPage(document, index));
+    return pages;
+}
+
+} // namespace
+
+std::optional<PdfPageText> PdfDocument::pageText(int index) const
+{
+    return textOfPage(*document, index);
+}
+
+QList<PdfPageText> PdfDocument::allPagesText() const
+{
+    const int count = pageCount();
+    QList<QFuture<QList<std::optional<PdfPageText>>>> chunks;
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int workers = std::min(maximumWorkers, std::max(1, pool.maxThreadCount()));
+    // Each worker opens the file again: a poppler document is used by one thread only.
+    for (int first = pagesPerChunk; first < count; first += std::max(pagesPerChunk, count / workers)) {
+        const int end = std::min(count, first + std::max(pagesPerChunk, count / workers));
+        chunks.append(QtConcurrent::run(&pool, [path = path, first, end] {
+            const std::unique_ptr<Poppler::Document> copy = Poppler::Document::load(path);
+            return copy && !copy->isLocked() ? textOfPages(*copy, first, end)
+                                             : QList<std::optional<PdfPageText>>(end - first);
+        }));
+    }
+    QList<std::optional<PdfPageText>> pages = textOfPages(*document, 0, std::min(count, pagesPerChunk));
+    for (auto &chunk : chunks)
+        pages += chunk.result();
+    QList<PdfPageText> available;
+    for (auto &page : pages) {
+        if (page)
+            available.append(std::move(*page));
+    }
+    return available;
 }
 
 } // namespace oravel

@@ -42,10 +42,14 @@ public:
     [[nodiscard]] int pageCount() const;
     // The words of one page; nothing when the page cannot be had.
     [[nodiscard]] std::optional<PdfPageText> pageText(int index) const;
+    // The words of every page, in page order, pages that cannot be had left out. Long documents
+    // are read by a few worker threads, each with a document of its own opened from the same file.
+    [[nodiscard]] QList<PdfPageText> allPagesText() const;
 
 private:
-    explicit PdfDocument(std::unique_ptr<Poppler::Document> document);
+    PdfDocument(std::unique_ptr<Poppler::Document> document, QString path);
     std::unique_ptr<Poppler::Document> document;
+    QString path;
 };
 
 } // namespace oravel
