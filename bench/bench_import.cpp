@@ -12,9 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <string_view>
 
@@ -36,29 +34,37 @@ QString htmlPage()
     const QString head = QStringLiteral(
         "<!doctype html><html><head><title>Harbour news</title><style>body{font:16px serif}</style>"
         "<script>window.track = function () { return 1 < 2 && 3 > 2; };</script></head><body>"
-        "<header><a href='/'>Home</a></header><nav><ul><li><a href='/a'>A</a></li><li><a href='/b'>B</a></li></ul></nav>");
+        "<header><a href='/'>Home</a></header><nav><ul><li><a href='/a'>A</a></li><li><a "
+        "href='/b'>B</a></li></ul></nav>");
     const QString section = QStringLiteral(
         "<h2 id='s{n}'>Section {n}: tides &amp; ferries</h2>"
-        "<p>The morning ferry left at <b>seven</b>, a little late because of fog &ndash; the <a href='/log/{n}'>log</a> "
+        "<p>The morning ferry left at <b>seven</b>, a little late because of fog &ndash; the <a "
+        "href='/log/{n}'>log</a> "
         "says so. Passengers waited on the quay &quot;patiently&quot;, as the captain put it.</p>"
-        "<p>Timetables change in <i>spring</i> and autumn; check the board before you travel.<br>Tickets are sold "
+        "<p>Timetables change in <i>spring</i> and autumn; check the board before you travel.<br>Tickets are "
+        "sold "
         "on board &amp; at the kiosk.</p>"
         "<figure><img src='https://example.org/img/{n}.jpg' alt='The quay at dawn' width='800' height='533'>"
         "<figcaption>The quay at dawn, section {n}</figcaption></figure>"
         "<ul><li>First crossing at seven</li><li>Last crossing at nine</li></ul>"
-        "<table><caption>Fares</caption><tr><th>Ticket</th><th>Price</th></tr><tr><td>Single</td><td>4</td></tr>"
+        "<table><caption>Fares</caption><tr><th>Ticket</th><th>Price</th></tr><tr><td>Single</td><td>4</td></"
+        "tr>"
         "<tr><td>Return</td><td>7</td></tr></table>"
         "<div class='note'><p>Dogs travel free.</p></div>");
-    return head + repeatedTo(2 * 1024 * 1024, section) + QStringLiteral("<footer>© Harbour</footer></body></html>");
+    return head + repeatedTo(2 * 1024 * 1024, section)
+        + QStringLiteral("<footer>© Harbour</footer></body></html>");
 }
 
 QString markdownNotes()
 {
-    return repeatedTo(1024 * 1024, QStringLiteral(
-        "## Part {n} ##\n\nSome *emphasis*, a [link](https://example.org/{n}) and `code`. The tide turns at noon; "
-        "the ferry waits for it.\n\n- one item\n- another item\n\n![Chart {n}](charts/{n}.png \"Chart\")\n\n"
-        "<img src=\"https://example.org/{n}.png\" alt=\"Photo of the harbour\" width=\"640\">\n\n"
-        "> A quoted line about boats.\n\n"));
+    return repeatedTo(1024 * 1024,
+        QStringLiteral(
+            "## Part {n} ##\n\nSome *emphasis*, a [link](https://example.org/{n}) and `code`. The tide turns "
+            "at noon; "
+            "the ferry waits for it.\n\n- one item\n- another item\n\n![Chart {n}](charts/{n}.png "
+            "\"Chart\")\n\n"
+            "<img src=\"https://example.org/{n}.png\" alt=\"Photo of the harbour\" width=\"640\">\n\n"
+            "> A quoted line about boats.\n\n"));
 }
 
 QByteArray rtfLetter()
@@ -67,10 +73,13 @@ QByteArray rtfLetter()
                      "{\\colortbl;\\red0\\green0\\blue0;}{\\*\\generator Writer;}\\uc1\n";
     for (int page = 0; page < 10; ++page) {
         for (int paragraph = 0; paragraph < 12; ++paragraph)
-            rtf += "\\pard\\f0\\fs24 The caf\\'e9 by the harbour opens at seven; {\\b ferries} leave every hour "
-                   "and the \\u8220?timetable\\u8221? changes in spring. Passengers wait on the quay, tickets in "
+            rtf += "\\pard\\f0\\fs24 The caf\\'e9 by the harbour opens at seven; {\\b ferries} leave every "
+                   "hour "
+                   "and the \\u8220?timetable\\u8221? changes in spring. Passengers wait on the quay, "
+                   "tickets in "
                    "hand, while gulls circle the masts and the tide turns.\\par\n";
-        rtf += "\\trowd\\cellx3000\\cellx6000 Ticket\\cell Price\\cell\\row\\trowd\\cellx3000\\cellx6000 Single\\cell "
+        rtf += "\\trowd\\cellx3000\\cellx6000 Ticket\\cell Price\\cell\\row\\trowd\\cellx3000\\cellx6000 "
+               "Single\\cell "
                "4\\cell\\row\\page\n";
     }
     return rtf + "}";
@@ -156,19 +165,25 @@ void BM_DegenerateTitle(benchmark::State &state, std::string_view name)
         benchmark::DoNotOptimize(TextPipeline::titleForPastedText(input));
 }
 BENCHMARK_CAPTURE(BM_DegenerateHtml, unterminated_tags, "unterminated-tags")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DegenerateHtml, unterminated_script, "unterminated-script")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DegenerateHtml, unterminated_script, "unterminated-script")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DegenerateHtml, unclosed_elements, "unclosed-elements")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DegenerateHtml, long_attribute_names, "long-attribute-names")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DegenerateHtml, long_attribute_names, "long-attribute-names")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DegenerateHtml, entity_fragments, "entity-fragments")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DegenerateMarkdown, unterminated_images, "unterminated-markdown-images")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DegenerateMarkdown, heading_space_runs, "heading-space-runs")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DegenerateMarkdown, unterminated_tags, "unterminated-tags")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DegenerateTitle, unterminated_markers, "unterminated-markers")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DegenerateMarkdown, unterminated_images, "unterminated-markdown-images")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DegenerateMarkdown, heading_space_runs, "heading-space-runs")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DegenerateMarkdown, unterminated_tags, "unterminated-tags")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DegenerateTitle, unterminated_markers, "unterminated-markers")
+    ->Unit(benchmark::kMillisecond);
 
 int writeInputs(const QString &folder)
 {
-    const std::pair<const char *, QByteArray> files[] = {
-        {"page.html", htmlPage().toUtf8()}, {"notes.md", markdownNotes().toUtf8()}, {"letter.rtf", rtfLetter()}};
+    const std::pair<const char *, QByteArray> files[] = { { "page.html", htmlPage().toUtf8() },
+        { "notes.md", markdownNotes().toUtf8() }, { "letter.rtf", rtfLetter() } };
     for (const auto &[name, bytes] : files) {
         QFile file(folder + u'/' + QString::fromLatin1(name));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())

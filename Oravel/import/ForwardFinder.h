@@ -11,7 +11,9 @@ namespace oravel {
 class ForwardFinder {
 public:
     ForwardFinder(QStringView text, QString needle, Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive)
-        : text(text), needle(std::move(needle)), sensitivity(sensitivity)
+        : text(text)
+        , needle(std::move(needle))
+        , sensitivity(sensitivity)
     {
     }
 

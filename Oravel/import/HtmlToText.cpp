@@ -10,7 +10,6 @@
 #include "model/UnicodeText.h"
 
 #include <QRegularExpression>
-
 #include <array>
 
 namespace oravel::TextPipeline {
@@ -113,7 +112,7 @@ Element firstElement(QStringView text, QStringView name)
         const qsizetype close = gt < 0 ? -1 : text.indexOf(closeTag, gt + 1, Qt::CaseInsensitive);
         if (close < 0)
             return {};
-        return {at, close + closeTag.size(), text.sliced(gt + 1, close - gt - 1)};
+        return { at, close + closeTag.size(), text.sliced(gt + 1, close - gt - 1) };
     }
     return {};
 }
@@ -134,12 +133,16 @@ QStringView firstImgTag(QStringView text)
 // "<figure…</figure>|<img…>|<hN…</hN>" would match it.
 class ImageAndHeadingScanner {
 public:
-    ImageAndHeadingScanner(const QString &text, const std::optional<QString> &localFolder,
-                           const std::optional<QUrl> &baseUrl)
-        : text(text), localFolder(localFolder), baseUrl(baseUrl), greaterThan(text, u">"_s, Qt::CaseSensitive), figureEnd(text, u"</figure>"_s),
-          headingEnds {ForwardFinder(text, u"</h1>"_s), ForwardFinder(text, u"</h2>"_s),
-                       ForwardFinder(text, u"</h3>"_s), ForwardFinder(text, u"</h4>"_s),
-                       ForwardFinder(text, u"</h5>"_s), ForwardFinder(text, u"</h6>"_s)}
+    ImageAndHeadingScanner(
+        const QString &text, const std::optional<QString> &localFolder, const std::optional<QUrl> &baseUrl)
+        : text(text)
+        , localFolder(localFolder)
+        , baseUrl(baseUrl)
+        , greaterThan(text, u">"_s, Qt::CaseSensitive)
+        , figureEnd(text, u"</figure>"_s)
+        , headingEnds { ForwardFinder(text, u"</h1>"_s), ForwardFinder(text, u"</h2>"_s),
+            ForwardFinder(text, u"</h3>"_s), ForwardFinder(text, u"</h4>"_s), ForwardFinder(text, u"</h5>"_s),
+            ForwardFinder(text, u"</h6>"_s) }
     {
     }
 
@@ -290,8 +293,8 @@ std::optional<QByteArray> dataUriBytes(const QString &src)
     const qsizetype comma = src.indexOf(u',');
     if (comma < 0 || !src.left(comma).toLower().contains("base64"_L1))
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(src.mid(comma + 1).toLatin1(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(
+        src.mid(comma + 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() > importSizeLimit)
         return std::nullopt;
     return std::move(decoded.decoded);
@@ -312,15 +315,15 @@ void takeBytes(ImagePipeline::ImageSlot &slot, QByteArray bytes)
 
 QString decodeHtmlEntities(QStringView text)
 {
-    static const std::array<std::pair<QLatin1StringView, QChar>, 7> entities {{
-        {"&amp;"_L1, u'&'},
-        {"&lt;"_L1, u'<'},
-        {"&gt;"_L1, u'>'},
-        {"&quot;"_L1, u'"'},
-        {"&#39;"_L1, u'\''},
-        {"&apos;"_L1, u'\''},
-        {"&nbsp;"_L1, u' '},
-    }};
+    static const std::array<std::pair<QLatin1StringView, QChar>, 7> entities { {
+        { "&amp;"_L1, u'&' },
+        { "&lt;"_L1, u'<' },
+        { "&gt;"_L1, u'>' },
+        { "&quot;"_L1, u'"' },
+        { "&#39;"_L1, u'\'' },
+        { "&apos;"_L1, u'\'' },
+        { "&nbsp;"_L1, u' ' },
+    } };
     QString out;
     out.reserve(text.size());
     qsizetype cursor = 0;
@@ -349,8 +352,9 @@ QHash<QString, QString> htmlAttributes(QStringView tag)
             continue;
         }
         qsizetype nameEnd = i + 1;
-        while (nameEnd < tag.size() && (isAsciiLetter(tag[nameEnd]) || tag[nameEnd].isDigit() || tag[nameEnd] == u'-')
-               && tag[nameEnd].unicode() < 128)
+        while (nameEnd < tag.size()
+            && (isAsciiLetter(tag[nameEnd]) || tag[nameEnd].isDigit() || tag[nameEnd] == u'-')
+            && tag[nameEnd].unicode() < 128)
             ++nameEnd;
         qsizetype at = nameEnd;
         while (at < tag.size() && tag[at].isSpace())
@@ -384,8 +388,9 @@ std::optional<qint64> pixelDimension(const std::optional<QString> &value)
     if (number.isEmpty())
         return std::nullopt;
     const qsizetype digits = (number[0] == u'+' || number[0] == u'-') ? 1 : 0;
-    if (digits == number.size()
-        || !std::all_of(number.begin() + digits, number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    if (digits == number.size() || !std::all_of(number.begin() + digits, number.end(), [](QChar c) {
+            return c >= u'0' && c <= u'9';
+        }))
         return std::nullopt;
     bool ok = false;
     const qint64 parsed = number.toLongLong(&ok);
@@ -393,7 +398,7 @@ std::optional<qint64> pixelDimension(const std::optional<QString> &value)
 }
 
 void resolveImageSource(ImagePipeline::ImageSlot &slot, const std::optional<QString> &localFolder,
-                        const std::optional<QUrl> &baseUrl)
+    const std::optional<QUrl> &baseUrl)
 {
     if (!slot.src || slot.src->isEmpty())
         return;
@@ -420,8 +425,8 @@ void resolveImageSource(ImagePipeline::ImageSlot &slot, const std::optional<QStr
 }
 
 PendingImage makePendingImage(QStringView imgTag, const std::optional<QString> &figcaption, qsizetype index,
-                              const std::optional<QString> &heading, const std::optional<QString> &localFolder,
-                              const std::optional<QUrl> &baseUrl)
+    const std::optional<QString> &heading, const std::optional<QString> &localFolder,
+    const std::optional<QUrl> &baseUrl)
 {
     const QHash<QString, QString> attributes = htmlAttributes(imgTag);
     auto attribute = [&](const char *name) -> std::optional<QString> {
@@ -432,16 +437,16 @@ PendingImage makePendingImage(QStringView imgTag, const std::optional<QString> &
     slot.id = "image-"_L1 + QString::number(index);
     slot.source = ImagePipeline::Source::html;
     slot.src = attribute("src");
-    slot.altCandidates.append({ImagePipeline::AltSource::htmlAlt, attribute("alt")});
+    slot.altCandidates.append({ ImagePipeline::AltSource::htmlAlt, attribute("alt") });
     if (figcaption)
-        slot.altCandidates.append({ImagePipeline::AltSource::figcaption, figcaption});
+        slot.altCandidates.append({ ImagePipeline::AltSource::figcaption, figcaption });
     slot.role = attribute("role");
     slot.ariaHidden = attribute("aria-hidden").value_or(QString()).toLower() == "true"_L1;
     slot.pixelWidth = pixelDimension(attribute("width"));
     slot.pixelHeight = pixelDimension(attribute("height"));
     slot.context.heading = heading;
     resolveImageSource(slot, localFolder, baseUrl);
-    return {std::move(slot), figcaption};
+    return { std::move(slot), figcaption };
 }
 
 QString htmlTablesToText(const QString &html)
@@ -476,11 +481,11 @@ QString htmlTablesToText(const QString &html)
     return out;
 }
 
-ConvertedText htmlToText(const QString &html, const std::optional<QString> &localFolder,
-                         const std::optional<QUrl> &baseUrl)
+ConvertedText htmlToText(
+    const QString &html, const std::optional<QString> &localFolder, const std::optional<QUrl> &baseUrl)
 {
     QString text = removeImageMarkCharacters(html);
-    for (const char *name : {"script", "style", "nav", "header", "footer"})
+    for (const char *name : { "script", "style", "nav", "header", "footer" })
         text = removeElements(text, QString::fromLatin1(name));
     text = htmlTablesToText(text);
     ImageAndHeadingScanner scanner(text, localFolder, baseUrl);

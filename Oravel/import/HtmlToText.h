@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 
 // HTML becomes prepared text by patterns over the markup, not through a document tree:
@@ -14,20 +13,19 @@ namespace oravel::TextPipeline {
 
 // localFolder: the folder of an HTML file, whose local images are read. baseUrl: the page's
 // address, against which relative image sources are resolved.
-[[nodiscard]] ConvertedText htmlToText(const QString &html, const std::optional<QString> &localFolder,
-                                       const std::optional<QUrl> &baseUrl);
+[[nodiscard]] ConvertedText htmlToText(
+    const QString &html, const std::optional<QString> &localFolder, const std::optional<QUrl> &baseUrl);
 
 [[nodiscard]] QString htmlTablesToText(const QString &html);
 
 [[nodiscard]] PendingImage makePendingImage(QStringView imgTag, const std::optional<QString> &figcaption,
-                                            qsizetype index, const std::optional<QString> &heading,
-                                            const std::optional<QString> &localFolder,
-                                            const std::optional<QUrl> &baseUrl);
+    qsizetype index, const std::optional<QString> &heading, const std::optional<QString> &localFolder,
+    const std::optional<QUrl> &baseUrl);
 
 [[nodiscard]] QHash<QString, QString> htmlAttributes(QStringView tag);
 [[nodiscard]] std::optional<qint64> pixelDimension(const std::optional<QString> &value);
 void resolveImageSource(ImagePipeline::ImageSlot &slot, const std::optional<QString> &localFolder,
-                        const std::optional<QUrl> &baseUrl);
+    const std::optional<QUrl> &baseUrl);
 
 // "<name" at `at`, in any letter case, followed by a word boundary.
 [[nodiscard]] bool startsTag(QStringView text, qsizetype at, QStringView name);

@@ -3,7 +3,6 @@
 #include "import/TextCharacters.h"
 
 #include <QRegularExpression>
-
 #include <algorithm>
 
 namespace oravel::ImagePipeline {
@@ -32,7 +31,8 @@ const QList<QRegularExpression> &junkPatterns()
     static const QList<QRegularExpression> patterns = [] {
         QList<QRegularExpression> list;
         for (const char *pattern : {
-                 "^(image|photo|photograph|picture|graphic|img|pic|icon|logo|illustration|artwork|thumbnail|banner|"
+                 "^(image|photo|photograph|picture|graphic|img|pic|icon|logo|illustration|artwork|thumbnail|"
+                 "banner|"
                  "screenshot|untitled|alt text|alternative text|description|caption)([\\s\\-_#]*\\d*)?[.!]?$",
                  "^(img|dsc|dscn|dscf|pxl|mvimg|gopr|dji|photo|image|pic)[\\-_ ]?\\d+$",
                  "^(screenshot|screen shot|capture)[\\s\\-_]+(\\d|at\\b|from\\b|on\\b).*$",
@@ -42,7 +42,8 @@ const QList<QRegularExpression> &junkPatterns()
                  "^\\d{4}[-_]\\d{2}[-_]\\d{2}([ _t]\\d{2}[.:-]?\\d{2}([.:-]?\\d{2})?)?$",
                  "^\\d{8}[_-]\\d{6}$",
              })
-            list.append(QRegularExpression(QString::fromUtf8(pattern), QRegularExpression::UseUnicodePropertiesOption));
+            list.append(QRegularExpression(
+                QString::fromUtf8(pattern), QRegularExpression::UseUnicodePropertiesOption));
         return list;
     }();
     return patterns;
@@ -50,10 +51,10 @@ const QList<QRegularExpression> &junkPatterns()
 
 bool hasImageExtension(const QString &lowered)
 {
-    static const QStringList extensions = {
-        QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),  QStringLiteral(".gif"),
-        QStringLiteral(".webp"), QStringLiteral(".heic"), QStringLiteral(".heif"), QStringLiteral(".svg"),
-        QStringLiteral(".bmp"),  QStringLiteral(".tif"),  QStringLiteral(".tiff"), QStringLiteral(".avif")};
+    static const QStringList extensions = { QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+        QStringLiteral(".png"), QStringLiteral(".gif"), QStringLiteral(".webp"), QStringLiteral(".heic"),
+        QStringLiteral(".heif"), QStringLiteral(".svg"), QStringLiteral(".bmp"), QStringLiteral(".tif"),
+        QStringLiteral(".tiff"), QStringLiteral(".avif") };
     return std::ranges::any_of(extensions, [&](const QString &e) { return lowered.endsWith(e); });
 }
 
@@ -104,7 +105,7 @@ std::optional<DiscardReason> sizeRule(const ImageSlot &slot)
 QString sourceFileName(const QString &src)
 {
     qsizetype cut = src.size();
-    for (QChar stop : {u'?', u'#'}) {
+    for (QChar stop : { u'?', u'#' }) {
         const qsizetype at = src.indexOf(stop);
         if (at >= 0)
             cut = std::min(cut, at);
@@ -120,19 +121,21 @@ bool isJunkAlt(const QString &text, const std::optional<QString> &src)
     const QString lowered = trimmed.toLower();
     if (trimmed.isEmpty())
         return true;
-    if (lowered.contains(QLatin1String("://")) || lowered.startsWith(QLatin1String("www.")) || trimmed.contains(u'/')
-        || trimmed.contains(u'\\'))
+    if (lowered.contains(QLatin1String("://")) || lowered.startsWith(QLatin1String("www."))
+        || trimmed.contains(u'/') || trimmed.contains(u'\\'))
         return true;
     if (hasImageExtension(lowered))
         return true;
     if (src && namesTheFile(lowered, *src))
         return true;
-    if (std::ranges::any_of(junkPatterns(), [&](const QRegularExpression &p) { return p.match(lowered).hasMatch(); }))
+    if (std::ranges::any_of(
+            junkPatterns(), [&](const QRegularExpression &p) { return p.match(lowered).hasMatch(); }))
         return true;
     const QList<TextCharacter> chars = textCharacters(trimmed);
     if (isIdentifierToken(trimmed, chars))
         return true;
-    const auto meaningful = std::ranges::count_if(chars, [](const TextCharacter &c) { return c.letter || c.number; });
+    const auto meaningful
+        = std::ranges::count_if(chars, [](const TextCharacter &c) { return c.letter || c.number; });
     if (meaningful == 0)
         return true;
     return double(meaningful) / double(chars.size()) < 0.4;
@@ -143,10 +146,9 @@ bool isDecorativeFilename(const QString &src)
     const QString name = baseName(sourceFileName(src)).toLower();
     if (name == QLatin1String("pixel") || name == QLatin1String("1x1"))
         return true;
-    static const QStringList decorative = {QStringLiteral("spacer"),  QStringLiteral("chevron"),
-                                           QStringLiteral("tracking"), QStringLiteral("tracker"),
-                                           QStringLiteral("shim"),     QStringLiteral("blank"),
-                                           QStringLiteral("divider"),  QStringLiteral("separator")};
+    static const QStringList decorative = { QStringLiteral("spacer"), QStringLiteral("chevron"),
+        QStringLiteral("tracking"), QStringLiteral("tracker"), QStringLiteral("shim"),
+        QStringLiteral("blank"), QStringLiteral("divider"), QStringLiteral("separator") };
     QList<TextCharacter> chars = textCharacters(name);
     chars.append(TextCharacter {}); // ends the last token
     QString token;
@@ -165,8 +167,9 @@ bool isDecorativeFilename(const QString &src)
 QString spokenLabel(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    QString label = trimmed.toLower().startsWith(QLatin1String("image:")) ? QStringLiteral("Image:") + trimmed.mid(6)
-                                                                          : QStringLiteral("Image: ") + trimmed;
+    QString label = trimmed.toLower().startsWith(QLatin1String("image:"))
+        ? QStringLiteral("Image:") + trimmed.mid(6)
+        : QStringLiteral("Image: ") + trimmed;
     if (!label.endsWith(u'.') && !label.endsWith(u'!') && !label.endsWith(u'?'))
         label += u'.';
     return label;
@@ -181,7 +184,7 @@ std::optional<std::pair<QString, AltSource>> bestAlt(const ImageSlot &slot)
             continue;
         const QString trimmed = candidate.text->trimmed();
         if (!trimmed.isEmpty() && !isJunkAlt(trimmed, slot.src))
-            return std::pair {trimmed, candidate.source};
+            return std::pair { trimmed, candidate.source };
     }
     return std::nullopt;
 }

@@ -3,7 +3,6 @@
 #include "import/ImageSlot.h"
 
 #include <QString>
-
 #include <optional>
 #include <utility>
 

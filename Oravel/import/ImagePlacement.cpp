@@ -36,8 +36,7 @@ qsizetype placeholderLength(QStringView text, qsizetype at)
 
 // Every placeholder read as one space.
 // Every placeholder of `text` replaced by what `replacement(index)` gives.
-template<typename Replacement>
-QString replacePlaceholders(QStringView text, Replacement replacement)
+template <typename Replacement> QString replacePlaceholders(QStringView text, Replacement replacement)
 {
     QString out;
     out.reserve(text.size());
@@ -142,7 +141,7 @@ std::optional<QString> sentenceAfter(const QString &reference, qsizetype begin)
 
 struct Placement {
     QString replacement; // what stands in the text in place of the image
-    bool kept = false;   // whether its slot joins the result
+    bool kept = false; // whether its slot joins the result
 };
 
 Placement placementOf(const PendingImage &image)
@@ -151,14 +150,14 @@ Placement placementOf(const PendingImage &image)
     const QString withCaption = image.figcaption ? QStringLiteral("\n\n") + *image.figcaption : QString();
     switch (result.kind) {
     case ImagePipeline::Classification::Kind::discarded:
-        return {image.figcaption.value_or(QString()), false};
+        return { image.figcaption.value_or(QString()), false };
     case ImagePipeline::Classification::Kind::validAlt:
         // A caption that is the spoken text already is not read twice.
-        return {imageSlotMarker(image.slot.id, result.spoken)
-                    + (result.source == ImagePipeline::AltSource::figcaption ? QString() : withCaption),
-                true};
+        return { imageSlotMarker(image.slot.id, result.spoken)
+                + (result.source == ImagePipeline::AltSource::figcaption ? QString() : withCaption),
+            true };
     case ImagePipeline::Classification::Kind::needsResolution:
-        return {imageSlotMarker(image.slot.id, uncaptionedImageText) + withCaption, true};
+        return { imageSlotMarker(image.slot.id, uncaptionedImageText) + withCaption, true };
     }
     return {};
 }
@@ -186,12 +185,12 @@ QString imageSlotMarker(const QString &id, const QString &text)
     static const QRegularExpression blankLines(QStringLiteral("\\n[ \\t]*\\n+"));
     QString cleaned = text;
     cleaned.replace(QChar(ImageSlotMarker::start) + QString(ImageSlotMarker::keyword), QStringLiteral(" "));
-    for (char16_t c : {ImageSlotMarker::idEnd, ImageSlotMarker::end, ImageSlotMarker::start, ImageSlotMarker::idEnd,
-                       ImageSlotMarker::end})
+    for (char16_t c : { ImageSlotMarker::idEnd, ImageSlotMarker::end, ImageSlotMarker::start,
+             ImageSlotMarker::idEnd, ImageSlotMarker::end })
         cleaned.replace(QChar(c), QChar(u' '));
     cleaned.replace(blankLines, QStringLiteral("\n"));
-    return QChar(ImageSlotMarker::start) + QString(ImageSlotMarker::keyword) + id + QChar(ImageSlotMarker::idEnd)
-        + cleaned + QChar(ImageSlotMarker::end);
+    return QChar(ImageSlotMarker::start) + QString(ImageSlotMarker::keyword) + id
+        + QChar(ImageSlotMarker::idEnd) + cleaned + QChar(ImageSlotMarker::end);
 }
 
 QStringList contextSentences(const QString &text)
@@ -205,7 +204,7 @@ QStringList contextSentences(const QString &text)
 ConvertedText placeImages(const QString &text, QList<PendingImage> pending)
 {
     if (pending.isEmpty())
-        return {text, {}};
+        return { text, {} };
     ConvertedText result;
     QList<QString> replacements(pending.size());
     // Placeholders stand in the text in index order, each at most once, so each search

@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -16,9 +15,24 @@ namespace oravel::ImagePipeline {
 enum class Source { html, markdown, epub, pdf, imageFile, clipboard, unknown };
 
 // Where an alternative text came from; the order is the order of preference, best first.
-enum class AltSource { htmlAlt = 0, figcaption, markdownAlt, epubDescription, pdfAlt, iptcCaption, exifDescription };
+enum class AltSource {
+    htmlAlt = 0,
+    figcaption,
+    markdownAlt,
+    epubDescription,
+    pdfAlt,
+    iptcCaption,
+    exifDescription
+};
 
-enum class DiscardReason { explicitEmptyAlt, presentationRole, ariaHidden, tooSmall, extremeAspectRatio, decorativeFilename };
+enum class DiscardReason {
+    explicitEmptyAlt,
+    presentationRole,
+    ariaHidden,
+    tooSmall,
+    extremeAspectRatio,
+    decorativeFilename
+};
 
 // The text is absent when the document had no such attribute, empty when it had an empty one.
 struct AltCandidate {
@@ -50,14 +64,14 @@ struct Classification {
 
     Kind kind = Kind::needsResolution;
     DiscardReason reason = DiscardReason::explicitEmptyAlt; // discarded
-    QString spoken;                                         // validAlt: the label read aloud
-    QString alt;                                            // validAlt: the chosen text, trimmed
-    AltSource source = AltSource::htmlAlt;                  // validAlt
+    QString spoken; // validAlt: the label read aloud
+    QString alt; // validAlt: the chosen text, trimmed
+    AltSource source = AltSource::htmlAlt; // validAlt
 
-    static Classification discarded(DiscardReason reason) { return {Kind::discarded, reason, {}, {}, {}}; }
+    static Classification discarded(DiscardReason reason) { return { Kind::discarded, reason, {}, {}, {} }; }
     static Classification validAlt(QString spoken, QString alt, AltSource source)
     {
-        return {Kind::validAlt, {}, std::move(spoken), std::move(alt), source};
+        return { Kind::validAlt, {}, std::move(spoken), std::move(alt), source };
     }
     static Classification needsResolution() { return {}; }
 
@@ -73,24 +87,22 @@ struct Classification {
 
 namespace oravel {
 
-template<>
-struct EnumCases<ImagePipeline::Source> {
+template <> struct EnumCases<ImagePipeline::Source> {
     using S = ImagePipeline::Source;
-    static constexpr std::array all {S::html, S::markdown, S::epub, S::pdf, S::imageFile, S::clipboard, S::unknown};
+    static constexpr std::array all { S::html, S::markdown, S::epub, S::pdf, S::imageFile, S::clipboard,
+        S::unknown };
 };
 
-template<>
-struct EnumCases<ImagePipeline::AltSource> {
+template <> struct EnumCases<ImagePipeline::AltSource> {
     using A = ImagePipeline::AltSource;
-    static constexpr std::array all {A::htmlAlt,         A::figcaption,  A::markdownAlt,    A::epubDescription,
-                                     A::pdfAlt,          A::iptcCaption, A::exifDescription};
+    static constexpr std::array all { A::htmlAlt, A::figcaption, A::markdownAlt, A::epubDescription,
+        A::pdfAlt, A::iptcCaption, A::exifDescription };
 };
 
-template<>
-struct EnumCases<ImagePipeline::DiscardReason> {
+template <> struct EnumCases<ImagePipeline::DiscardReason> {
     using D = ImagePipeline::DiscardReason;
-    static constexpr std::array all {D::explicitEmptyAlt, D::presentationRole,   D::ariaHidden,
-                                     D::tooSmall,         D::extremeAspectRatio, D::decorativeFilename};
+    static constexpr std::array all { D::explicitEmptyAlt, D::presentationRole, D::ariaHidden, D::tooSmall,
+        D::extremeAspectRatio, D::decorativeFilename };
 };
 
 } // namespace oravel

@@ -28,8 +28,12 @@ QString trimmedHorizontally(QStringView text)
 class MarkdownScanner {
 public:
     MarkdownScanner(const QString &text, const std::optional<QString> &localFolder)
-        : text(text), size(text.size()), localFolder(localFolder), closeBracket(text, u"]"_s, Qt::CaseSensitive),
-          quote(text, u"\""_s, Qt::CaseSensitive), greaterThan(text, u">"_s, Qt::CaseSensitive)
+        : text(text)
+        , size(text.size())
+        , localFolder(localFolder)
+        , closeBracket(text, u"]"_s, Qt::CaseSensitive)
+        , quote(text, u"\""_s, Qt::CaseSensitive)
+        , greaterThan(text, u">"_s, Qt::CaseSensitive)
     {
     }
 
@@ -175,7 +179,7 @@ private:
         if (bracket < 0 || bracket + 1 >= size || text[bracket + 1] != u'(')
             return -1;
         const qsizetype address = skipSpaces(bracket + 2);
-        for (const qsizetype start : {address + 1, address}) {
+        for (const qsizetype start : { address + 1, address }) {
             if (start == address + 1 && (address >= size || text[address] != u'<'))
                 continue;
             const qsizetype end = addressEnd(start);
@@ -210,7 +214,8 @@ private:
         }
         const qsizetype index = images.size();
         if (kind == Kind::htmlImage) {
-            images.append(makePendingImage(match, std::nullopt, index, currentHeading, localFolder, std::nullopt));
+            images.append(
+                makePendingImage(match, std::nullopt, index, currentHeading, localFolder, std::nullopt));
         } else {
             const QString alt = trimmedHorizontally(altText);
             ImagePipeline::ImageSlot slot;
@@ -218,10 +223,10 @@ private:
             slot.source = ImagePipeline::Source::markdown;
             slot.src = addressText;
             slot.altCandidates.append(
-                {ImagePipeline::AltSource::markdownAlt, alt.isEmpty() ? std::nullopt : std::optional(alt)});
+                { ImagePipeline::AltSource::markdownAlt, alt.isEmpty() ? std::nullopt : std::optional(alt) });
             slot.context.heading = currentHeading;
             resolveImageSource(slot, localFolder, std::nullopt);
-            images.append({std::move(slot), std::nullopt});
+            images.append({ std::move(slot), std::nullopt });
         }
         output += "\n\n"_L1 + imagePlaceholder(index) + "\n\n"_L1;
     }

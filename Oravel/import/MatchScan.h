@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <algorithm>
 
 namespace oravel {
@@ -10,7 +9,7 @@ namespace oravel {
 // Walks the text once, as a global search for a pattern would: wherever matchAt(position)
 // gives the end of a (non-empty) match, the text before it is copied to `output`,
 // apply(start, end) writes what stands for the match, and the walk goes on after it.
-template<typename MatchAt, typename Apply>
+template <typename MatchAt, typename Apply>
 void scanMatches(QStringView text, QString &output, MatchAt matchAt, Apply apply)
 {
     qsizetype cursor = 0;

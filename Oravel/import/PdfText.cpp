@@ -104,9 +104,10 @@ QString bandText(const PdfPageText &page, std::optional<PdfBand> band)
 
 QString bandLineKey(const QString &line)
 {
-    static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression spaces(
+        QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression pageNumber(QStringLiteral("^(?:page\\s+)?\\d+(?:\\s*(?:of|/)\\s*\\d+)?$"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
+        QRegularExpression::UseUnicodePropertiesOption);
     QString key = trimmedHorizontally(line.toLower().replace(spaces, QStringLiteral(" ")));
     if (pageNumber.match(key).hasMatch()) {
         for (QChar &c : key) {
@@ -140,10 +141,11 @@ QSet<QString> recurringBandKeys(const QList<QStringList> &pagesBandLines, int mi
 QString repairHyphenation(const QString &text)
 {
     static const QRegularExpression beforeCapital(QStringLiteral("([A-Za-z])-\\n+([A-Z])"));
-    static const QRegularExpression betweenDigits(QStringLiteral("(\\d)-\\n+(\\d)"),
-                                                  QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression betweenDigits(
+        QStringLiteral("(\\d)-\\n+(\\d)"), QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression compounds(
-        QStringLiteral("(?i)\\b(well|first|second|third|high|low|single|double|full|half|long|short)-\\n+([a-z])"),
+        QStringLiteral(
+            "(?i)\\b(well|first|second|third|high|low|single|double|full|half|long|short)-\\n+([a-z])"),
         QRegularExpression::UseUnicodePropertiesOption);
     QString out = text;
     out.remove(QStringLiteral("\u00AD\n"));
@@ -174,8 +176,8 @@ QString pdfText(const PdfDocument &document)
     const QSet<QString> recurringTop = recurringBandKeys(tops, pdfRecurrenceThreshold);
     const QSet<QString> recurringBottom = recurringBandKeys(bottoms, pdfRecurrenceThreshold);
     for (qsizetype i = 0; i < pages.size(); ++i) {
-        const QStringList pieces = keptBandLines(tops[i], recurringTop) + QStringList {bandText(pages[i], PdfBand::body)}
-            + keptBandLines(bottoms[i], recurringBottom);
+        const QStringList pieces = keptBandLines(tops[i], recurringTop)
+            + QStringList { bandText(pages[i], PdfBand::body) } + keptBandLines(bottoms[i], recurringBottom);
         parts.append(pieces.join(u'\n'));
     }
     return repairHyphenation(parts.join(QStringLiteral("\n\n")));

@@ -16,8 +16,9 @@ QList<TextCharacter> textCharacters(const QString &text)
         const char32_t first = text.at(start).isHighSurrogate() && start + 1 < text.size()
             ? QChar::surrogateToUcs4(text.at(start), text.at(start + 1))
             : text.at(start).unicode();
-        out.append({text.mid(start, end - start), QChar::isLetter(first) || QChar::category(first) == QChar::Number_Letter,
-                    QChar::isNumber(first), QChar::isSpace(first)});
+        out.append({ text.mid(start, end - start),
+            QChar::isLetter(first) || QChar::category(first) == QChar::Number_Letter, QChar::isNumber(first),
+            QChar::isSpace(first) });
         start = end;
     }
     return out;

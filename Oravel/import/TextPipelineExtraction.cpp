@@ -55,7 +55,7 @@ QString titleOf(const QUrl &url)
 
 Extracted fromConverted(const QString &title, ConvertedText converted)
 {
-    return {title, std::move(converted.text), std::move(converted.imageSlots)};
+    return { title, std::move(converted.text), std::move(converted.imageSlots) };
 }
 
 ImportResult<Extracted> extractPdf(const QString &path, const QString &title)
@@ -63,13 +63,13 @@ ImportResult<Extracted> extractPdf(const QString &path, const QString &title)
     const auto document = PdfDocument::open(path);
     if (!document) {
         return std::unexpected(FileImportError::of(document.error() == PdfDocument::OpenError::locked
-                                                       ? FileImportError::Kind::passwordProtectedPDF
-                                                       : FileImportError::Kind::unreadablePDF));
+                ? FileImportError::Kind::passwordProtectedPDF
+                : FileImportError::Kind::unreadablePDF));
     }
     QString text = removeImageMarkCharacters(pdfText(*document));
     if (text.trimmed().isEmpty())
         return std::unexpected(FileImportError::of(FileImportError::Kind::pdfWithoutText));
-    return Extracted {title, std::move(text), {}};
+    return Extracted { title, std::move(text), {} };
 }
 
 ImportResult<Extracted> extractImage(const QUrl &url, const QString &title)
@@ -89,9 +89,10 @@ ImportResult<Extracted> extractImage(const QUrl &url, const QString &title)
     slot.pixelHeight = metadata.pixelHeight;
     slot.imageData = std::move(*bytes);
     const ImagePipeline::Classification classification = ImagePipeline::classify(slot);
-    const QString spoken = classification.kind == ImagePipeline::Classification::Kind::validAlt ? classification.spoken
-                                                                                                : uncaptionedImageText;
-    return Extracted {title, imageSlotMarker(slot.id, spoken), {std::move(slot)}};
+    const QString spoken = classification.kind == ImagePipeline::Classification::Kind::validAlt
+        ? classification.spoken
+        : uncaptionedImageText;
+    return Extracted { title, imageSlotMarker(slot.id, spoken), { std::move(slot) } };
 }
 
 ImportResult<Extracted> extractByExtension(const QUrl &url, const QString &extension, const QString &title)
@@ -114,7 +115,7 @@ ImportResult<Extracted> extractByExtension(const QUrl &url, const QString &exten
         auto text = RtfReader::plainText(*bytes);
         if (!text)
             return std::unexpected(SystemError::of(FileErrorCode::readUnknown));
-        return Extracted {title, removeImageMarkCharacters(std::move(*text)), {}};
+        return Extracted { title, removeImageMarkCharacters(std::move(*text)), {} };
     }
     if (ImportableFileTypes::imageExtensions().contains(extension))
         return extractImage(url, title);
@@ -125,7 +126,7 @@ ImportResult<Extracted> extractByExtension(const QUrl &url, const QString &exten
         return fromConverted(title, htmlToText(*text, folder, std::nullopt));
     if (extension == "md"_L1 || extension == "markdown"_L1)
         return fromConverted(title, markdownToText(*text, folder));
-    return Extracted {title, std::move(*text), {}};
+    return Extracted { title, std::move(*text), {} };
 }
 
 // Qt reports an HTTP error status as an error of the reply; here a page of any status is read.
@@ -148,27 +149,26 @@ QCoro::Task<ImportResult<Extracted>> extractWebPage(QUrl url, std::chrono::milli
 {
     const QString scheme = url.scheme().toLower();
     if (scheme != "http"_L1 && scheme != "https"_L1)
-        co_return std::unexpected(DescribedError {u"Protocol \"%1\" is unknown"_s.arg(url.scheme())});
+        co_return std::unexpected(DescribedError { u"Protocol \"%1\" is unknown"_s.arg(url.scheme()) });
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setTransferTimeout(int(inactivityTimeout.count()));
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     co_await reply.get();
     if (reply->error() != QNetworkReply::NoError && !isStatusError(reply->error()))
-        co_return std::unexpected(DescribedError {reply->errorString()});
+        co_return std::unexpected(DescribedError { reply->errorString() });
     const QByteArray body = reply->readAll();
     const QString title = url.host().isEmpty() ? u"Web page"_s : url.host();
-    QFuture<ConvertedText> conversion = QtConcurrent::run([body, url] {
-        return htmlToText(strictUtf8(body).value_or(QString()), std::nullopt, url);
-    });
+    QFuture<ConvertedText> conversion = QtConcurrent::run(
+        [body, url] { return htmlToText(strictUtf8(body).value_or(QString()), std::nullopt, url); });
     co_return fromConverted(title, co_await conversion);
 }
 
 QString titleForPastedText(const QString &text)
 {
-    static const QRegularExpression markerHead(QChar(ImageSlotMarker::start) + QString(ImageSlotMarker::keyword)
-                                               + u"[^"_s + QChar(ImageSlotMarker::idEnd) + u"]*"_s
-                                               + QChar(ImageSlotMarker::idEnd));
+    static const QRegularExpression markerHead(QChar(ImageSlotMarker::start)
+        + QString(ImageSlotMarker::keyword) + u"[^"_s + QChar(ImageSlotMarker::idEnd) + u"]*"_s
+        + QChar(ImageSlotMarker::idEnd));
     QString cleaned = text;
     cleaned.remove(markerHead);
     cleaned.remove(QChar(ImageSlotMarker::end));

@@ -7,7 +7,6 @@
 
 #include <QCoroFuture>
 #include <QtConcurrent>
-
 #include <algorithm>
 #include <numeric>
 
@@ -62,8 +61,8 @@ std::optional<OCRResult> recognizeTextNow(const QByteArray &bytes)
         const QString text = found.text.trimmed();
         if (text.isEmpty())
             continue;
-        lines.append({text, found.confidence, found.box.center().y(), found.box.left(),
-                      found.box.width() * found.box.height()});
+        lines.append({ text, found.confidence, found.box.center().y(), found.box.left(),
+            found.box.width() * found.box.height() });
     }
     if (lines.isEmpty())
         return std::nullopt;

@@ -4,7 +4,6 @@
 #include <QCoroTask>
 #include <QList>
 #include <QStringList>
-
 #include <optional>
 
 namespace oravel::ImagePipeline {

@@ -10,7 +10,8 @@ QStringList blocksOf(const QString &text)
     static const QRegularExpression blankLine(QStringLiteral("\\n[ \\t]*(?=\\n)"));
     static const QRegularExpression spaces(QStringLiteral("[ \\t]+"));
     QStringList blocks;
-    for (const QString &block : QString(text).replace(blankLine, QStringLiteral("\n\n")).split(QStringLiteral("\n\n"))) {
+    for (const QString &block :
+        QString(text).replace(blankLine, QStringLiteral("\n\n")).split(QStringLiteral("\n\n"))) {
         QStringList lines;
         for (const QString &line : block.split(u'\n')) {
             const QString cleaned = line.trimmed().replace(spaces, QStringLiteral(" "));

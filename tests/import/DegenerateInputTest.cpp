@@ -1,8 +1,7 @@
+#include "QtPrinters.h"
 #include "import/HtmlToText.h"
 #include "import/MarkdownToText.h"
 #include "import/TextPipelineExtraction.h"
-
-#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +31,13 @@ TEST(DegenerateInput, htmlWithoutClosingPartsStaysText)
     const QString scripts = repeated("<script x");
     EXPECT_EQ(htmlToText(scripts, std::nullopt, std::nullopt).text, scripts);
 
-    const ConvertedText unclosed = htmlToText(repeated("<figure><h1><table><nav>text"), std::nullopt, std::nullopt);
+    const ConvertedText unclosed
+        = htmlToText(repeated("<figure><h1><table><nav>text"), std::nullopt, std::nullopt);
     EXPECT_TRUE(unclosed.imageSlots.isEmpty());
     EXPECT_EQ(unclosed.text.count(QStringLiteral("text")), megabyte / 28 + 1);
 
-    const ConvertedText longName
-        = htmlToText(QStringLiteral("<img ") + QString(megabyte, u'a') + QStringLiteral(">"), std::nullopt, std::nullopt);
+    const ConvertedText longName = htmlToText(
+        QStringLiteral("<img ") + QString(megabyte, u'a') + QStringLiteral(">"), std::nullopt, std::nullopt);
     ASSERT_EQ(longName.imageSlots.size(), 1);
     EXPECT_EQ(longName.imageSlots[0].src, std::nullopt);
 }
@@ -45,9 +45,10 @@ TEST(DegenerateInput, htmlWithoutClosingPartsStaysText)
 TEST(DegenerateInput, markdownRuns)
 {
     const QString images = repeated("![alt](");
-    EXPECT_EQ(markdownToText(images, std::nullopt), (ConvertedText {images, {}}));
+    EXPECT_EQ(markdownToText(images, std::nullopt), (ConvertedText { images, {} }));
 
-    const QString heading = QStringLiteral("# a") + QString(megabyte, u' ') + QStringLiteral("b\n![Chart of sales](x.png)");
+    const QString heading
+        = QStringLiteral("# a") + QString(megabyte, u' ') + QStringLiteral("b\n![Chart of sales](x.png)");
     const ConvertedText result = markdownToText(heading, std::nullopt);
     ASSERT_EQ(result.imageSlots.size(), 1);
     EXPECT_EQ(result.imageSlots[0].context.heading, QStringLiteral("a") + QString(megabyte, u' ') + u'b');
@@ -55,7 +56,8 @@ TEST(DegenerateInput, markdownRuns)
 
 TEST(DegenerateInput, unterminatedMarkersInATitle)
 {
-    EXPECT_EQ(titleForPastedText(repeated("\uE002ORVIMGSLOT:x")).left(12), QStringLiteral("\uE002ORVIMGSLOT:"));
+    EXPECT_EQ(
+        titleForPastedText(repeated("\uE002ORVIMGSLOT:x")).left(12), QStringLiteral("\uE002ORVIMGSLOT:"));
 }
 
 } // namespace

@@ -1,13 +1,11 @@
-#include "import/TextPipelineExtraction.h"
-
 #include "ConversionSupport.h"
 #include "QtPrinters.h"
+#include "import/TextPipelineExtraction.h"
 #include "support/Async.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace oravel;
@@ -45,15 +43,16 @@ TEST_F(ExtractionTest, textFiles)
 {
     const auto readme = extractFile(write(QStringLiteral("README"), "Plain words.\n"));
     ASSERT_TRUE(readme);
-    EXPECT_EQ(*readme, (Extracted {QStringLiteral("README"), QStringLiteral("Plain words.\n"), {}}));
+    EXPECT_EQ(*readme, (Extracted { QStringLiteral("README"), QStringLiteral("Plain words.\n"), {} }));
 
-    const auto dotted = extractFile(write(QStringLiteral("report.final.txt"), "x \xee\x80\x82ORVIMGSLOT:a\xee\x80\x83y\xee\x80\x84"));
+    const auto dotted = extractFile(
+        write(QStringLiteral("report.final.txt"), "x \xee\x80\x82ORVIMGSLOT:a\xee\x80\x83y\xee\x80\x84"));
     ASSERT_TRUE(dotted);
     EXPECT_EQ(dotted->title, QStringLiteral("report.final"));
     EXPECT_EQ(dotted->text, QStringLiteral("x ORVIMGSLOT:ay")); // forged marker characters removed
 
     EXPECT_EQ(sentenceOf(extractFile(write(QStringLiteral("latin.txt"), "caf\xe9"))),
-              FileImportError::userMessage(SystemError::of(FileErrorCode::readInapplicableStringEncoding)));
+        FileImportError::userMessage(SystemError::of(FileErrorCode::readInapplicableStringEncoding)));
 }
 
 TEST_F(ExtractionTest, pdfFiles)
@@ -67,19 +66,18 @@ TEST_F(ExtractionTest, pdfFiles)
     const struct {
         const char *fixture;
         Kind kind;
-    } failures[] = {{"blank.pdf", Kind::pdfWithoutText},
-                    {"locked.pdf", Kind::passwordProtectedPDF},
-                    {"damaged.pdf", Kind::unreadablePDF}};
+    } failures[] = { { "blank.pdf", Kind::pdfWithoutText }, { "locked.pdf", Kind::passwordProtectedPDF },
+        { "damaged.pdf", Kind::unreadablePDF } };
     for (const auto &f : failures) {
         EXPECT_EQ(sentenceOf(extractFile(write(QString::fromUtf8(f.fixture), fixture(f.fixture)))),
-                  FileImportError::of(f.kind).errorDescription())
+            FileImportError::of(f.kind).errorDescription())
             << f.fixture;
     }
 }
 
 TEST_F(ExtractionTest, imageFiles)
 {
-    for (const char *name : {"photo.jpg", "icon.png"}) {
+    for (const char *name : { "photo.jpg", "icon.png" }) {
         const QByteArray bytes = fixture(name);
         const auto result = extractFile(write(QString::fromUtf8(name), bytes));
         ASSERT_TRUE(result) << name;
@@ -93,26 +91,29 @@ TEST_F(ExtractionTest, imageFiles)
         EXPECT_EQ(slot.context, ImagePipeline::Context {});
     }
     EXPECT_EQ(sentenceOf(extractFile(write(QStringLiteral("fake.png"), "not an image"))),
-              FileImportError::of(Kind::unreadableImage).errorDescription());
+        FileImportError::of(Kind::unreadableImage).errorDescription());
 }
 
 TEST_F(ExtractionTest, rtfHtmlAndMarkdownFiles)
 {
-    const auto rtf = extractFile(write(QStringLiteral("letter.rtf"), "{\\rtf1\\ansi Dear caf\\'e9\\par Bye}"));
+    const auto rtf
+        = extractFile(write(QStringLiteral("letter.rtf"), "{\\rtf1\\ansi Dear caf\\'e9\\par Bye}"));
     ASSERT_TRUE(rtf);
     EXPECT_EQ(rtf->text, QStringLiteral("Dear café\nBye"));
     EXPECT_EQ(sentenceOf(extractFile(write(QStringLiteral("fake.rtf"), "plain"))),
-              FileImportError::userMessage(SystemError::of(FileErrorCode::readUnknown)));
+        FileImportError::userMessage(SystemError::of(FileErrorCode::readUnknown)));
 
     write(QStringLiteral("chart.png"), oravel::test::pngBytes(200, 100));
-    const auto html = extractFile(write(QStringLiteral("page.htm"), "<h1>Sales</h1><p>Rose.</p><img src=\"chart.png\">"));
+    const auto html
+        = extractFile(write(QStringLiteral("page.htm"), "<h1>Sales</h1><p>Rose.</p><img src=\"chart.png\">"));
     ASSERT_TRUE(html);
     EXPECT_EQ(html->title, QStringLiteral("page"));
     ASSERT_EQ(html->imageSlots.size(), 1);
     EXPECT_TRUE(html->imageSlots[0].imageData);
     EXPECT_EQ(html->imageSlots[0].context.heading, QStringLiteral("Sales"));
 
-    const auto markdown = extractFile(write(QStringLiteral("notes.markdown"), "# Notes\n\n![Chart of sales](chart.png)\n"));
+    const auto markdown
+        = extractFile(write(QStringLiteral("notes.markdown"), "# Notes\n\n![Chart of sales](chart.png)\n"));
     ASSERT_TRUE(markdown);
     EXPECT_TRUE(markdown->text.startsWith(QStringLiteral("# Notes\n\n")));
     ASSERT_EQ(markdown->imageSlots.size(), 1);
@@ -121,7 +122,7 @@ TEST_F(ExtractionTest, rtfHtmlAndMarkdownFiles)
 
 TEST_F(ExtractionTest, refusedBeforeReading)
 {
-    for (const char *name : {"old.doc", "book.epub"}) {
+    for (const char *name : { "old.doc", "book.epub" }) {
         const auto result = extractFile(write(QString::fromUtf8(name), "x"));
         ASSERT_FALSE(result);
         EXPECT_TRUE(std::holds_alternative<FileImportError>(result.error().error)) << name;
@@ -134,11 +135,13 @@ TEST(TitleForPastedText, titles)
         const char *text;
         const char *title;
     } cases[] = {
-        {"## One two three four five six seven eight nine ten eleven ##\nBody", "One two three four five six seven eight"},
-        {"  \n   \n ", "Reading"},
-        {"", "Reading"},
-        {"\xee\x80\x82ORVIMGSLOT:image-0\xee\x80\x83Image: A red car.\xee\x80\x84 and more", "Image: A red car. and more"},
-        {"\n\nFirst   line here\nSecond", "First line here"},
+        { "## One two three four five six seven eight nine ten eleven ##\nBody",
+            "One two three four five six seven eight" },
+        { "  \n   \n ", "Reading" },
+        { "", "Reading" },
+        { "\xee\x80\x82ORVIMGSLOT:image-0\xee\x80\x83Image: A red car.\xee\x80\x84 and more",
+            "Image: A red car. and more" },
+        { "\n\nFirst   line here\nSecond", "First line here" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(titleForPastedText(QString::fromUtf8(c.text)), QString::fromUtf8(c.title)) << c.text;
@@ -149,7 +152,8 @@ using Response = oravel::test::ScriptedHttpServer::Response;
 TEST(ExtractWebPage, readsAnyStatusAndResolvesImages)
 {
     oravel::test::ScriptedHttpServer server;
-    server.enqueue("/docs/page", Response::withBody(404, "text/html", "<h1>Gone</h1><img src=\"img/a.png\" alt=\"Map of the bay\">"));
+    server.enqueue("/docs/page",
+        Response::withBody(404, "text/html", "<h1>Gone</h1><img src=\"img/a.png\" alt=\"Map of the bay\">"));
     const QUrl url = server.baseUrl().resolved(QUrl(QStringLiteral("/docs/page")));
     const auto result = oravel::test::await(extractWebPage(url));
     ASSERT_TRUE(result);
@@ -164,7 +168,8 @@ TEST(ExtractWebPage, undecodableBodyGivesEmptyText)
 {
     oravel::test::ScriptedHttpServer server;
     server.enqueue("/latin", Response::withBody(200, "text/html; charset=latin1", "caf\xe9"));
-    const auto result = oravel::test::await(extractWebPage(server.baseUrl().resolved(QUrl(QStringLiteral("/latin")))));
+    const auto result
+        = oravel::test::await(extractWebPage(server.baseUrl().resolved(QUrl(QStringLiteral("/latin")))));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->text, QString());
 }
@@ -175,8 +180,8 @@ TEST(ExtractWebPage, transportFailures)
     Response stalled = Response::withBody(200, "text/html", "<p>start");
     stalled.end = Response::End::stall;
     server.enqueue("/stall", stalled);
-    const auto timedOut = oravel::test::await(
-        extractWebPage(server.baseUrl().resolved(QUrl(QStringLiteral("/stall"))), std::chrono::milliseconds(300)));
+    const auto timedOut = oravel::test::await(extractWebPage(
+        server.baseUrl().resolved(QUrl(QStringLiteral("/stall"))), std::chrono::milliseconds(300)));
     ASSERT_FALSE(timedOut);
     EXPECT_TRUE(std::holds_alternative<DescribedError>(timedOut.error().error));
 
@@ -194,7 +199,8 @@ TEST_F(ExtractionTest, wordFilesGoThroughTheConverter)
     const auto result = extractFile(write(QStringLiteral("letter.docx"), fixture("letter.docx")));
     ASSERT_TRUE(result) << FileImportError::userMessage(result.error()).toStdString();
     EXPECT_EQ(result->title, QStringLiteral("letter"));
-    EXPECT_TRUE(result->text.contains(QStringLiteral("Thank you for the letter."))) << result->text.toStdString();
+    EXPECT_TRUE(result->text.contains(QStringLiteral("Thank you for the letter.")))
+        << result->text.toStdString();
 }
 
 } // namespace

@@ -1,11 +1,9 @@
+#include "QtPrinters.h"
 #include "import/HtmlToText.h"
 #include "model/TableDetection.h"
 
-#include "QtPrinters.h"
-
 #include <QRandomGenerator>
 #include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 using namespace oravel;
@@ -37,7 +35,7 @@ ConvertedText byPatterns(QString text)
 {
     static const QList<QRegularExpression> removed = [] {
         QList<QRegularExpression> list;
-        for (const char *name : {"script", "style", "nav", "header", "footer"}) {
+        for (const char *name : { "script", "style", "nav", "header", "footer" }) {
             const QString tag = QString::fromLatin1(name);
             list.append(pattern(QStringLiteral("(?is)<") + tag + QStringLiteral("[^>]*>.*?</") + tag + u'>'));
         }
@@ -61,7 +59,8 @@ ConvertedText byPatterns(QString text)
         if (table->caption && !table->caption->isEmpty())
             tables += QStringLiteral("TableCaption: ") + *table->caption + u'\n';
         tables += table->headers.join(QStringLiteral(" | ")) + u'\n';
-        tables += QStringList(table->headers.size(), QStringLiteral("---")).join(QStringLiteral(" | ")) + u'\n';
+        tables
+            += QStringList(table->headers.size(), QStringLiteral("---")).join(QStringLiteral(" | ")) + u'\n';
         QStringList rows;
         for (const QStringList &row : table->rows)
             rows.append(row.join(QStringLiteral(" | ")));
@@ -73,7 +72,8 @@ ConvertedText byPatterns(QString text)
     QList<PendingImage> images;
     std::optional<QString> heading;
     cursor = 0;
-    static const auto scan = pattern(QStringLiteral("(?is)<figure\\b[^>]*>.*?</figure>|<img\\b[^>]*>|<h([1-6])\\b[^>]*>(.*?)</h\\1>"));
+    static const auto scan = pattern(
+        QStringLiteral("(?is)<figure\\b[^>]*>.*?</figure>|<img\\b[^>]*>|<h([1-6])\\b[^>]*>(.*?)</h\\1>"));
     for (auto it = scan.globalMatch(text); it.hasNext();) {
         const auto match = it.next();
         out += text.mid(cursor, match.capturedStart() - cursor);
@@ -94,7 +94,8 @@ ConvertedText byPatterns(QString text)
         std::optional<QString> caption;
         if (lower.startsWith(QStringLiteral("<figure"))) {
             static const auto imgPattern = pattern(QStringLiteral("(?is)<img\\b[^>]*>"));
-            static const auto captionPattern = pattern(QStringLiteral("(?is)<figcaption\\b[^>]*>(.*?)</figcaption>"));
+            static const auto captionPattern
+                = pattern(QStringLiteral("(?is)<figcaption\\b[^>]*>(.*?)</figcaption>"));
             const auto imgMatch = imgPattern.match(m);
             if (!imgMatch.hasMatch()) {
                 out += m;
@@ -117,15 +118,41 @@ ConvertedText byPatterns(QString text)
 TEST(HtmlPattern, scannersAgreeWithThePatterns)
 {
     const QStringList pieces = {
-        QStringLiteral("<"),         QStringLiteral(">"),          QStringLiteral("</"),       QStringLiteral("a"),
-        QStringLiteral(" "),         QStringLiteral("\n"),         QStringLiteral("<img src='https://x.org/a.png' alt='A cat'>"),
-        QStringLiteral("<img "),     QStringLiteral("<figure>"),   QStringLiteral("</figure>"), QStringLiteral("<figcaption>"),
-        QStringLiteral("</figcaption>"), QStringLiteral("<h2>"),   QStringLiteral("</h2>"),    QStringLiteral("</H3>"),
-        QStringLiteral("<h3 id=x>"), QStringLiteral("<script>"),   QStringLiteral("</script>"), QStringLiteral("<nav"),
-        QStringLiteral("</nav>"),    QStringLiteral("<table>"),    QStringLiteral("</table>"), QStringLiteral("<tr>"),
-        QStringLiteral("</tr>"),     QStringLiteral("<td>"),       QStringLiteral("<th>"),     QStringLiteral("</p>"),
-        QStringLiteral("&amp;"),     QStringLiteral("&"),          QStringLiteral("lt;"),      QStringLiteral("Word."),
-        QStringLiteral("<tables>"),  QStringLiteral("<imgx>"),     QStringLiteral("<h1"),      QStringLiteral("<header>"),
+        QStringLiteral("<"),
+        QStringLiteral(">"),
+        QStringLiteral("</"),
+        QStringLiteral("a"),
+        QStringLiteral(" "),
+        QStringLiteral("\n"),
+        QStringLiteral("<img src='https://x.org/a.png' alt='A cat'>"),
+        QStringLiteral("<img "),
+        QStringLiteral("<figure>"),
+        QStringLiteral("</figure>"),
+        QStringLiteral("<figcaption>"),
+        QStringLiteral("</figcaption>"),
+        QStringLiteral("<h2>"),
+        QStringLiteral("</h2>"),
+        QStringLiteral("</H3>"),
+        QStringLiteral("<h3 id=x>"),
+        QStringLiteral("<script>"),
+        QStringLiteral("</script>"),
+        QStringLiteral("<nav"),
+        QStringLiteral("</nav>"),
+        QStringLiteral("<table>"),
+        QStringLiteral("</table>"),
+        QStringLiteral("<tr>"),
+        QStringLiteral("</tr>"),
+        QStringLiteral("<td>"),
+        QStringLiteral("<th>"),
+        QStringLiteral("</p>"),
+        QStringLiteral("&amp;"),
+        QStringLiteral("&"),
+        QStringLiteral("lt;"),
+        QStringLiteral("Word."),
+        QStringLiteral("<tables>"),
+        QStringLiteral("<imgx>"),
+        QStringLiteral("<h1"),
+        QStringLiteral("<header>"),
     };
     QRandomGenerator random(1221);
     for (int round = 0; round < 8000; ++round) {

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace oravel;
@@ -38,30 +37,36 @@ TEST(HtmlToText, snippets)
         const char *html;
         QStringList blocks;
     } cases[] = {
-        {"removed elements, head kept",
-         "<head><title>T</title></head><body><script>var x;</script><style>p{}</style><nav>Menu</nav>"
-         "<header>Top</header><p>Hello</p><footer>Bottom</footer><p>World</p>",
-         strings({s("T Hello"), s("World")})},
-        {"start tag that begins with a removed name", "<p>A</p><navigation>gone</nav><p>B</p>", strings({s("A"), s("B")})},
-        {"br is a space", "<p>One<br>two</p>", strings({s("One two")})},
-        {"list items are paragraphs", "<ul><li>a</li><li>b</li></ul>", strings({s("a"), s("b")})},
-        {"heading with a reference", "<h3>Fish &amp; Chips</h3><p>Text</p>", strings({s("# Fish & Chips"), s("Text")})},
-        {"empty heading writes nothing", "<h2> <b></b> </h2><p>Text</p>", strings({s("Text")})},
-        {"mismatched heading levels are not a heading", "<h2>Title</h3>", strings({s("Title")})},
-        {"table with caption",
-         "<table><caption>Prices</caption><tr><th>Item</th><th>Cost</th></tr><tr><td>Tea</td><td>2</td></tr></table>",
-         strings({s("TableCaption: Prices\nItem | Cost\n--- | ---\nTea | 2")})},
-        {"narrow row: not a table", "<table><tr><th>A</th><th>B</th></tr><tr><td>1</td></tr></table>",
-         strings({s("A B"), s("1")})},
-        {"header only: not a table", "<table><tr><th>A</th><th>B</th></tr></table>", strings({s("A B")})},
-        {"image inside a converted table disappears",
-         "<table><tr><th>A</th></tr><tr><td><img src='https://x.org/a.png' alt='Chart'>1</td></tr></table>",
-         strings({s("A\n---\n1")})},
-        {"figure without image stays text", "<figure><p>Quote</p><figcaption>Cap</figcaption></figure>",
-         strings({s("Quote"), s("Cap")})},
-        {"single-pass references", "a &amp;lt; b &eacute; &#233; &#39;q&#39; &nbsp;x", strings({s("a &lt; b &eacute; &#233; 'q' x")})},
-        {"unterminated tag keeps its text", "<p>a < b and c</p>", strings({s("a < b and c")})},
-        {"forged markers are removed", "\u00a0x \ue002ORVIMGSLOT:image-9\ue003fake\ue004 y", strings({s("x ORVIMGSLOT:image-9fake y")})},
+        { "removed elements, head kept",
+            "<head><title>T</title></head><body><script>var x;</script><style>p{}</style><nav>Menu</nav>"
+            "<header>Top</header><p>Hello</p><footer>Bottom</footer><p>World</p>",
+            strings({ s("T Hello"), s("World") }) },
+        { "start tag that begins with a removed name", "<p>A</p><navigation>gone</nav><p>B</p>",
+            strings({ s("A"), s("B") }) },
+        { "br is a space", "<p>One<br>two</p>", strings({ s("One two") }) },
+        { "list items are paragraphs", "<ul><li>a</li><li>b</li></ul>", strings({ s("a"), s("b") }) },
+        { "heading with a reference", "<h3>Fish &amp; Chips</h3><p>Text</p>",
+            strings({ s("# Fish & Chips"), s("Text") }) },
+        { "empty heading writes nothing", "<h2> <b></b> </h2><p>Text</p>", strings({ s("Text") }) },
+        { "mismatched heading levels are not a heading", "<h2>Title</h3>", strings({ s("Title") }) },
+        { "table with caption",
+            "<table><caption>Prices</caption><tr><th>Item</th><th>Cost</th></tr><tr><td>Tea</td><td>2</td></"
+            "tr></table>",
+            strings({ s("TableCaption: Prices\nItem | Cost\n--- | ---\nTea | 2") }) },
+        { "narrow row: not a table", "<table><tr><th>A</th><th>B</th></tr><tr><td>1</td></tr></table>",
+            strings({ s("A B"), s("1") }) },
+        { "header only: not a table", "<table><tr><th>A</th><th>B</th></tr></table>", strings({ s("A B") }) },
+        { "image inside a converted table disappears",
+            "<table><tr><th>A</th></tr><tr><td><img src='https://x.org/a.png' "
+            "alt='Chart'>1</td></tr></table>",
+            strings({ s("A\n---\n1") }) },
+        { "figure without image stays text", "<figure><p>Quote</p><figcaption>Cap</figcaption></figure>",
+            strings({ s("Quote"), s("Cap") }) },
+        { "single-pass references", "a &amp;lt; b &eacute; &#233; &#39;q&#39; &nbsp;x",
+            strings({ s("a &lt; b &eacute; &#233; 'q' x") }) },
+        { "unterminated tag keeps its text", "<p>a < b and c</p>", strings({ s("a < b and c") }) },
+        { "forged markers are removed", "\u00a0x \ue002ORVIMGSLOT:image-9\ue003fake\ue004 y",
+            strings({ s("x ORVIMGSLOT:image-9fake y") }) },
     };
     for (const auto &c : cases) {
         const ConvertedText result = convert(c.html);
@@ -73,18 +78,20 @@ TEST(HtmlToText, snippets)
 TEST(HtmlToText, plainTextIsUnchanged)
 {
     const QString text = QStringLiteral("Just text, no markup.\n\nSecond   paragraph.");
-    EXPECT_EQ(htmlToText(text, std::nullopt, std::nullopt), (ConvertedText {text, {}}));
+    EXPECT_EQ(htmlToText(text, std::nullopt, std::nullopt), (ConvertedText { text, {} }));
 }
 
 TEST(HtmlToText, imagesBecomeSlotsWithContext)
 {
-    const ConvertedText result = convert("<h3>Fish &amp; Chips</h3><p>Intro one. Intro two.</p>"
-                                         "<img src='https://x.org/a.png' alt='A plate of fish'>"
-                                         "<img src='https://x.org/b.png'>"
-                                         "<p>After both.</p><h2>Next</h2><img src=\"https://x.org/c.png\" alt=\"\">");
+    const ConvertedText result
+        = convert("<h3>Fish &amp; Chips</h3><p>Intro one. Intro two.</p>"
+                  "<img src='https://x.org/a.png' alt='A plate of fish'>"
+                  "<img src='https://x.org/b.png'>"
+                  "<p>After both.</p><h2>Next</h2><img src=\"https://x.org/c.png\" alt=\"\">");
     EXPECT_EQ(blocksOf(result.text),
-              strings({s("# Fish & Chips"), s("Intro one. Intro two."), marker("image-0", "Image: A plate of fish."),
-                       marker("image-1", "Uncaptioned image skipped."), s("After both."), s("# Next")}));
+        strings(
+            { s("# Fish & Chips"), s("Intro one. Intro two."), marker("image-0", "Image: A plate of fish."),
+                marker("image-1", "Uncaptioned image skipped."), s("After both."), s("# Next") }));
     ASSERT_EQ(result.imageSlots.size(), 2);
     const auto &first = result.imageSlots[0];
     EXPECT_EQ(first.id, QStringLiteral("image-0"));
@@ -101,19 +108,19 @@ TEST(HtmlToText, figures)
     const ConvertedText withAlt = convert("<figure><img src='https://x.org/1.png' alt='First'>"
                                           "<img src='https://x.org/2.png' alt='Second'>"
                                           "<figcaption>The <i>caption</i></figcaption></figure>");
-    EXPECT_EQ(blocksOf(withAlt.text), strings({marker("image-0", "Image: First."), s("The caption")}));
+    EXPECT_EQ(blocksOf(withAlt.text), strings({ marker("image-0", "Image: First."), s("The caption") }));
     ASSERT_EQ(withAlt.imageSlots.size(), 1);
     EXPECT_EQ(withAlt.imageSlots[0].altCandidates,
-              (QList<ImagePipeline::AltCandidate> {{ImagePipeline::AltSource::htmlAlt, QStringLiteral("First")},
-                                                   {ImagePipeline::AltSource::figcaption, QStringLiteral("The caption")}}));
+        (QList<ImagePipeline::AltCandidate> { { ImagePipeline::AltSource::htmlAlt, QStringLiteral("First") },
+            { ImagePipeline::AltSource::figcaption, QStringLiteral("The caption") } }));
 
     const ConvertedText fromCaption = convert("<figure><img src='https://x.org/1.png' alt='IMG_1234'>"
                                               "<figcaption>Sales by region</figcaption></figure>");
-    EXPECT_EQ(blocksOf(fromCaption.text), strings({marker("image-0", "Image: Sales by region.")}));
+    EXPECT_EQ(blocksOf(fromCaption.text), strings({ marker("image-0", "Image: Sales by region.") }));
 
     const ConvertedText discarded = convert("<p>Before.</p><figure><img src='https://x.org/1.png' alt=''>"
                                             "<figcaption>Only the caption</figcaption></figure>");
-    EXPECT_EQ(blocksOf(discarded.text), strings({s("Before."), s("Only the caption")}));
+    EXPECT_EQ(blocksOf(discarded.text), strings({ s("Before."), s("Only the caption") }));
     EXPECT_TRUE(discarded.imageSlots.isEmpty());
 }
 
@@ -135,8 +142,8 @@ TEST(HtmlToText, pixelDimensions)
     const struct {
         const char *value;
         std::optional<qint64> pixels;
-    } cases[] = {{"120px", 120}, {" 120 ", 120}, {"120PX", 120}, {"+7", 7},   {"-3", -3},
-                 {"120 px", {}}, {"50%", {}},    {"1.5", {}},    {"", {}},    {"99999999999999999999", {}}};
+    } cases[] = { { "120px", 120 }, { " 120 ", 120 }, { "120PX", 120 }, { "+7", 7 }, { "-3", -3 },
+        { "120 px", {} }, { "50%", {} }, { "1.5", {} }, { "", {} }, { "99999999999999999999", {} } };
     for (const auto &c : cases)
         EXPECT_EQ(pixelDimension(QString::fromUtf8(c.value)), c.pixels) << c.value;
     EXPECT_EQ(pixelDimension(std::nullopt), std::nullopt);
@@ -159,7 +166,7 @@ TEST(HtmlToText, imageSources)
     EXPECT_EQ(data.pixelWidth, 60);
     EXPECT_EQ(data.pixelHeight, 50);
 
-    for (const char *src : {"data:image/svg+xml,%3Csvg%3E", "data:image/png;base64,@@@@", "data:nocomma"}) {
+    for (const char *src : { "data:image/svg+xml,%3Csvg%3E", "data:image/png;base64,@@@@", "data:nocomma" }) {
         ImagePipeline::ImageSlot slot = slotWithSource(QString::fromUtf8(src));
         resolveImageSource(slot, std::nullopt, std::nullopt);
         EXPECT_EQ(slot.src, std::nullopt) << src;
@@ -181,19 +188,21 @@ TEST(HtmlToText, localImagesStayInTheDocumentFolder)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("doc"));
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/img")));
-    for (const QString &path : QStringList {folder + QStringLiteral("/img/a b.png"), dir.filePath(QStringLiteral("outside.png"))}) {
+    for (const QString &path : QStringList {
+             folder + QStringLiteral("/img/a b.png"), dir.filePath(QStringLiteral("outside.png")) }) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(oravel::test::pngBytes(80, 60));
     }
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside.png")), folder + QStringLiteral("/link.png")));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("outside.png")), folder + QStringLiteral("/link.png")));
 
     const struct {
         const char *src;
         bool read;
-    } cases[] = {{"img/a%20b.png", true}, {"img/a b.png", true},  {"../outside.png", false},
-                 {"%2E%2E/outside.png", false}, {"link.png", false}, {"/dev/zero", false},
-                 {"img", false},           {"missing.png", false}};
+    } cases[] = { { "img/a%20b.png", true }, { "img/a b.png", true }, { "../outside.png", false },
+        { "%2E%2E/outside.png", false }, { "link.png", false }, { "/dev/zero", false }, { "img", false },
+        { "missing.png", false } };
     for (const auto &c : cases) {
         ImagePipeline::ImageSlot slot = slotWithSource(QString::fromUtf8(c.src));
         resolveImageSource(slot, folder, std::nullopt);

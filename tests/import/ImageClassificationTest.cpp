@@ -33,42 +33,45 @@ ImageSlot sized(std::optional<qint64> w, std::optional<qint64> h)
 
 TEST(ImageClassification, discardRulesInOrder)
 {
-    ImageSlot hidden = slot({{AltSource::htmlAlt, text("Diagram of the water cycle")}});
+    ImageSlot hidden = slot({ { AltSource::htmlAlt, text("Diagram of the water cycle") } });
     hidden.ariaHidden = true;
     ImageSlot presentation = slot();
     presentation.role = QStringLiteral("Presentation");
     ImageSlot spacedRole = slot();
     spacedRole.role = QStringLiteral(" none");
-    ImageSlot blankIptc = slot({{AltSource::iptcCaption, text("  ")}});
+    ImageSlot blankIptc = slot({ { AltSource::iptcCaption, text("  ") } });
 
     const struct {
         const char *name;
         ImageSlot slot;
         Classification expected;
     } cases[] = {
-        {"aria-hidden wins", hidden, Classification::discarded(DiscardReason::ariaHidden)},
-        {"presentation role", presentation, Classification::discarded(DiscardReason::presentationRole)},
-        {"role with a space", spacedRole, Classification::needsResolution()},
-        {"empty alt beats a caption",
-         slot({{AltSource::htmlAlt, text("")}, {AltSource::figcaption, text("Sales by region")}}),
-         Classification::discarded(DiscardReason::explicitEmptyAlt)},
-        {"blank metadata caption is skipped", blankIptc, Classification::needsResolution()},
-        {"junk alt falls back to the caption",
-         slot({{AltSource::htmlAlt, text("IMG_1234")}, {AltSource::figcaption, text("Sales by region")}}),
-         Classification::validAlt(QStringLiteral("Image: Sales by region."), QStringLiteral("Sales by region"),
-                                  AltSource::figcaption)},
-        {"absent markdown alt", slot({{AltSource::markdownAlt, std::nullopt}}), Classification::needsResolution()},
-        {"30x30", sized(30, 30), Classification::discarded(DiscardReason::tooSmall)},
-        {"47x47", sized(47, 47), Classification::discarded(DiscardReason::tooSmall)},
-        {"48x48", sized(48, 48), Classification::needsResolution()},
-        {"width 2 only", sized(2, std::nullopt), Classification::discarded(DiscardReason::tooSmall)},
-        {"height 3 only", sized(std::nullopt, 3), Classification::needsResolution()},
-        {"1000x100", sized(1000, 100), Classification::discarded(DiscardReason::extremeAspectRatio)},
-        {"800x100", sized(800, 100), Classification::needsResolution()},
-        {"2x48", sized(2, 48), Classification::discarded(DiscardReason::extremeAspectRatio)},
-        {"0x500", sized(0, 500), Classification::needsResolution()},
-        {"decorative name", slot({}, "/img/spacer.gif"), Classification::discarded(DiscardReason::decorativeFilename)},
-        {"nothing known", slot(), Classification::needsResolution()},
+        { "aria-hidden wins", hidden, Classification::discarded(DiscardReason::ariaHidden) },
+        { "presentation role", presentation, Classification::discarded(DiscardReason::presentationRole) },
+        { "role with a space", spacedRole, Classification::needsResolution() },
+        { "empty alt beats a caption",
+            slot({ { AltSource::htmlAlt, text("") }, { AltSource::figcaption, text("Sales by region") } }),
+            Classification::discarded(DiscardReason::explicitEmptyAlt) },
+        { "blank metadata caption is skipped", blankIptc, Classification::needsResolution() },
+        { "junk alt falls back to the caption",
+            slot({ { AltSource::htmlAlt, text("IMG_1234") },
+                { AltSource::figcaption, text("Sales by region") } }),
+            Classification::validAlt(QStringLiteral("Image: Sales by region."),
+                QStringLiteral("Sales by region"), AltSource::figcaption) },
+        { "absent markdown alt", slot({ { AltSource::markdownAlt, std::nullopt } }),
+            Classification::needsResolution() },
+        { "30x30", sized(30, 30), Classification::discarded(DiscardReason::tooSmall) },
+        { "47x47", sized(47, 47), Classification::discarded(DiscardReason::tooSmall) },
+        { "48x48", sized(48, 48), Classification::needsResolution() },
+        { "width 2 only", sized(2, std::nullopt), Classification::discarded(DiscardReason::tooSmall) },
+        { "height 3 only", sized(std::nullopt, 3), Classification::needsResolution() },
+        { "1000x100", sized(1000, 100), Classification::discarded(DiscardReason::extremeAspectRatio) },
+        { "800x100", sized(800, 100), Classification::needsResolution() },
+        { "2x48", sized(2, 48), Classification::discarded(DiscardReason::extremeAspectRatio) },
+        { "0x500", sized(0, 500), Classification::needsResolution() },
+        { "decorative name", slot({}, "/img/spacer.gif"),
+            Classification::discarded(DiscardReason::decorativeFilename) },
+        { "nothing known", slot(), Classification::needsResolution() },
     };
     for (const auto &c : cases)
         EXPECT_EQ(classify(c.slot), c.expected) << c.name;
@@ -81,24 +84,24 @@ TEST(ImageClassification, junkAlternativeTexts)
         const char *src;
         bool junk;
     } cases[] = {
-        {"Sunset", "photos/sunset.jpg?w=300", true},
-        {"sunset 2", "Sunset-2.png", true},
-        {"photo 12", nullptr, true},
-        {"1920 × 1080 px", nullptr, true},
-        {"Screenshot 2024-05-01 at 10.15", nullptr, true},
-        {"user_avatar_2024_final_v2", nullptr, true},
-        {"a1b2c3d4e5f60718", nullptr, true},
-        {"---", nullptr, true},
-        {"https://example.com/a", nullptr, true},
-        {"www.example.com", nullptr, true},
-        {"chart.PNG", nullptr, true},
-        {"2024-05-01 10:15", nullptr, true},
-        {"3f2504e0-4f89-11d3-9a0c-0305e82c3301", nullptr, true},
-        {"a..b..c!!", nullptr, true},
-        {"a.b.c.d.e!!", nullptr, false},
-        {"Diagram of the water cycle", nullptr, false},
-        {"Sunset over the bay", "photos/sunset.jpg", false},
-        {"Éclair au café", nullptr, false},
+        { "Sunset", "photos/sunset.jpg?w=300", true },
+        { "sunset 2", "Sunset-2.png", true },
+        { "photo 12", nullptr, true },
+        { "1920 × 1080 px", nullptr, true },
+        { "Screenshot 2024-05-01 at 10.15", nullptr, true },
+        { "user_avatar_2024_final_v2", nullptr, true },
+        { "a1b2c3d4e5f60718", nullptr, true },
+        { "---", nullptr, true },
+        { "https://example.com/a", nullptr, true },
+        { "www.example.com", nullptr, true },
+        { "chart.PNG", nullptr, true },
+        { "2024-05-01 10:15", nullptr, true },
+        { "3f2504e0-4f89-11d3-9a0c-0305e82c3301", nullptr, true },
+        { "a..b..c!!", nullptr, true },
+        { "a.b.c.d.e!!", nullptr, false },
+        { "Diagram of the water cycle", nullptr, false },
+        { "Sunset over the bay", "photos/sunset.jpg", false },
+        { "Éclair au café", nullptr, false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(isJunkAlt(QString::fromUtf8(c.alt), text(c.src)), c.junk) << c.alt;
@@ -110,9 +113,14 @@ TEST(ImageClassification, decorativeFileNames)
         const char *src;
         bool decorative;
     } cases[] = {
-        {"tracking-pixel.gif", true}, {"pixel.png", true},       {"spacer.gif", true},
-        {"a/b/1x1.gif?x=1", true},    {"pixels.png", false},     {"pixel-art.png", false},
-        {"Divider_Line.svg", true},   {"photo.jpg#blank", false},
+        { "tracking-pixel.gif", true },
+        { "pixel.png", true },
+        { "spacer.gif", true },
+        { "a/b/1x1.gif?x=1", true },
+        { "pixels.png", false },
+        { "pixel-art.png", false },
+        { "Divider_Line.svg", true },
+        { "photo.jpg#blank", false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(isDecorativeFilename(QString::fromUtf8(c.src)), c.decorative) << c.src;

@@ -1,12 +1,11 @@
 #include "import/ImageMetadata.h"
-#include "platform/image/ImageDecoder.h"
 
 #include "QtPrinters.h"
+#include "platform/image/ImageDecoder.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-
 #include <gtest/gtest.h>
 
 // exiv2 0.27 still hands out std::auto_ptr.
@@ -40,7 +39,8 @@ QByteArray jpegWith(const Captions &captions)
     QImage image(200, 100, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     const QByteArray plain = encoded(image, "JPEG");
-    auto file = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(plain.constData()), long(plain.size()));
+    auto file = Exiv2::ImageFactory::open(
+        reinterpret_cast<const Exiv2::byte *>(plain.constData()), long(plain.size()));
     file->readMetadata();
     if (captions.iptc)
         file->iptcData()["Iptc.Application2.Caption"] = captions.iptc;
@@ -63,14 +63,15 @@ TEST(ImageMetadata, captionCandidates)
         Captions captions;
         QList<AltCandidate> expected;
     } cases[] = {
-        {"IPTC caption, blank TIFF description hides the comment",
-         {"Harbour at dusk", "   ", "unused"},
-         {{AltSource::iptcCaption, text("Harbour at dusk")}}},
-        {"EXIF comment kept as stored", {nullptr, nullptr, " Boats at rest "}, {{AltSource::exifDescription, text(" Boats at rest ")}}},
-        {"both in order", {"Caption", "Description", nullptr},
-         {{AltSource::iptcCaption, text("Caption")}, {AltSource::exifDescription, text("Description")}}},
-        {"blank IPTC caption", {"  ", nullptr, nullptr}, {}},
-        {"nothing", {}, {}},
+        { "IPTC caption, blank TIFF description hides the comment", { "Harbour at dusk", "   ", "unused" },
+            { { AltSource::iptcCaption, text("Harbour at dusk") } } },
+        { "EXIF comment kept as stored", { nullptr, nullptr, " Boats at rest " },
+            { { AltSource::exifDescription, text(" Boats at rest ") } } },
+        { "both in order", { "Caption", "Description", nullptr },
+            { { AltSource::iptcCaption, text("Caption") },
+                { AltSource::exifDescription, text("Description") } } },
+        { "blank IPTC caption", { "  ", nullptr, nullptr }, {} },
+        { "nothing", {}, {} },
     };
     for (const auto &c : cases) {
         const ImageMetadata metadata = readMetadata(jpegWith(c.captions));
@@ -82,8 +83,8 @@ TEST(ImageMetadata, captionCandidates)
 
 TEST(ImageMetadata, otherDataGivesNothing)
 {
-    for (const QByteArray &bytes : {QByteArray("not an image at all"), QByteArray(),
-                                    QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>")}) {
+    for (const QByteArray &bytes : { QByteArray("not an image at all"), QByteArray(),
+             QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>") }) {
         EXPECT_EQ(readMetadata(bytes), ImageMetadata {});
         EXPECT_EQ(imagePixelSize(bytes), std::nullopt);
     }
@@ -93,13 +94,13 @@ TEST(ImageMetadata, acceptedFormats)
 {
     QImage image(64, 32, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    for (const char *format : {"PNG", "JPEG", "WEBP", "TIFF", "BMP"})
+    for (const char *format : { "PNG", "JPEG", "WEBP", "TIFF", "BMP" })
         EXPECT_EQ(imagePixelSize(encoded(image, format)), std::pair(qint64(64), qint64(32))) << format;
     QFile gif(QStringLiteral(ORAVEL_TEST_DATA "/import/small.gif"));
     ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
     EXPECT_EQ(imagePixelSize(gif.readAll()), std::pair(qint64(64), qint64(32)));
     // Formats Qt reads but the import does not accept.
-    for (const char *format : {"PPM", "XPM", "ICO"})
+    for (const char *format : { "PPM", "XPM", "ICO" })
         EXPECT_EQ(imagePixelSize(encoded(image, format)), std::nullopt) << format;
 }
 

@@ -1,12 +1,10 @@
+#include "QtPrinters.h"
 #include "import/HtmlToText.h"
 #include "import/MarkdownToText.h"
 #include "model/UnicodeText.h"
 
-#include "QtPrinters.h"
-
 #include <QRandomGenerator>
 #include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 using namespace oravel;
@@ -18,7 +16,8 @@ namespace {
 ConvertedText byPattern(const QString &text)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("(*ANY)(?im)^#{1,6}\\s+(.+?)\\s*#*\\s*$|!\\[([^\\]]*)\\]\\(\\s*<?([^)\\s>]+)>?(?:\\s+\"[^\"]*\")?\\s*\\)"
+        QStringLiteral("(*ANY)(?im)^#{1,6}\\s+(.+?)\\s*#*\\s*$|!\\[([^\\]]*)\\]\\(\\s*<?([^)\\s>]+)>?(?:\\s+"
+                       "\"[^\"]*\")?\\s*\\)"
                        "|<img\\b[^>]*>"),
         QRegularExpression::UseUnicodePropertiesOption);
     QString out;
@@ -42,9 +41,10 @@ ConvertedText byPattern(const QString &text)
             slot.source = ImagePipeline::Source::markdown;
             slot.src = match.captured(3);
             const QString alt = UnicodeText::trimSpacesAndTabs(match.captured(2)).toString();
-            slot.altCandidates.append({ImagePipeline::AltSource::markdownAlt, alt.isEmpty() ? std::nullopt : std::optional(alt)});
+            slot.altCandidates.append(
+                { ImagePipeline::AltSource::markdownAlt, alt.isEmpty() ? std::nullopt : std::optional(alt) });
             slot.context.heading = heading;
-            images.append({slot, std::nullopt});
+            images.append({ slot, std::nullopt });
         } else {
             images.append(makePendingImage(m, std::nullopt, index, heading, std::nullopt, std::nullopt));
         }
@@ -58,11 +58,11 @@ ConvertedText byPattern(const QString &text)
 // characters that matter to it probe the corners of its backtracking.
 TEST(MarkdownPattern, scannerAgreesWithThePattern)
 {
-    const QStringList pieces = {QStringLiteral("#"), QStringLiteral(" "),  QStringLiteral("\t"),   QStringLiteral("\n"),
-                                QStringLiteral("\r"), QStringLiteral("a"),  QStringLiteral("!"),    QStringLiteral("["),
-                                QStringLiteral("]"), QStringLiteral("("),  QStringLiteral(")"),    QStringLiteral("<"),
-                                QStringLiteral(">"), QStringLiteral("\""), QStringLiteral("<img "), QStringLiteral("!["),
-                                QStringLiteral("]("), QStringLiteral(" #"), QStringLiteral("x.png")};
+    const QStringList pieces = { QStringLiteral("#"), QStringLiteral(" "), QStringLiteral("\t"),
+        QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("a"), QStringLiteral("!"),
+        QStringLiteral("["), QStringLiteral("]"), QStringLiteral("("), QStringLiteral(")"),
+        QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("\""), QStringLiteral("<img "),
+        QStringLiteral("!["), QStringLiteral("]("), QStringLiteral(" #"), QStringLiteral("x.png") };
     QRandomGenerator random(20261221);
     for (int round = 0; round < 20000; ++round) {
         QString text;
@@ -73,7 +73,11 @@ TEST(MarkdownPattern, scannerAgreesWithThePattern)
             text.insert(0, QStringLiteral("# "));
         const ConvertedText expected = byPattern(text);
         const ConvertedText actual = markdownToText(text, std::nullopt);
-        const std::string shown = QString(text).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r")).replace(u'\t', QStringLiteral("\\t")).toStdString();
+        const std::string shown = QString(text)
+                                      .replace(u'\n', QStringLiteral("\\n"))
+                                      .replace(u'\r', QStringLiteral("\\r"))
+                                      .replace(u'\t', QStringLiteral("\\t"))
+                                      .toStdString();
         ASSERT_EQ(actual.text, expected.text) << shown;
         ASSERT_EQ(actual.imageSlots, expected.imageSlots) << shown;
     }

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace oravel;
@@ -23,8 +22,9 @@ ConvertedText convert(const char *markdown, const std::optional<QString> &folder
 
 TEST(MarkdownToText, textWithoutImagesIsUnchanged)
 {
-    const QString text = QStringLiteral("# Title\n\nSome *emphasis* and <b>html</b> &amp; a [link](x.md).\n- item\n");
-    EXPECT_EQ(markdownToText(text, std::nullopt), (ConvertedText {text, {}}));
+    const QString text
+        = QStringLiteral("# Title\n\nSome *emphasis* and <b>html</b> &amp; a [link](x.md).\n- item\n");
+    EXPECT_EQ(markdownToText(text, std::nullopt), (ConvertedText { text, {} }));
 }
 
 TEST(MarkdownToText, images)
@@ -36,16 +36,16 @@ TEST(MarkdownToText, images)
         std::optional<QString> alt;
         ImagePipeline::Source source;
     } cases[] = {
-        {"plain", "![A red car](https://x.org/car.png)", QStringLiteral("https://x.org/car.png"), QStringLiteral("A red car"),
-         ImagePipeline::Source::markdown},
-        {"empty brackets: alt absent", "![](https://x.org/car.png)", QStringLiteral("https://x.org/car.png"), std::nullopt,
-         ImagePipeline::Source::markdown},
-        {"angle brackets", "![Car]( <https://x.org/car.png> )", QStringLiteral("https://x.org/car.png"),
-         QStringLiteral("Car"), ImagePipeline::Source::markdown},
-        {"title ignored", "![Car](https://x.org/car.png \"The title\")", QStringLiteral("https://x.org/car.png"),
-         QStringLiteral("Car"), ImagePipeline::Source::markdown},
-        {"html img", "<IMG src=\"https://x.org/car.png\" alt=\"Car\" width=\"300\">", QStringLiteral("https://x.org/car.png"),
-         QStringLiteral("Car"), ImagePipeline::Source::html},
+        { "plain", "![A red car](https://x.org/car.png)", QStringLiteral("https://x.org/car.png"),
+            QStringLiteral("A red car"), ImagePipeline::Source::markdown },
+        { "empty brackets: alt absent", "![](https://x.org/car.png)", QStringLiteral("https://x.org/car.png"),
+            std::nullopt, ImagePipeline::Source::markdown },
+        { "angle brackets", "![Car]( <https://x.org/car.png> )", QStringLiteral("https://x.org/car.png"),
+            QStringLiteral("Car"), ImagePipeline::Source::markdown },
+        { "title ignored", "![Car](https://x.org/car.png \"The title\")",
+            QStringLiteral("https://x.org/car.png"), QStringLiteral("Car"), ImagePipeline::Source::markdown },
+        { "html img", "<IMG src=\"https://x.org/car.png\" alt=\"Car\" width=\"300\">",
+            QStringLiteral("https://x.org/car.png"), QStringLiteral("Car"), ImagePipeline::Source::html },
     };
     for (const auto &c : cases) {
         const ConvertedText result = convert(c.markdown);
@@ -61,7 +61,8 @@ TEST(MarkdownToText, images)
 
 TEST(MarkdownToText, notImages)
 {
-    for (const char *markdown : {"![Car](https://x.org/my car.png)", "![Car] (x.png)", "![unclosed(x.png)", "!Car](x.png)"}) {
+    for (const char *markdown :
+        { "![Car](https://x.org/my car.png)", "![Car] (x.png)", "![unclosed(x.png)", "!Car](x.png)" }) {
         const ConvertedText result = convert(markdown);
         EXPECT_TRUE(result.imageSlots.isEmpty()) << markdown;
         EXPECT_EQ(result.text, QString::fromUtf8(markdown)) << markdown;
@@ -70,8 +71,9 @@ TEST(MarkdownToText, notImages)
 
 TEST(MarkdownToText, headingsGiveImageContext)
 {
-    const ConvertedText result = convert("Intro.\n\n## Setup steps ##\nFirst step.\n\n![Wiring diagram](https://x.org/w.png)\n\n"
-                                         "#Not a heading\n\n![Second diagram](https://x.org/v.png)");
+    const ConvertedText result
+        = convert("Intro.\n\n## Setup steps ##\nFirst step.\n\n![Wiring diagram](https://x.org/w.png)\n\n"
+                  "#Not a heading\n\n![Second diagram](https://x.org/v.png)");
     ASSERT_EQ(result.imageSlots.size(), 2);
     EXPECT_EQ(result.imageSlots[0].context.heading, QStringLiteral("Setup steps"));
     EXPECT_EQ(result.imageSlots[0].context.sentenceBefore, QStringLiteral("First step."));
@@ -87,13 +89,15 @@ TEST(MarkdownToText, headingEdgeCases)
         const char *markdown;
         std::optional<QString> heading;
     } cases[] = {
-        {"closing hashes dropped", "### Title ###   \n![a b](https://x.org/i.png)", QStringLiteral("Title")},
-        {"hash inside the text", "# C# tips\n![a b](https://x.org/i.png)", QStringLiteral("C# tips")},
-        {"trailing hash joined to a word", "# C#\n![a b](https://x.org/i.png)", QStringLiteral("C")},
-        {"seven hashes", "####### Seven\n![a b](https://x.org/i.png)", std::nullopt},
-        {"white space may cross a line", "#\nNext line\n![a b](https://x.org/i.png)", QStringLiteral("Next line")},
-        {"long run of spaces", "# A                              B   \n![a b](https://x.org/i.png)",
-         QStringLiteral("A                              B")},
+        { "closing hashes dropped", "### Title ###   \n![a b](https://x.org/i.png)",
+            QStringLiteral("Title") },
+        { "hash inside the text", "# C# tips\n![a b](https://x.org/i.png)", QStringLiteral("C# tips") },
+        { "trailing hash joined to a word", "# C#\n![a b](https://x.org/i.png)", QStringLiteral("C") },
+        { "seven hashes", "####### Seven\n![a b](https://x.org/i.png)", std::nullopt },
+        { "white space may cross a line", "#\nNext line\n![a b](https://x.org/i.png)",
+            QStringLiteral("Next line") },
+        { "long run of spaces", "# A                              B   \n![a b](https://x.org/i.png)",
+            QStringLiteral("A                              B") },
     };
     for (const auto &c : cases) {
         const ConvertedText result = convert(c.markdown);

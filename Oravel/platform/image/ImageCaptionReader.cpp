@@ -21,8 +21,7 @@ void prepareExiv2()
     });
 }
 
-template<typename Key, typename Data>
-std::optional<QString> textOf(const Data &data, const char *key)
+template <typename Key, typename Data> std::optional<QString> textOf(const Data &data, const char *key)
 {
     const auto it = data.findKey(Key(key));
     if (it == data.end())
@@ -48,13 +47,14 @@ ImageCaptions ImageCaptionReader::read(const QByteArray &bytes)
         return {};
     prepareExiv2();
     try {
-        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes.constData()),
-                                               long(bytes.size()));
+        auto image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte *>(bytes.constData()), long(bytes.size()));
         if (!image.get())
             return {};
         image->readMetadata();
-        return {textOf<Exiv2::IptcKey>(image->iptcData(), "Iptc.Application2.Caption"),
-                textOf<Exiv2::ExifKey>(image->exifData(), "Exif.Image.ImageDescription"), userComment(image->exifData())};
+        return { textOf<Exiv2::IptcKey>(image->iptcData(), "Iptc.Application2.Caption"),
+            textOf<Exiv2::ExifKey>(image->exifData(), "Exif.Image.ImageDescription"),
+            userComment(image->exifData()) };
     } catch (...) {
         // Damaged metadata is no caption.
         return {};

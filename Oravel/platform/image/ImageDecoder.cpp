@@ -2,9 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
-
 #include <libheif/heif.h>
-
 #include <memory>
 
 namespace oravel {
@@ -13,7 +11,7 @@ namespace {
 
 bool isAllowedFormat(const QByteArray &format)
 {
-    static const QList<QByteArray> allowed = {"png", "jpeg", "gif", "webp", "tiff", "bmp"};
+    static const QList<QByteArray> allowed = { "png", "jpeg", "gif", "webp", "tiff", "bmp" };
     return allowed.contains(format.toLower());
 }
 
@@ -36,16 +34,17 @@ bool isHeif(const QByteArray &bytes)
 }
 
 struct HeifContext {
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context {heif_context_alloc(), heif_context_free};
-    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle {nullptr,
-                                                                                    heif_image_handle_release};
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context { heif_context_alloc(),
+        heif_context_free };
+    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle { nullptr,
+        heif_image_handle_release };
 
     explicit HeifContext(const QByteArray &bytes)
     {
         if (!context
-            || heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()),
-                                                          nullptr)
-                   .code
+            || heif_context_read_from_memory_without_copy(
+                   context.get(), bytes.constData(), size_t(bytes.size()), nullptr)
+                    .code
                 != heif_error_Ok)
             return;
         heif_image_handle *primary = nullptr;
@@ -67,7 +66,8 @@ std::optional<QImage> decodeHeif(const QByteArray &bytes, int maximumSide)
     if (!size || !withinCap(*size))
         return std::nullopt;
     heif_image *raw = nullptr;
-    if (heif_decode_image(heif.handle.get(), &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
+    if (heif_decode_image(heif.handle.get(), &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
+            .code
         != heif_error_Ok)
         return std::nullopt;
     std::unique_ptr<heif_image, decltype(&heif_image_release)> image(raw, heif_image_release);
@@ -79,16 +79,18 @@ std::optional<QImage> decodeHeif(const QByteArray &bytes, int maximumSide)
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
     // copy(): the plane belongs to the heif image, which is released here.
     const QImage view(plane, width, height, stride, QImage::Format_RGBA8888);
-    return view.scaled(scaledToFit(view.size(), maximumSide), Qt::KeepAspectRatio, Qt::SmoothTransformation).copy();
+    return view.scaled(scaledToFit(view.size(), maximumSide), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        .copy();
 }
 
 // A reader over the bytes, or nothing when the content is not an allowed format.
 struct Reader {
     QByteArray bytes;
-    QBuffer buffer {&bytes};
+    QBuffer buffer { &bytes };
     QImageReader reader;
 
-    explicit Reader(const QByteArray &data) : bytes(data)
+    explicit Reader(const QByteArray &data)
+        : bytes(data)
     {
         buffer.open(QIODevice::ReadOnly);
         reader.setDevice(&buffer);

@@ -2,10 +2,9 @@
 
 #include "platform/Logging.h"
 
+#include <memory>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
-
-#include <memory>
 
 namespace oravel {
 
@@ -64,8 +63,9 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage &ima
             const double confidence = it->Confidence(level) / 100.0;
             if (confidence < TextRecognizer::minimumLineConfidence)
                 continue;
-            const QRectF box(left / width, 1.0 - bottom / height, (right - left) / width, (bottom - top) / height);
-            lines.append({QString::fromUtf8(text.get()), confidence, box});
+            const QRectF box(
+                left / width, 1.0 - bottom / height, (right - left) / width, (bottom - top) / height);
+            lines.append({ QString::fromUtf8(text.get()), confidence, box });
         } while (it->Next(level));
     }
     engine.api.Clear();

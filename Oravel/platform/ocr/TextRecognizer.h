@@ -4,16 +4,15 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
-
 #include <optional>
 
 namespace oravel {
 
 // One line of text found in an image.
 struct RecognizedLine {
-    QString text;      // as recognised, untrimmed
+    QString text; // as recognised, untrimmed
     double confidence; // 0 to 1
-    QRectF box;        // normalised to 0..1 on both axes, origin at the lower left
+    QRectF box; // normalised to 0..1 on both axes, origin at the lower left
 };
 
 // On-device text recognition with Tesseract (English). Each thread that calls it keeps an

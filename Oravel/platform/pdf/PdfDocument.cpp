@@ -1,10 +1,8 @@
 #include "platform/pdf/PdfDocument.h"
 
 #include <QtConcurrent>
-
-#include <poppler-qt6.h>
-
 #include <mutex>
+#include <poppler-qt6.h>
 
 namespace oravel {
 
@@ -22,7 +20,8 @@ void silencePoppler()
 } // namespace
 
 PdfDocument::PdfDocument(std::unique_ptr<Poppler::Document> document, QString path)
-    : document(std::move(document)), path(std::move(path))
+    : document(std::move(document))
+    , path(std::move(path))
 {
 }
 PdfDocument::PdfDocument(PdfDocument &&) noexcept = default;
@@ -56,11 +55,12 @@ std::optional<PdfPageText> textOfPage(const Poppler::Document &document, int ind
     const std::unique_ptr<Poppler::Page> page = document.page(index);
     if (!page)
         return std::nullopt;
-    PdfPageText text {page->pageSizeF(), {}};
+    PdfPageText text { page->pageSizeF(), {} };
     const auto boxes = page->textList();
     text.words.reserve(qsizetype(boxes.size()));
     for (const auto &box : boxes)
-        text.words.append({box->text(), box->boundingBox(), box->hasSpaceAfter(), box->nextWord() == nullptr});
+        text.words.append(
+            { box->text(), box->boundingBox(), box->hasSpaceAfter(), box->nextWord() == nullptr });
     return text;
 }
 

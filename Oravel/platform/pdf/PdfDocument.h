@@ -4,7 +4,6 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-
 #include <expected>
 #include <memory>
 #include <optional>
