@@ -113,6 +113,17 @@ TEST(ImageMetadata, decodeScalesDownToTheLongerSide)
     EXPECT_EQ(decoded->size(), QSize(1000, 500));
 }
 
+TEST(ImageMetadata, heicThroughLibheif)
+{
+    QFile file(QStringLiteral(ORAVEL_TEST_DATA "/import/gradient.heic"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray heic = file.readAll();
+    EXPECT_EQ(imagePixelSize(heic), std::pair(qint64(96), qint64(64)));
+    const auto decoded = ImageDecoder::decode(heic, 48);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size(), QSize(48, 32));
+}
+
 } // namespace
 
 #pragma GCC diagnostic pop
