@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace oravel;
 
 namespace {
@@ -32,7 +34,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportableFileTypesTest,
                                          TypeCase {"drawing.svg", false}, TypeCase {"print.ps", false},
                                          TypeCase {"mail.eml", false}, TypeCase {"picture.bmp", false},
                                          TypeCase {"setup.exe", false}, TypeCase {"data.qqqzzz", false},
-                                         TypeCase {"trailing.", true}));
+                                         TypeCase {"trailing.", true}),
+                         [](const testing::TestParamInfo<TypeCase> &info) {
+                             std::string name = info.param.name;
+                             std::ranges::replace_if(name, [](char c) { return !std::isalnum(uchar(c)); }, '_');
+                             return name + '_' + std::to_string(info.index);
+                         });
 
 TEST(ImportableFileTypes, setsAreDisjoint)
 {
