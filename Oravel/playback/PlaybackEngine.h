@@ -141,20 +141,8 @@ private:
         CancellationSource source;
         std::shared_ptr<SharedResult<T>> result;
     };
-    // SharedResult hands its value to each awaiter by moving from the one it
-    // keeps (QCoro 0.8), so an outcome several waits read must copy instead.
-    struct SharedOutcome {
-        PlaybackResult<void> outcome;
-        SharedOutcome() = default;
-        SharedOutcome(PlaybackResult<void> value)
-            : outcome(std::move(value))
-        {
-        }
-        SharedOutcome(const SharedOutcome &) = default;
-        SharedOutcome &operator=(const SharedOutcome &) = default;
-    };
     using FetchTask = AwaitableTask<bool>;
-    using InterpretTask = AwaitableTask<SharedOutcome>;
+    using InterpretTask = AwaitableTask<PlaybackResult<void>>;
 
     // What one audio request captured when it began.
     struct RequestContext {
@@ -255,7 +243,7 @@ private:
     [[nodiscard]] QList<PlaybackSlot> interpretationCandidates(const PlaybackSlot &slot) const;
     void startInterpretationBatch(const QList<PlaybackSlot> &candidates);
     void startInterpretation(const QList<PlaybackSlot> &batch);
-    static QCoro::Task<SharedOutcome> waitForSlot(
+    static QCoro::Task<PlaybackResult<void>> waitForSlot(
         std::shared_ptr<InterpretationReadiness> readiness, QString slotID, CancellationToken token);
     QCoro::Task<> runInterpretStream(QUuid token, QList<PlaybackSlot> batch, InterpretContext context,
         std::shared_ptr<InterpretationReadiness> readiness, CancellationToken cancel);

@@ -23,7 +23,7 @@ QCoro::Task<PlaybackResult<void>> finished(PlaybackResult<void> outcome)
 } // namespace
 
 // The readiness object lives as long as any of its waits.
-QCoro::Task<PlaybackEngine::SharedOutcome> PlaybackEngine::waitForSlot(
+QCoro::Task<PlaybackResult<void>> PlaybackEngine::waitForSlot(
     std::shared_ptr<InterpretationReadiness> readiness, QString slotID, CancellationToken token)
 {
     co_return co_await readiness->wait(std::move(slotID), std::move(token));
@@ -90,9 +90,9 @@ QCoro::Task<PlaybackResult<std::optional<QString>>> PlaybackEngine::awaitInterpr
     PlaybackSlot slot, std::function<bool()> isStale)
 {
     const auto task = m_interpretTasks.value(slot.id).result;
-    const SharedOutcome shared = co_await task->value();
-    if (!shared.outcome)
-        co_return std::unexpected(shared.outcome.error());
+    const auto outcome = co_await task->value();
+    if (!outcome)
+        co_return std::unexpected(outcome.error());
     if (isStale())
         co_return std::unexpected(cancelled());
     co_return storedSpokenText(slot);
@@ -148,7 +148,7 @@ void PlaybackEngine::startInterpretation(const QList<PlaybackSlot> &batch)
     auto readiness = std::make_shared<InterpretationReadiness>();
     for (const PlaybackSlot &slot : batch) {
         InterpretTask task;
-        task.result = std::make_shared<SharedResult<SharedOutcome>>(
+        task.result = std::make_shared<SharedResult<PlaybackResult<void>>>(
             waitForSlot(readiness, slot.id, task.source.token()));
         m_interpretTasks.insert(slot.id, std::move(task));
         m_interpretTaskTokens.insert(slot.id, token);
