@@ -1,0 +1,306 @@
+#pragma once
+
+#include "accounts/AuthStore.h"
+#include "accounts/CloudProcessingPolicy.h"
+#include "app/AccountEpoch.h"
+#include "app/HomePlayback.h"
+#include "app/ImportActivity.h"
+#include "backend/BackendClient.h"
+#include "import/ImageSlot.h"
+#include "model/AutoDeletePolicy.h"
+#include "model/ListeningSession.h"
+#include "model/NewReadingVoicePreferences.h"
+#include "model/Voice.h"
+#include "platform/async/CancellationToken.h"
+#include "platform/speech/NativeSpeechSynthesizing.h"
+#include "playback/PlaybackEngine.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QObject>
+#include <QUrl>
+#include <QUuid>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QMimeData;
+
+namespace oravel {
+
+class GuardedReadingStore;
+class Keychain;
+class LocalStore;
+class PlaybackBackend;
+class SettingsStore;
+
+// The one central state of the program: the account, the player, the saved
+// readings, what the windows show and the bookkeeping that lets every
+// asynchronous step of a reading see that its result went stale. Every
+// reading runs through it from intake to playback. Main thread only.
+class AppState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString selectedSessionID READ selectedSessionIDText WRITE setSelectedSessionIDText NOTIFY
+                   selectedSessionIDChanged)
+    Q_PROPERTY(QString startingSessionID READ startingSessionIDText NOTIFY startingSessionIDChanged)
+    Q_PROPERTY(bool showAccountGate READ showAccountGate WRITE setShowAccountGate NOTIFY showAccountGateChanged)
+    Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
+    Q_PROPERTY(bool showCloudProcessingConsent READ showCloudProcessingConsent WRITE setShowCloudProcessingConsent
+                   NOTIFY showCloudProcessingConsentChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessageText NOTIFY statusMessageChanged)
+    Q_PROPERTY(oravel::ImportActivity importActivity READ importActivity NOTIFY importActivityChanged)
+    Q_PROPERTY(bool fallbackActive READ fallbackActive NOTIFY fallbackActiveChanged)
+    Q_PROPERTY(bool serviceContinuityActive READ serviceContinuityActive NOTIFY serviceContinuityActiveChanged)
+    Q_PROPERTY(bool fallbackBannerDismissed READ fallbackBannerDismissed WRITE setFallbackBannerDismissed NOTIFY
+                   fallbackBannerDismissedChanged)
+    Q_PROPERTY(bool interpreterOn READ interpreterOn WRITE setInterpreterOn NOTIFY interpreterOnChanged)
+    Q_PROPERTY(QString voiceID READ voiceID NOTIFY voiceChanged)
+    Q_PROPERTY(QString autoDeletePolicy READ autoDeletePolicyText WRITE setAutoDeletePolicyText NOTIFY
+                   autoDeletePolicyChanged)
+    Q_PROPERTY(bool libraryReady READ libraryReady NOTIFY libraryReadyChanged)
+
+public:
+    // What the central state stands on; the program passes the shared
+    // instances, tests their own.
+    struct Environment {
+        SettingsStore &settings;
+        Keychain &keychain;
+        LocalStore &store;
+        PlaybackEngine::Services player;
+        // The general clipboard's current data.
+        std::function<const QMimeData *()> clipboard;
+        // The player's view of a freshly built backend client.
+        std::function<std::shared_ptr<PlaybackBackend>(BackendClient)> playbackClient;
+    };
+
+    struct PendingNewReadingVoice {
+        QUuid request;
+        QString sessionID;
+        Voice voice;
+    };
+
+    using ImageSlots = QList<ImagePipeline::ImageSlot>;
+    // A reading made from an intake, or the sentence its failure shows (none: silent).
+    using PreparedReading = std::expected<ListeningSession, std::optional<QString>>;
+    // Why a backend client could not be made.
+    using ClientError = std::variant<BackendError, AuthStore::AuthError, Cancelled>;
+
+    static constexpr auto onboardingVersion = "2026-12-mac-three-step-v1";
+
+    explicit AppState(Environment environment, QObject *parent = nullptr);
+    ~AppState() override;
+
+    [[nodiscard]] AuthStore &auth() const { return *m_auth; }
+    [[nodiscard]] PlaybackEngine &player() const { return *m_player; }
+
+    // Published state.
+    [[nodiscard]] const QList<ListeningSession> &sessions() const { return m_sessions; }
+    [[nodiscard]] const std::optional<QString> &selectedSessionID() const { return m_selectedSessionID; }
+    [[nodiscard]] const std::optional<QString> &startingSessionID() const { return m_startingSessionID; }
+    [[nodiscard]] bool showAccountGate() const { return m_showAccountGate; }
+    [[nodiscard]] bool showOnboarding() const { return m_showOnboarding; }
+    [[nodiscard]] bool showCloudProcessingConsent() const { return m_showCloudProcessingConsent; }
+    [[nodiscard]] const std::optional<QString> &statusMessage() const { return m_statusMessage; }
+    [[nodiscard]] const ImportActivity &importActivity() const { return m_importActivity; }
+    [[nodiscard]] bool fallbackActive() const { return m_fallbackActive; }
+    [[nodiscard]] bool serviceContinuityActive() const { return m_serviceContinuityActive; }
+    [[nodiscard]] bool fallbackBannerDismissed() const { return m_fallbackBannerDismissed; }
+    [[nodiscard]] bool interpreterOn() const { return m_interpreterOn; }
+    [[nodiscard]] const NewReadingVoicePreferences &newReadingVoicePreferences() const
+    {
+        return m_newReadingVoicePreferences;
+    }
+    [[nodiscard]] const Voice &voice() const { return m_voice; }
+    [[nodiscard]] AutoDeletePolicy autoDeletePolicy() const { return m_autoDeletePolicy; }
+    [[nodiscard]] bool libraryReady() const { return m_homePlayback.libraryReady; }
+
+    // Held and bookkeeping state.
+    [[nodiscard]] const std::optional<ListeningSession> &pendingCloudSession() const { return m_pendingCloudSession; }
+    [[nodiscard]] const ImageSlots &pendingCloudImages() const { return m_pendingCloudImages; }
+    [[nodiscard]] const std::optional<ListeningSession> &pendingSessionAfterGate() const
+    {
+        return m_pendingSessionAfterGate;
+    }
+    [[nodiscard]] const std::optional<PendingNewReadingVoice> &pendingNewReadingVoice() const
+    {
+        return m_pendingNewReadingVoice;
+    }
+    [[nodiscard]] const std::optional<Voice> &pendingVoiceAfterSignIn() const { return m_pendingVoiceAfterSignIn; }
+    [[nodiscard]] bool resumeAfterGate() const { return m_resumeAfterGate; }
+    [[nodiscard]] QUuid readingRequest() const { return m_readingRequest; }
+    [[nodiscard]] AccountEpoch &epoch() { return m_epoch; }
+    [[nodiscard]] HomePlayback &homePlayback() { return m_homePlayback; }
+    [[nodiscard]] int manualVoiceRevision() const { return m_manualVoiceRevision; }
+
+    // Settings; each assignment writes its key, also for an unchanged value.
+    void setInterpreterOn(bool on);
+    void setVoice(const Voice &voice);
+    void setNewReadingVoicePreferences(const NewReadingVoicePreferences &preferences);
+    void setAutoDeletePolicy(AutoDeletePolicy policy);
+    void applyAutoDelete();
+
+    // Start-up and home playback. The library is ready (libraryReadyChanged)
+    // once the stored readings are loaded.
+    void start();
+    Q_INVOKABLE void syncHomeSelection();
+    // The main window's content came on screen (reload, then maybe the home
+    // reading) or left it.
+    Q_INVOKABLE void setMainContentVisible(bool visible);
+    Q_INVOKABLE void reloadSessions();
+
+    // Intake.
+    Q_INVOKABLE bool readClipboard();
+    Q_INVOKABLE void startReading(const QString &text, const QString &title);
+    void openLink(const QUrl &url);
+    void openFile(const QUrl &url, std::function<void()> completion = {});
+
+    // From a prepared reading to playback.
+    void beginCloudProcessing(const ListeningSession &reading, QUuid request, const ImageSlots &images);
+    void resolveReadingImages(const QString &readingID, const ImageSlots &images, std::function<void()> completion);
+    void startPlayback(const ListeningSession &reading, QUuid request, bool preferStoredCopy, int voiceRevision,
+                       bool existingReading);
+    [[nodiscard]] Q_INVOKABLE bool isPlaying(const QString &readingID) const;
+    void togglePlayback(const ListeningSession &reading);
+    void storePlayerSession();
+
+    // Consent.
+    [[nodiscard]] Q_INVOKABLE QString consentScopeKey();
+    [[nodiscard]] CloudProcessingPolicy storedCloudProcessingPolicy();
+    Q_INVOKABLE bool acceptCloudProcessing(const QString &scope);
+    Q_INVOKABLE bool completeOnboarding(bool agrees, const QString &scope);
+    Q_INVOKABLE void handleServerChanged();
+    [[nodiscard]] Q_INVOKABLE bool needsCloudRecovery() const;
+    Q_INVOKABLE void retryCloudProcessing();
+    void holdForCloudRecovery(const QString &readingID, const std::optional<QString> &message);
+
+    // Backend clients and gates.
+    QCoro::Task<std::expected<BackendClient, ClientError>> makeBackendClient();
+    void handleGateRequired(const BackendError &error);
+    void routeStartError(const ClientError &error, const std::optional<ListeningSession> &reading);
+    void enterServiceContinuityFallback();
+    void leaveFallbackAfterGate();
+    QCoro::Task<> continueAfterGate();
+
+    // Reset, selection, deletion, voice choice.
+    QUuid resetForNewReading();
+    void playReading(const ListeningSession &reading, std::optional<qint64> sentenceIndex, bool select);
+    void deleteReading(const ListeningSession &reading);
+    void chooseVoice(const Voice &voice);
+    Q_INVOKABLE void chooseVoiceID(const QString &voiceID);
+
+    // Termination: the position of the current reading is saved.
+    void persistPlaybackPosition();
+
+    // Text for QML.
+    [[nodiscard]] QString selectedSessionIDText() const { return m_selectedSessionID.value_or(QString()); }
+    void setSelectedSessionIDText(const QString &id);
+    [[nodiscard]] QString startingSessionIDText() const { return m_startingSessionID.value_or(QString()); }
+    [[nodiscard]] QString statusMessageText() const { return m_statusMessage.value_or(QString()); }
+    [[nodiscard]] QString voiceID() const { return m_voice.id; }
+    [[nodiscard]] QString autoDeletePolicyText() const { return rawValue(m_autoDeletePolicy); }
+    void setAutoDeletePolicyText(const QString &raw);
+
+    void setShowAccountGate(bool shown);
+    void setShowOnboarding(bool shown);
+    void setShowCloudProcessingConsent(bool shown);
+    void setFallbackBannerDismissed(bool dismissed);
+    void setStatusMessage(const std::optional<QString> &message);
+
+Q_SIGNALS:
+    void sessionsChanged();
+    void libraryReadyChanged();
+    void selectedSessionIDChanged();
+    void startingSessionIDChanged();
+    void showAccountGateChanged();
+    void showOnboardingChanged();
+    void showCloudProcessingConsentChanged();
+    void statusMessageChanged();
+    void importActivityChanged();
+    void fallbackActiveChanged();
+    void serviceContinuityActiveChanged();
+    void fallbackBannerDismissedChanged();
+    void interpreterOnChanged();
+    void voiceChanged();
+    void newReadingVoicePreferencesChanged();
+    void autoDeletePolicyChanged();
+
+private:
+    // Construction and launch.
+    void readSettings();
+    QCoro::Task<> loadLibrary();
+    void wirePlayerCallbacks();
+
+    // Published setters.
+    void setSessions(QList<ListeningSession> sessions);
+    void setStartingSessionID(const std::optional<QString> &id);
+    void setImportActivity(const ImportActivity &activity);
+    void finishImport(QUuid request);
+    void setFallbackActive(bool active);
+    void setServiceContinuityActive(bool active);
+
+    // Work queued behind what the main thread is doing now: the "main-thread
+    // task" that each step starts.
+    static QCoro::Task<> nextMainThreadTurn();
+
+    // Intake tasks.
+    [[nodiscard]] bool isCurrent(QUuid request, qint64 generation) const;
+    // Hands a current reading to cloud processing; drops a stale one; shows a failure.
+    void finishIntake(QUuid request, qint64 generation, const PreparedReading &reading, const ImageSlots &images);
+    void applyIntakeFailure(QUuid request, qint64 generation, const std::optional<QString> &message);
+    QCoro::Task<> runStartReading(QUuid request, qint64 generation, QString text, QString title);
+    QCoro::Task<> runOpenLink(QUuid request, qint64 generation, QUrl url);
+    QCoro::Task<> runOpenFile(QUuid request, qint64 generation, QUrl url, std::shared_ptr<class ReadingFileAccess> access,
+                              std::function<void()> completion);
+    void continueAfterStartImage(QUuid request, qint64 generation, QString readingID, int voiceRevision,
+                                 ImageSlots images, QString startImageID);
+
+    // Playback start.
+    [[nodiscard]] bool adoptNewReadingVoice(const ListeningSession &reading, QUuid request);
+    QCoro::Task<> runOrdinaryStart(QUuid request, bool preferStoredCopy, ListeningSession reading);
+    [[nodiscard]] ListeningSession chooseReadingToLoad(bool preferStoredCopy, const ListeningSession &reading) const;
+    void loadIntoPlayer(const ListeningSession &reading, std::shared_ptr<PlaybackBackend> client);
+    void loadWithSystemVoice(const ListeningSession &reading, QUuid request);
+    void refreshPolicy();
+    [[nodiscard]] std::optional<ListeningSession> readingToContinue() const;
+    [[nodiscard]] std::optional<ListeningSession> storedReading(const QString &id) const;
+
+    Environment m_environment;
+    QFuture<QList<ListeningSession>> m_libraryLoad;
+    std::shared_ptr<GuardedReadingStore> m_readingStore;
+    std::unique_ptr<AuthStore> m_auth;
+    std::unique_ptr<PlaybackEngine> m_player;
+
+    QList<ListeningSession> m_sessions;
+    std::optional<QString> m_selectedSessionID;
+    std::optional<QString> m_startingSessionID;
+    bool m_showAccountGate = false;
+    bool m_showOnboarding = false;
+    bool m_showCloudProcessingConsent = false;
+    std::optional<ListeningSession> m_pendingCloudSession;
+    ImageSlots m_pendingCloudImages;
+    ImageSlots m_currentCloudImageSlots;
+    std::optional<QString> m_statusMessage;
+    ImportActivity m_importActivity;
+    bool m_fallbackActive = false;
+    bool m_serviceContinuityActive = false;
+    bool m_fallbackBannerDismissed = false;
+    bool m_interpreterOn = true;
+    NewReadingVoicePreferences m_newReadingVoicePreferences;
+    int m_manualVoiceRevision = 0;
+    bool m_adoptingNewReadingVoice = false;
+    std::optional<PendingNewReadingVoice> m_pendingNewReadingVoice;
+    Voice m_voice;
+    AutoDeletePolicy m_autoDeletePolicy = AutoDeletePolicy::days7;
+    bool m_resumeAfterGate = false;
+    QUuid m_readingRequest = QUuid::createUuid();
+    HomePlayback m_homePlayback;
+    std::optional<QString> m_pausedFallbackReadingID;
+    std::optional<ListeningSession> m_pendingSessionAfterGate;
+    std::optional<Voice> m_pendingVoiceAfterSignIn;
+    AccountEpoch m_epoch;
+};
+
+} // namespace oravel

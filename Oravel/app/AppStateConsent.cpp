@@ -1,0 +1,270 @@
+// Cloud consent, backend clients and the gates in front of the cloud.
+#include "app/AppState.h"
+
+#include "accounts/CloudProcessingConsent.h"
+#include "accounts/CloudProcessingPolicyState.h"
+#include "app/GuardedReadingStore.h"
+#include "app/HexEncodedBytes.h"
+#include "app/UuidText.h"
+#include "model/AppConfig.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <QCryptographicHash>
+#include <QPointer>
+
+namespace oravel {
+
+namespace {
+
+QString describe(const AppState::ClientError &error)
+{
+    return std::visit(
+        [](const auto &e) -> QString {
+            if constexpr (std::is_same_v<std::decay_t<decltype(e)>, Cancelled>)
+                return {};
+            else
+                return e.errorDescription();
+        },
+        error);
+}
+
+} // namespace
+
+QString AppState::consentScopeKey()
+{
+    QString identity;
+    if (m_auth->isSignedIn()) {
+        identity = m_auth->accessTokenSubject().value_or(QStringLiteral("unknown-account-")
+                                                         + uuidText(m_auth->credentialRevision()));
+    } else {
+        identity = QStringLiteral("guest-") + m_auth->deviceID();
+    }
+    const QString text = AppConfig::backendBaseURL(m_environment.settings).toString(QUrl::FullyEncoded)
+                         + QLatin1Char('\n') + identity;
+    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+    return hexEncodedBytes(digest).join(QString());
+}
+
+CloudProcessingPolicy AppState::storedCloudProcessingPolicy()
+{
+    return CloudProcessingConsent::storedPolicy(m_environment.settings, consentScopeKey());
+}
+
+void AppState::refreshPolicy()
+{
+    CloudProcessingPolicyState::shared().update(consentScopeKey(), storedCloudProcessingPolicy());
+}
+
+// The held reading, else the player's when no import runs; never a deleted one.
+std::optional<ListeningSession> AppState::readingToContinue() const
+{
+    if (m_pendingCloudSession)
+        return m_pendingCloudSession;
+    const auto &held = m_player->session();
+    if (m_importActivity.isActive() || !held || m_readingStore->isDeleted(held->id))
+        return std::nullopt;
+    return held;
+}
+
+bool AppState::acceptCloudProcessing(const QString &scope)
+{
+    if (scope != consentScopeKey())
+        return false;
+    const std::optional<ListeningSession> reading = readingToContinue();
+    const ImageSlots images = m_pendingCloudImages;
+    if (reading)
+        resetForNewReading();
+    m_player->invalidateClientBinding();
+    CloudProcessingConsent::accepted(consentScopeKey()).store(m_environment.settings);
+    refreshPolicy();
+    m_pendingCloudSession.reset();
+    m_pendingCloudImages.clear();
+    setShowCloudProcessingConsent(false);
+    if (reading) {
+        if (!images.isEmpty())
+            beginCloudProcessing(*reading, m_readingRequest, images);
+        else
+            playReading(*reading, std::nullopt, false);
+    }
+    return true;
+}
+
+bool AppState::completeOnboarding(bool agrees, const QString &scope)
+{
+    if (!agrees || scope != consentScopeKey() || !acceptCloudProcessing(scope))
+        return false;
+    m_environment.settings.setBoolean(QStringLiteral("hasSeenOnboarding"), true);
+    m_environment.settings.setString(QStringLiteral("macOnboardingVersion"), QLatin1String(onboardingVersion));
+    setShowOnboarding(false);
+    return true;
+}
+
+void AppState::handleServerChanged()
+{
+    const std::optional<ListeningSession> reading = readingToContinue();
+    const ImageSlots images = m_pendingCloudImages.isEmpty() ? m_currentCloudImageSlots : m_pendingCloudImages;
+    if (reading) {
+        resetForNewReading();
+    } else if (m_player->isPlaying() || m_player->isBuffering()) {
+        m_player->persistProgress();
+        m_player->stop();
+    }
+    m_player->invalidateClientBinding();
+    refreshPolicy();
+    m_pendingCloudSession = reading;
+    m_pendingCloudImages = reading ? images : ImageSlots{};
+    setShowCloudProcessingConsent(false);
+    setStatusMessage(QStringLiteral("The server address changed. Review terms before continuing."));
+}
+
+bool AppState::needsCloudRecovery() const
+{
+    return m_pendingCloudSession.has_value() || !m_player->errorMessage().isEmpty() || m_serviceContinuityActive;
+}
+
+void AppState::retryCloudProcessing()
+{
+    std::optional<ListeningSession> reading = m_pendingCloudSession;
+    const auto &held = m_player->session();
+    if (!reading && held && !m_readingStore->isDeleted(held->id))
+        reading = held;
+    if (!reading)
+        return;
+    const ImageSlots images = m_pendingCloudImages;
+    if (!images.isEmpty()) {
+        const QUuid request = resetForNewReading();
+        beginCloudProcessing(*reading, request, images);
+    } else {
+        playReading(*reading, std::nullopt, false);
+    }
+}
+
+void AppState::holdForCloudRecovery(const QString &readingID, const std::optional<QString> &message)
+{
+    const ImageSlots images = m_currentCloudImageSlots;
+    resetForNewReading();
+    const auto &held = m_player->session();
+    m_pendingCloudSession = held && held->id == readingID ? held : storedReading(readingID);
+    m_pendingCloudImages = images;
+    setStatusMessage(message);
+}
+
+QCoro::Task<std::expected<BackendClient, AppState::ClientError>> AppState::makeBackendClient()
+{
+    refreshPolicy();
+    if (!m_auth->isSignedIn())
+        co_return BackendClient();
+    QPointer<AppState> self(this);
+    const auto token = co_await m_auth->validAccessToken();
+    if (!self)
+        co_return std::unexpected(ClientError(Cancelled{}));
+    if (!token)
+        co_return std::unexpected(ClientError(token.error()));
+    if (!*token)
+        co_return std::unexpected(ClientError(BackendError::of(BackendError::Kind::accountRequired)));
+    co_return BackendClient(**token);
+}
+
+void AppState::handleGateRequired(const BackendError &error)
+{
+    using Kind = BackendError::Kind;
+    switch (error.kind) {
+    case Kind::accountRequired:
+        setShowAccountGate(true);
+        return;
+    case Kind::studioVoiceRequiresAccount:
+        if (m_auth->isSignedIn())
+            setStatusMessage(error.errorDescription());
+        else
+            setShowAccountGate(true);
+        return;
+    case Kind::cloudProcessingChoiceRequired:
+        if (!m_showOnboarding)
+            setShowCloudProcessingConsent(true);
+        return;
+    case Kind::http:
+    case Kind::synthesisUnavailable:
+    case Kind::voiceUnavailable:
+    case Kind::cloudProcessingUnavailable:
+    case Kind::badResponse:
+        setStatusMessage(error.errorDescription());
+        return;
+    }
+}
+
+void AppState::routeStartError(const ClientError &error, const std::optional<ListeningSession> &reading)
+{
+    if (const auto *backend = std::get_if<BackendError>(&error)) {
+        using Kind = BackendError::Kind;
+        if (backend->kind == Kind::accountRequired || backend->kind == Kind::studioVoiceRequiresAccount
+            || backend->kind == Kind::cloudProcessingChoiceRequired) {
+            if (reading)
+                m_pendingSessionAfterGate = reading;
+            handleGateRequired(*backend);
+            return;
+        }
+    }
+    if (const auto *auth = std::get_if<AuthStore::AuthError>(&error);
+        auth && auth->kind == AuthStore::AuthError::Kind::sessionExpired) {
+        if (reading)
+            m_pendingSessionAfterGate = reading;
+        setShowAccountGate(true);
+        return;
+    }
+    // A cancellation has no sentence to show.
+    if (std::holds_alternative<Cancelled>(error))
+        return;
+    setStatusMessage(describe(error));
+}
+
+void AppState::enterServiceContinuityFallback()
+{
+    setServiceContinuityActive(true);
+    setFallbackActive(true);
+    setFallbackBannerDismissed(true);
+    m_player->setFallbackActive(true);
+}
+
+void AppState::leaveFallbackAfterGate()
+{
+    setServiceContinuityActive(false);
+    if (m_fallbackActive) {
+        setFallbackActive(false);
+        m_player->setFallbackActive(false);
+    }
+}
+
+QCoro::Task<> AppState::continueAfterGate()
+{
+    QPointer<AppState> self(this);
+    const QUuid request = m_readingRequest;
+    if (m_pendingSessionAfterGate) {
+        const ListeningSession reading = *std::exchange(m_pendingSessionAfterGate, std::nullopt);
+        m_resumeAfterGate = false;
+        auto client = co_await makeBackendClient();
+        if (!self || m_readingRequest != request)
+            co_return;
+        if (!client) {
+            routeStartError(client.error(), reading);
+            co_return;
+        }
+        m_epoch.playbackGeneration = m_epoch.generation;
+        loadIntoPlayer(reading, m_environment.playbackClient(std::move(*client)));
+        co_return;
+    }
+    if (m_auth->isSignedIn()) {
+        auto client = co_await makeBackendClient();
+        if (!self || m_readingRequest != request)
+            co_return;
+        if (client) {
+            m_epoch.playbackGeneration = m_epoch.generation;
+            m_player->rebind(m_environment.playbackClient(std::move(*client)));
+        }
+    }
+    if (m_resumeAfterGate) {
+        m_resumeAfterGate = false;
+        m_player->resume();
+    }
+}
+
+} // namespace oravel

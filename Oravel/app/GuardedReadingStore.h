@@ -1,0 +1,30 @@
+#pragma once
+
+#include "playback/ReadingStore.h"
+
+#include <QSet>
+
+namespace oravel {
+
+class LocalStore;
+
+// The readings store as the central state and the player write to it. Once a
+// reading is deleted, nothing may bring its folder back: a later save of the
+// player's copy, at termination or from a late audio write, is dropped.
+class GuardedReadingStore final : public ReadingStore {
+public:
+    explicit GuardedReadingStore(LocalStore &store);
+
+    [[nodiscard]] std::optional<QString> sessionDirectory(const QString &readingID) const override;
+    void save(const ListeningSession &session) override;
+    std::optional<QString> writeAudio(const QByteArray &audio, const QString &readingID, qint64 index) override;
+
+    void remove(const QString &readingID);
+    [[nodiscard]] bool isDeleted(const QString &readingID) const { return m_deleted.contains(readingID); }
+
+private:
+    LocalStore &m_store;
+    QSet<QString> m_deleted;
+};
+
+} // namespace oravel

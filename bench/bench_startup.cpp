@@ -1,0 +1,147 @@
+#include "accounts/CloudProcessingConsent.h"
+#include "accounts/MemoryKeychain.h"
+#include "app/AppState.h"
+#include "app/BackendPlaybackClient.h"
+#include "model/LocalStore.h"
+#include "platform/audio/AudioGraph.h"
+#include "platform/settings/SettingsStore.h"
+#include "playback/SystemPlaybackServices.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+using namespace oravel;
+
+namespace {
+
+// A reading of 40 sentences in ten paragraphs, played a minute ago.
+ListeningSession storedReading(int n)
+{
+    ListeningSession session;
+    session.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    session.title = QStringLiteral("Reading %1").arg(n);
+    session.sourceDescription = QStringLiteral("Clipboard");
+    session.createdAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    session.lastPlayedAt = session.createdAt.addSecs(n);
+    for (int i = 0; i < 40; ++i) {
+        Sentence sentence;
+        sentence.id = i;
+        sentence.text = QStringLiteral("Sentence %1 of an ordinary stored reading, about eighty characters long.").arg(i);
+        sentence.segmentIndex = i / 12;
+        sentence.paragraphIndex = i / 4;
+        sentence.isParagraphStart = i % 4 == 0;
+        session.sentences.append(sentence);
+    }
+    return session;
+}
+
+struct Program {
+    QTemporaryDir dir;
+    SettingsStore settings{dir.filePath(QStringLiteral("settings.json"))};
+    MemoryKeychain keychain;
+    LocalStore store{[this] { return std::optional(dir.filePath(QStringLiteral("container"))); }};
+    QMimeData clipboard;
+    AudioGraph *graph = nullptr;
+
+    std::unique_ptr<AppState> makeState()
+    {
+        auto services = makeSystemPlaybackServices(AudioSinkChoice::parse(QStringLiteral("null")));
+        graph = static_cast<AudioGraph *>(services.audio.get());
+        return std::make_unique<AppState>(AppState::Environment{
+            settings, keychain, store, std::move(services), [this] { return &clipboard; },
+            [](BackendClient client) { return std::make_shared<BackendPlaybackClient>(std::move(client)); }});
+    }
+};
+
+void pump()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// From creating the central state to the library being ready.
+void BM_StartupToLibraryReady(benchmark::State &state)
+{
+    Program program;
+    for (int i = 0; i < state.range(0); ++i)
+        program.store.save(storedReading(i));
+    program.settings.setString(QStringLiteral("macOnboardingVersion"), QLatin1String(AppState::onboardingVersion));
+    double blockedMs = 0;
+    for (auto _ : state) {
+        auto app = program.makeState();
+        QElapsedTimer blocked;
+        blocked.start();
+        app->start();
+        blockedMs += static_cast<double>(blocked.nsecsElapsed()) / 1e6;
+        while (!app->libraryReady())
+            pump();
+        state.PauseTiming();
+        app.reset();
+        pump();
+        state.ResumeTiming();
+    }
+    state.counters["readings"] = static_cast<double>(state.range(0));
+    // How long start() itself holds the main thread.
+    state.counters["startCallMs"] = benchmark::Counter(blockedMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StartupToLibraryReady)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// One decode of the whole store, as start-up does twice (the expiry pass and the list).
+void BM_StoreDecode(benchmark::State &state)
+{
+    Program program;
+    for (int i = 0; i < state.range(0); ++i)
+        program.store.save(storedReading(i));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(program.store.loadAll());
+}
+BENCHMARK(BM_StoreDecode)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// 100 KB of clipboard text to the first frame the system voice renders.
+void BM_ClipboardTextToFirstAudioFrame(benchmark::State &state)
+{
+    Program program;
+    QString text;
+    for (int i = 0; text.size() < 100 * 1024; ++i)
+        text += QStringLiteral("Paragraph %1 says a few plain things about the weather and the sea. ").arg(i)
+                + (i % 6 == 5 ? QStringLiteral("\n\n") : QString());
+    program.clipboard.setText(text);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto app = program.makeState();
+        CloudProcessingConsent::accepted(app->consentScopeKey()).store(program.settings);
+        app->enterServiceContinuityFallback();
+        state.ResumeTiming();
+
+        app->readClipboard();
+        QElapsedTimer waited;
+        waited.start();
+        while (program.graph->voiceNode().renderedFrames() == 0 && waited.elapsed() < 30000)
+            pump();
+
+        state.PauseTiming();
+        if (program.graph->voiceNode().renderedFrames() == 0)
+            state.SkipWithError("the system voice never played");
+        app.reset();
+        for (const auto &reading : program.store.loadAll())
+            program.store.remove(reading.id);
+        pump();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ClipboardTextToFirstAudioFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,80 @@
+#include "AppStateFixture.h"
+
+#include "app/AppDelegate.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace oravel::test {
+namespace {
+
+class AppDelegateTest : public AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        makeState();
+        delegate = std::make_unique<AppDelegate>(*state);
+    }
+    void TearDown() override { delegate.reset(); }
+
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, LaunchQueuesTheStartAndCtrlVReadsTheClipboard)
+{
+    settings->setString(QStringLiteral("macOnboardingVersion"), QLatin1String(AppState::onboardingVersion));
+    QQuickWindow window;
+    window.setObjectName(QStringLiteral("main"));
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    delegate->applicationDidFinishLaunching(&window);
+    EXPECT_FALSE(state->libraryReady());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return state->libraryReady(); }, 5000));
+
+    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(state->statusMessage(), QStringLiteral("Copy text, a link, or a file to start listening."));
+
+    // With onboarding up (a sheet), the key passes on.
+    state->setStatusMessage(std::nullopt);
+    state->setShowOnboarding(true);
+    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(state->statusMessage());
+
+    delegate->applicationWillTerminate();
+    state->setShowOnboarding(false);
+    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(state->statusMessage());
+}
+
+TEST_F(AppDelegateTest, OpenedPathsBecomeFileImportsAndOwnSchemeURLsWait)
+{
+    const QString path = dir.filePath(QStringLiteral("ORAVEL-notes.epub"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    delegate->openURLs({QStringLiteral("oravel://play?inbox=1"), path});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return state->statusMessage().has_value(); }, 5000));
+    EXPECT_TRUE(state->statusMessage()->startsWith(QStringLiteral(".EPUB")));
+}
+
+TEST_F(AppDelegateTest, TerminationSavesThePlayingPosition)
+{
+    storeConsent();
+    ListeningSession session = reading(readingID(1), 3);
+    session.resumeSentenceIndex = 2;
+    store.save(session);
+    state->playReading(session, std::nullopt, false);
+    settle();
+    ASSERT_TRUE(state->player().session());
+    const QDateTime before = store.loadAll().first().lastPlayedAt; // a minute ago
+    delegate->applicationWillTerminate();
+    const ListeningSession saved = store.loadAll().first();
+    EXPECT_EQ(saved.resumeSentenceIndex, 2);
+    EXPECT_GT(saved.lastPlayedAt, before);
+}
+
+} // namespace
+} // namespace oravel::test

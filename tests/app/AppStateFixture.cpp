@@ -1,0 +1,135 @@
+#include "AppStateFixture.h"
+
+#include "accounts/CloudProcessingConsent.h"
+#include "playback/PendingReply.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+#include <QTimeZone>
+
+namespace oravel::test {
+
+QCoro::Task<PlaybackResult<BackendClient::SynthesisResult>>
+SilentPlaybackBackend::streamTTS(PlaybackSlot, QString, Voice, QString, CancellationToken token)
+{
+    ++synthesisRequests;
+    auto reply = std::make_shared<PendingReply<bool>>();
+    co_await reply->wait(std::move(token), true);
+    co_return std::unexpected(PlaybackFailure(Cancelled{}));
+}
+
+QCoro::Task<PlaybackResult<void>> SilentPlaybackBackend::interpretStream(QList<PlaybackSlot>, Voice, QString,
+                                                                         ChunkHandler, CancellationToken token)
+{
+    auto reply = std::make_shared<PendingReply<bool>>();
+    co_await reply->wait(std::move(token), true);
+    co_return std::unexpected(PlaybackFailure(Cancelled{}));
+}
+
+QCoro::Task<PlaybackResult<std::optional<bool>>> SilentPlaybackBackend::providerWorkMustSerialize(CancellationToken)
+{
+    co_return std::optional<bool>(false);
+}
+
+QCoro::Task<std::optional<bool>> SilentPlaybackBackend::cachedProviderWorkMustSerialize()
+{
+    co_return std::optional<bool>(false);
+}
+
+namespace {
+
+std::expected<AudioBuffer, PlaybackAudioFormat::Failure> noDecode(const QString &)
+{
+    return std::unexpected(PlaybackAudioFormat::Failure::invalidAudio);
+}
+
+} // namespace
+
+AppStateFixture::AppStateFixture()
+    : settings(std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("settings.json"))))
+{
+}
+
+AppStateFixture::~AppStateFixture()
+{
+    state.reset();
+    settle();
+}
+
+void AppStateFixture::makeState()
+{
+    state.reset();
+    auto fakeAudio = std::make_unique<FakeAudioEngine>();
+    auto fakeSynth = std::make_unique<FakeSynthesizer>();
+    audio = fakeAudio.get();
+    synth = fakeSynth.get();
+    PlaybackEngine::Services services{std::move(fakeAudio), std::move(fakeSynth), nullptr, clock, noDecode, {}};
+    state = std::make_unique<AppState>(AppState::Environment{
+        *settings, keychain, store, std::move(services), [this] { return &clipboard; },
+        [this](BackendClient client) {
+            auto backend = std::make_shared<SilentPlaybackBackend>(std::move(client));
+            clients.append(backend);
+            return std::shared_ptr<PlaybackBackend>(backend);
+        }});
+}
+
+void AppStateFixture::settle()
+{
+    for (int i = 0; i < 30; ++i)
+        QCoreApplication::processEvents();
+}
+
+void AppStateFixture::startAndWait()
+{
+    state->start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return state->libraryReady(); }, 10000));
+}
+
+void AppStateFixture::storeConsent()
+{
+    CloudProcessingConsent::accepted(state->consentScopeKey()).store(*settings);
+}
+
+QString AppStateFixture::readingID(int n)
+{
+    return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+ListeningSession AppStateFixture::reading(const QString &id, int sentenceCount, const QList<QList<qint64>> &slots)
+{
+    ListeningSession session;
+    session.id = id;
+    session.title = QStringLiteral("Reading ") + id;
+    session.sourceDescription = QStringLiteral("Clipboard");
+    session.createdAt = QDateTime::currentDateTimeUtc().addSecs(-60);
+    session.lastPlayedAt = session.createdAt;
+    for (int i = 0; i < sentenceCount; ++i) {
+        Sentence sentence;
+        sentence.id = i;
+        sentence.text = QStringLiteral("Sentence %1.").arg(i);
+        sentence.paragraphIndex = 0;
+        session.sentences.append(sentence);
+    }
+    if (!slots.isEmpty()) {
+        QList<PlaybackSlot> built;
+        for (qsizetype i = 0; i < slots.size(); ++i) {
+            PlaybackSlot slot;
+            slot.id = QStringLiteral("slot-%1").arg(i);
+            slot.kind = SlotKind::sentence;
+            slot.sentenceIndices = slots.at(i);
+            slot.text = QStringLiteral("Slot %1.").arg(i);
+            built.append(slot);
+        }
+        session.slots = built;
+    }
+    return session;
+}
+
+bool AppStateFixture::folderExists(const QString &id) const
+{
+    const auto folder = store.sessionDirectory(id);
+    return folder && QDir(*folder).exists();
+}
+
+} // namespace oravel::test

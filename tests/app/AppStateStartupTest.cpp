@@ -1,0 +1,135 @@
+#include "AppStateFixture.h"
+
+namespace oravel::test {
+namespace {
+
+class AppStateStartupTest : public AppStateFixture {
+protected:
+    // Three stored readings, most recently played first: one without
+    // sentences, then two that can play.
+    void storeLibrary()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        ListeningSession empty = reading(readingID(1), 0);
+        empty.lastPlayedAt = now.addSecs(-10);
+        ListeningSession recent = reading(readingID(2), 2);
+        recent.lastPlayedAt = now.addSecs(-20);
+        ListeningSession older = reading(readingID(3), 2);
+        older.lastPlayedAt = now.addSecs(-30);
+        ListeningSession expired = reading(readingID(4), 2);
+        expired.lastPlayedAt = now.addDays(-8);
+        for (const auto &session : {empty, recent, older, expired})
+            store.save(session);
+    }
+    void onboardingDone() { settings->setString(QStringLiteral("macOnboardingVersion"), QLatin1String(AppState::onboardingVersion)); }
+    [[nodiscard]] std::optional<QString> playerReading() const
+    {
+        const auto &held = state->player().session();
+        return held ? std::optional(held->id) : std::nullopt;
+    }
+};
+
+TEST_F(AppStateStartupTest, LaunchDeletesExpiredListsTheRestAndStartsTheHomeReadingOnce)
+{
+    storeLibrary();
+    onboardingDone();
+    makeState();
+    storeConsent();
+    state->homePlayback().visible = true;
+    startAndWait();
+    EXPECT_TRUE(state->libraryReady());
+    EXPECT_FALSE(state->showOnboarding());
+    ASSERT_EQ(state->sessions().size(), 3);
+    EXPECT_EQ(state->sessions().at(0).id, readingID(1));
+    EXPECT_FALSE(folderExists(readingID(4)));
+    settle();
+    EXPECT_FALSE(state->selectedSessionID());
+    EXPECT_EQ(playerReading(), readingID(2));
+    EXPECT_FALSE(state->homePlayback().pending);
+
+    // Showing the window again starts nothing new.
+    state->player().stop();
+    state->resetForNewReading();
+    state->syncHomeSelection();
+    settle();
+    EXPECT_FALSE(state->startingSessionID());
+}
+
+struct HomeCase {
+    const char *name;
+    bool onboardingCurrent;
+    bool selected;
+    bool accountGate;
+    bool consentSheet;
+    bool windowVisible;
+    bool starts;
+    bool pendingAfter;
+};
+
+void PrintTo(const HomeCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class AppStateHomeTest : public AppStateStartupTest, public testing::WithParamInterface<HomeCase> {};
+
+TEST_P(AppStateHomeTest, StartsOnlyWhenNothingClaimsTheWindow)
+{
+    const HomeCase &row = GetParam();
+    storeLibrary();
+    settings->setString(QStringLiteral("macOnboardingVersion"),
+                        row.onboardingCurrent ? QString::fromLatin1(AppState::onboardingVersion)
+                                              : QStringLiteral("2025-01-older-version"));
+    makeState();
+    storeConsent();
+    if (row.selected)
+        state->setSelectedSessionIDText(readingID(3));
+    state->setShowAccountGate(row.accountGate);
+    state->setShowCloudProcessingConsent(row.consentSheet);
+    state->homePlayback().visible = row.windowVisible;
+    startAndWait();
+    settle();
+
+    EXPECT_EQ(state->showOnboarding(), !row.onboardingCurrent);
+    EXPECT_EQ(playerReading(), row.starts ? std::optional(readingID(2)) : std::nullopt);
+    EXPECT_EQ(state->homePlayback().pending, row.pendingAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AppStateHomeTest,
+    testing::Values(HomeCase{"NothingInTheWay", true, false, false, false, true, true, false},
+                    HomeCase{"ConsentSheetDoesNotBlock", true, false, false, true, true, true, false},
+                    HomeCase{"OlderOnboardingShows", false, false, false, false, true, false, true},
+                    HomeCase{"ReadingSelected", true, true, false, false, true, false, true},
+                    HomeCase{"SignInSheet", true, false, true, false, true, false, true},
+                    HomeCase{"WindowNotShownYet", true, false, false, false, false, false, true}),
+    [](const testing::TestParamInfo<HomeCase> &info) { return std::string(info.param.name); });
+
+TEST_F(AppStateStartupTest, WindowShownAfterLaunchTakesTheHomeReading)
+{
+    storeLibrary();
+    onboardingDone();
+    makeState();
+    storeConsent();
+    startAndWait();
+    EXPECT_TRUE(state->homePlayback().pending);
+    state->setMainContentVisible(true);
+    settle();
+    EXPECT_EQ(playerReading(), readingID(2));
+}
+
+TEST_F(AppStateStartupTest, EmptyLibraryClearsPendingForGood)
+{
+    onboardingDone();
+    makeState();
+    state->homePlayback().visible = true;
+    startAndWait();
+    EXPECT_FALSE(state->homePlayback().pending);
+    store.save(reading(readingID(5), 1));
+    state->setMainContentVisible(true);
+    settle();
+    EXPECT_EQ(playerReading(), std::nullopt);
+}
+
+} // namespace
+} // namespace oravel::test
