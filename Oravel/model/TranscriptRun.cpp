@@ -2,6 +2,8 @@
 
 #include "model/RecordEquality.h"
 
+#include <limits>
+
 namespace oravel {
 
 using namespace Qt::StringLiterals;
@@ -18,8 +20,12 @@ size_t qHash(const TranscriptRun &run, size_t seed)
 
 QJsonObject toJson(const TranscriptRun &run)
 {
-    // Intent bits stay far below 2^63, so the signed JSON integer holds them.
-    QJsonObject object{{"text"_L1, run.text}, {"intent"_L1, static_cast<qint64>(run.intent)}};
+    // Intents this program makes fit a signed JSON integer; a larger one can only
+    // have been read as a JSON double, so it is written back as that double.
+    const QJsonValue intent = run.intent <= quint64(std::numeric_limits<qint64>::max())
+        ? QJsonValue(static_cast<qint64>(run.intent))
+        : QJsonValue(static_cast<double>(run.intent));
+    QJsonObject object{{"text"_L1, run.text}, {"intent"_L1, intent}};
     json::insertIfPresent(object, "link"_L1, run.link, [](const QUrl &url) { return url.toString(QUrl::FullyEncoded); });
     return object;
 }

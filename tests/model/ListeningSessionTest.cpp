@@ -124,6 +124,16 @@ TEST(ListeningSessionJson, UnencodableValuesFailTheEncoding)
     EXPECT_FALSE(toJson(infiniteDuration));
 }
 
+TEST(ListeningSessionJson, LargeStoredIntentSurvivesSaving)
+{
+    const auto decoded = decode(readingWith(
+        R"({"id":0,"text":"x","segmentIndex":0,"transcriptRuns":[{"text":"x","intent":15101912594050682417}]})"));
+    ASSERT_TRUE(decoded);
+    const auto saved = decode(QJsonDocument(*toJson(*decoded)).toJson());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, *decoded);
+}
+
 TEST(TranscriptBlockJson, CasesAreObjectsWithOneKey)
 {
     EXPECT_EQ(QJsonDocument(toJson(TranscriptBlock::heading(2))).toJson(QJsonDocument::Compact),
