@@ -11,6 +11,8 @@ namespace {
 template <typename... Ts> struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+// clang 16 deduces no aggregate's arguments by itself.
+template <typename... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 bool isBusyReply(const QByteArray &body)
 {
