@@ -5,6 +5,28 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+// Allocations that system libraries and Qt's caches keep for the life of the
+// process. Built in rather than a file, so every way of starting a test
+// program (ctest, the scripts, by hand) gets them.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n"
+           "leak:libdbus-1\n"
+           "leak:libglib-2.0\n"
+           "leak:libgobject-2.0\n"
+           "leak:libQt6Gui\n"
+           "leak:libQt6Quick\n"
+           "leak:libQt6Qml\n"
+           "leak:libQt6DBus\n"
+           "leak:libxkbcommon\n"
+           "leak:libEGL\n";
+}
+
+extern "C" const char *__ubsan_default_options()
+{
+    return "print_stacktrace=1";
+}
+
 // One QApplication for every test program, on the offscreen platform, with
 // every XDG folder (and HOME) in a temporary directory so no test touches the
 // real home.
@@ -21,6 +43,8 @@ int main(int argc, char **argv)
     qputenv("XDG_STATE_HOME", root + "/state");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
 
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
