@@ -14,8 +14,6 @@ Popup {
     property bool agrees: false
     property string presentedScope: ""
     property bool scopeChanged: false
-    readonly property string termsPage: "https://oravel.app/terms/"
-    readonly property string privacyPage: "https://oravel.app/privacy/"
 
     function appear() {
         agrees = false
@@ -51,26 +49,20 @@ Popup {
             font.bold: true
             color: Theme.primaryText
         }
-        Text {
+        ConsentTermsText {
+            id: terms
             Layout.fillWidth: true
-            wrapMode: Text.Wrap
-            textFormat: Text.StyledText
             color: Theme.primaryText
             linkColor: Theme.accent
-            text: "By choosing Agree and continue, you accept our <a href=\"" + sheet.termsPage + "\">Terms</a>"
-                  + " and allow text or images needed for cloud voices and Enhance to be sent to our partners."
-                  + " Our partners may retain content under their own policies, as explained in our <a href=\""
-                  + sheet.privacyPage + "\">Privacy Policy</a>."
-            onLinkActivated: link => Qt.openUrlExternally(link)
         }
         RowLayout {
             Label {
-                text: "<a href=\"" + sheet.termsPage + "\">Terms</a>"
+                text: "<a href=\"" + terms.termsPage + "\">Terms</a>"
                 linkColor: Theme.accent
                 onLinkActivated: link => Qt.openUrlExternally(link)
             }
             Label {
-                text: "<a href=\"" + sheet.privacyPage + "\">Privacy</a>"
+                text: "<a href=\"" + terms.privacyPage + "\">Privacy</a>"
                 linkColor: Theme.accent
                 onLinkActivated: link => Qt.openUrlExternally(link)
             }

@@ -1,7 +1,7 @@
 import QtQuick
 import Oravel.Ui
 
-// The cloud-processing terms with their two links, as the agreement shows them.
+// The cloud-processing terms with their two links, as onboarding and the consent sheet show them.
 Text {
     readonly property string termsPage: "https://oravel.app/terms/"
     readonly property string privacyPage: "https://oravel.app/privacy/"
