@@ -186,12 +186,3 @@ void BM_ScheduleToSinkLatency(benchmark::State &state)
 BENCHMARK(BM_ScheduleToSinkLatency)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

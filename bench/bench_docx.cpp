@@ -6,6 +6,7 @@
 //   bench_docx --convert=FILE           converts FILE five times, prints the best time in ms
 
 #include "../tests/docx-engine/DocxTestPackage.h"
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -203,17 +204,18 @@ void BM_ConvertDegenerate(benchmark::State &state)
 }
 BENCHMARK(BM_ConvertDegenerate)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-int writeDocuments(const std::string &folder)
+int writeDocuments(std::string_view folder)
 {
     for (const int pages : {100, 1000}) {
-        std::ofstream(folder + "/document-" + std::to_string(pages) + ".docx", std::ios::binary) << document(pages);
+        const std::string path = std::string(folder) + "/document-" + std::to_string(pages) + ".docx";
+        std::ofstream(path, std::ios::binary) << document(pages);
     }
     return 0;
 }
 
-int convertFile(const std::string &path)
+int convertFile(std::string_view path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(std::string(path), std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     double best = 1e30;
     for (int i = 0; i < 5; ++i) {
@@ -225,17 +227,7 @@ int convertFile(const std::string &path)
     return 0;
 }
 
-}  // namespace
+const oravel::bench::RegisterBenchCommand writeDocumentsCommand({"--write-documents=", writeDocuments});
+const oravel::bench::RegisterBenchCommand convertCommand({"--convert=", convertFile});
 
-int main(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument.starts_with("--write-documents=")) return writeDocuments(std::string(argument.substr(18)));
-        if (argument.starts_with("--convert=")) return convertFile(std::string(argument.substr(10)));
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+}  // namespace

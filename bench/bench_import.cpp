@@ -8,8 +8,8 @@
 #include "import/PdfText.h"
 #include "import/TextPipelineExtraction.h"
 #include "platform/rtf/RtfReader.h"
+#include "support/BenchMain.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <benchmark/benchmark.h>
@@ -180,25 +180,25 @@ BENCHMARK_CAPTURE(BM_DegenerateMarkdown, unterminated_tags, "unterminated-tags")
 BENCHMARK_CAPTURE(BM_DegenerateTitle, unterminated_markers, "unterminated-markers")
     ->Unit(benchmark::kMillisecond);
 
-int writeInputs(const QString &folder)
+int writeInputs(std::string_view folder)
 {
     const std::pair<const char *, QByteArray> files[] = { { "page.html", htmlPage().toUtf8() },
         { "notes.md", markdownNotes().toUtf8() }, { "letter.rtf", rtfLetter() } };
     for (const auto &[name, bytes] : files) {
-        QFile file(folder + u'/' + QString::fromLatin1(name));
+        QFile file(QString::fromLocal8Bit(folder) + u'/' + QString::fromLatin1(name));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return 1;
     }
     return 0;
 }
 
-int extract(const QString &path)
+int extract(std::string_view path)
 {
     qint64 best = -1;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const auto result = TextPipeline::extractFile(QUrl::fromLocalFile(path));
+        const auto result = TextPipeline::extractFile(QUrl::fromLocalFile(QString::fromLocal8Bit(path)));
         const qint64 elapsed = timer.elapsed();
         if (!result)
             return 1;
@@ -208,20 +208,7 @@ int extract(const QString &path)
     return 0;
 }
 
-} // namespace
+const bench::RegisterBenchCommand writeInputsCommand({"--write-inputs=", writeInputs});
+const bench::RegisterBenchCommand extractCommand({"--extract=", extract});
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument.starts_with("--write-inputs="))
-            return writeInputs(QString::fromLocal8Bit(argument.substr(15)));
-        if (argument.starts_with("--extract="))
-            return extract(QString::fromLocal8Bit(argument.substr(10)));
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+} // namespace

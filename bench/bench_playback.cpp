@@ -146,12 +146,3 @@ void BM_PlayToFirstFrame(benchmark::State &state)
 BENCHMARK(BM_PlayToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

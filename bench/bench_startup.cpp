@@ -136,12 +136,3 @@ void BM_ClipboardTextToFirstAudioFrame(benchmark::State &state)
 BENCHMARK(BM_ClipboardTextToFirstAudioFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,7 +1,6 @@
 #include "model/ListeningSession.h"
 #include "model/LocalStore.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QTemporaryDir>
@@ -93,12 +92,3 @@ void BM_LoadAll(benchmark::State &state)
 BENCHMARK(BM_LoadAll)->Args({500, 100})->ArgNames({"readings", "sentences"})->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

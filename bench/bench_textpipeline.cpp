@@ -172,5 +172,3 @@ void BM_SpokenFormNormalizer(benchmark::State &state)
 BENCHMARK(BM_SpokenFormNormalizer)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

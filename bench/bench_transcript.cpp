@@ -63,5 +63,3 @@ void BM_MoveHighlight(benchmark::State &state)
 BENCHMARK(BM_MoveHighlight)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();
