@@ -4,10 +4,12 @@
 #include "app/AppState.h"
 #include "app/BackendPlaybackClient.h"
 #include "app/TerminationSignals.h"
+#include "app/TrayIcon.h"
 #include "model/LocalStore.h"
 #include "platform/settings/SettingsStore.h"
 #include "playback/SystemPlaybackServices.h"
 #include "ui/DesktopAppearance.h"
+#include "ui/MainWindowController.h"
 #include "ui/Theme.h"
 #include "ui/UiEngine.h"
 
@@ -24,6 +26,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("oravel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Oravel"));
     QApplication::setDesktopFileName(QStringLiteral("app.oravel.mac"));
+    QApplication::setApplicationVersion(QStringLiteral(ORAVEL_VERSION));
+    app.setProperty("buildNumber", QStringLiteral(ORAVEL_BUILD_NUMBER));
 
     // The keychain is read before any view exists, so the account is known
     // when the first window is built.
@@ -34,24 +38,27 @@ int main(int argc, char *argv[])
         [](BackendClient client) { return std::make_shared<BackendPlaybackClient>(std::move(client)); }});
     AppDelegate delegate(state);
 
-    qmlRegisterSingletonInstance("Oravel", 1, 0, "AppState", &state);
-    qmlRegisterSingletonInstance("Oravel", 1, 0, "PlaybackEngine", &state.player());
-    qmlRegisterSingletonInstance("Oravel", 1, 0, "AuthStore", &state.auth());
-
     DesktopAppearance appearance;
     appearance.connectToPortal();
     Theme theme(appearance);
+    MainWindowController windowController(state, theme);
     QQmlApplicationEngine engine;
     installUi(engine, theme);
+    engine.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&state)},
+                                 {QStringLiteral("player"), QVariant::fromValue(&state.player())},
+                                 {QStringLiteral("auth"), QVariant::fromValue(&state.auth())},
+                                 {QStringLiteral("controller"), QVariant::fromValue(&windowController)}});
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Oravel/ui/qml/Main.qml")));
     auto *mainWindow = engine.rootObjects().isEmpty() ? nullptr
                                                       : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    TrayIcon tray;
     if (mainWindow) {
-        QObject::connect(mainWindow, &QWindow::visibleChanged, &state,
-                         [&state](bool visible) { state.setMainContentVisible(visible); });
+        QObject::connect(&tray, &TrayIcon::aboutRequested, mainWindow,
+                         [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openAbout"); });
     }
+    tray.show();
 
     TerminationSignals signals;
     QObject::connect(&signals, &TerminationSignals::requested, &app, &QCoreApplication::quit);
@@ -59,7 +66,5 @@ int main(int argc, char *argv[])
 
     delegate.applicationDidFinishLaunching(mainWindow);
     delegate.openURLs(QCoreApplication::arguments().mid(1));
-    if (mainWindow && mainWindow->isVisible())
-        state.setMainContentVisible(true);
     return QApplication::exec();
 }

@@ -190,7 +190,9 @@ void AppState::setMainContentVisible(bool visible)
     m_homePlayback.visible = visible;
     if (!visible)
         return;
-    reloadSessions();
+    // Before the launch load is done it brings the list itself, off the main thread.
+    if (m_homePlayback.libraryReady)
+        reloadSessions();
     syncHomeSelection();
 }
 

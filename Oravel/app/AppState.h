@@ -3,6 +3,7 @@
 #include "accounts/AuthStore.h"
 #include "accounts/CloudProcessingPolicy.h"
 #include "app/AccountEpoch.h"
+#include "app/FileDialogSavePanel.h"
 #include "app/HomePlayback.h"
 #include "app/ImportActivity.h"
 #include "backend/BackendClient.h"
@@ -74,6 +75,8 @@ public:
         std::function<const QMimeData *()> clipboard;
         // The player's view of a freshly built backend client.
         std::function<std::shared_ptr<PlaybackBackend>(BackendClient)> playbackClient;
+        // Where an exported MP3 goes.
+        std::shared_ptr<ExportSavePanel> savePanel = std::make_shared<FileDialogSavePanel>();
     };
 
     struct PendingNewReadingVoice {
@@ -188,6 +191,10 @@ public:
     QUuid resetForNewReading();
     void playReading(const ListeningSession &reading, std::optional<qint64> sentenceIndex, bool select);
     void deleteReading(const ListeningSession &reading);
+    // Both look at the player's copy when it holds the same reading.
+    [[nodiscard]] bool hasDownloadableAudio(const ListeningSession &reading) const;
+    // Asks where to save and writes the stored audio as one MP3; failures end as the status message.
+    void downloadMP3(const ListeningSession &reading);
     void chooseVoice(const Voice &voice);
     Q_INVOKABLE void chooseVoiceID(const QString &voiceID);
 

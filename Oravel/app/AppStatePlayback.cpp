@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 
 #include "app/GuardedReadingStore.h"
+#include "app/ReadingExport.h"
 #include "model/AppConfig.h"
 #include "model/ListeningSessionRules.h"
 #include "model/LocalStore.h"
@@ -11,17 +12,9 @@
 
 #include <QPointer>
 
-#include <algorithm>
-
 namespace oravel {
 
 namespace {
-
-bool hasStoredAudio(const ListeningSession &reading)
-{
-    return std::ranges::any_of(reading.sentences,
-                               [](const Sentence &sentence) { return sentence.audioFileName.has_value(); });
-}
 
 qsizetype indexOfReading(const QList<ListeningSession> &sessions, const QString &id)
 {
@@ -126,7 +119,8 @@ void AppState::startPlayback(const ListeningSession &reading, QUuid request, boo
         return;
 
     refreshPolicy();
-    if (storedCloudProcessingPolicy() == CloudProcessingPolicy::unselected && !hasStoredAudio(reading)) {
+    if (storedCloudProcessingPolicy() == CloudProcessingPolicy::unselected
+        && !ReadingExport::hasDownloadableAudio(reading)) {
         m_pendingCloudSession = reading;
         finishImport(request);
         if (!m_showOnboarding)
@@ -330,6 +324,19 @@ void AppState::deleteReading(const ListeningSession &reading)
     }
     m_readingStore->remove(reading.id);
     reloadSessions();
+}
+
+bool AppState::hasDownloadableAudio(const ListeningSession &reading) const
+{
+    return ReadingExport::hasDownloadableAudio(ReadingExport::examined(reading, m_player->session()));
+}
+
+void AppState::downloadMP3(const ListeningSession &reading)
+{
+    const ReadingExport exporter(m_environment.store, *m_environment.savePanel);
+    const auto outcome = exporter.save(ReadingExport::examined(reading, m_player->session()));
+    if (!outcome)
+        setStatusMessage(outcome.error().errorDescription());
 }
 
 void AppState::chooseVoice(const Voice &voice)

@@ -2,7 +2,29 @@
 
 #include "ui/Theme.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace oravel {
+
+namespace {
+
+// What the transcript is drawn from: everything but the audio written during playback.
+auto drawnFields(const Sentence &s)
+{
+    return std::tie(s.id, s.text, s.spokenText, s.segmentIndex, s.slotID, s.slotKind, s.paragraphIndex,
+                    s.isParagraphStart, s.isHeading, s.transcriptBlock, s.transcriptRuns,
+                    s.hasGeneratedImageDescription);
+}
+
+bool drawsTheSame(const ListeningSession &a, const ListeningSession &b)
+{
+    return a.id == b.id && a.slots == b.slots
+        && std::ranges::equal(a.sentences, b.sentences,
+                              [](const Sentence &x, const Sentence &y) { return drawnFields(x) == drawnFields(y); });
+}
+
+} // namespace
 
 TranscriptController::TranscriptController(TranscriptPlayback &playback, const Theme &theme, QObject *parent)
     : QObject(parent)
@@ -14,7 +36,10 @@ TranscriptController::TranscriptController(TranscriptPlayback &playback, const T
 
 void TranscriptController::setSession(const ListeningSession &session)
 {
-    m_model.setSession(session);
+    // Audio arriving for a slot changes the reading but not its transcript;
+    // rebuilding would lose the scroll position.
+    if (!drawsTheSame(m_model.session(), session))
+        m_model.setSession(session);
     playerChanged();
 }
 

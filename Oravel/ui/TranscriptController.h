@@ -38,6 +38,7 @@ public:
 
     [[nodiscard]] TranscriptModel *model() { return &m_model; }
 
+    // A reading whose transcript is unchanged (only its audio moved on) keeps the rows.
     void setSession(const ListeningSession &session);
     // The player published a change (reading, playing state): the highlight follows.
     void playerChanged();

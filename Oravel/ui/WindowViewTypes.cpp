@@ -1,6 +1,8 @@
 #include "ui/WindowViewTypes.h"
 
+#include "app/AppState.h"
 #include "ui/AboutInfo.h"
+#include "ui/MainWindowController.h"
 #include "ui/OnboardingController.h"
 #include "ui/RecentReadingsModel.h"
 
@@ -15,6 +17,10 @@ void registerWindowViewTypes(const char *uri)
     const QString madeInCpp = QStringLiteral("made by the window's owner");
     qmlRegisterUncreatableType<OnboardingController>(uri, 1, 0, "OnboardingController", madeInCpp);
     qmlRegisterUncreatableType<RecentReadingsModel>(uri, 1, 0, "RecentReadingsModel", madeInCpp);
+    qmlRegisterUncreatableType<MainWindowController>(uri, 1, 0, "MainWindowController", madeInCpp);
+    qmlRegisterUncreatableType<AppState>(uri, 1, 0, "AppState", madeInCpp);
+    qmlRegisterUncreatableType<PlaybackEngine>(uri, 1, 0, "PlaybackEngine", madeInCpp);
+    qmlRegisterUncreatableType<AuthStore>(uri, 1, 0, "AuthStore", madeInCpp);
 }
 
 } // namespace oravel

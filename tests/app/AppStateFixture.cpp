@@ -71,7 +71,8 @@ void AppStateFixture::makeState()
             auto backend = std::make_shared<SilentPlaybackBackend>(std::move(client));
             clients.append(backend);
             return std::shared_ptr<PlaybackBackend>(backend);
-        }});
+        },
+        savePanel});
 }
 
 void AppStateFixture::settle()

@@ -8,6 +8,7 @@
 #include "playback/FakeClock.h"
 #include "playback/FakeSynthesizer.h"
 #include "playback/PlaybackBackend.h"
+#include "FakeSavePanel.h"
 #include "RawMimeData.h"
 #include "support/Async.h"
 
@@ -73,6 +74,7 @@ protected:
     LocalStore store{[this] { return std::optional(dir.filePath(QStringLiteral("container"))); }};
     RawMimeData clipboard;
     QList<std::shared_ptr<SilentPlaybackBackend>> clients;
+    std::shared_ptr<FakeSavePanel> savePanel = std::make_shared<FakeSavePanel>();
     FakeAudioEngine *audio = nullptr;
     FakeSynthesizer *synth = nullptr;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();

@@ -1,4 +1,5 @@
-#include "app/ExportSavePanel.h"
+#include "FakeSavePanel.h"
+
 #include "app/ReadingExport.h"
 #include "model/LocalStore.h"
 
@@ -11,23 +12,11 @@
 using namespace oravel;
 using namespace Qt::StringLiterals;
 using Kind = ReadingExport::Error::Kind;
+using oravel::test::FakeSavePanel;
 
 namespace {
 
 const QString readingID = u"7C1F4A52-0B7E-4E53-9B1A-3D2C5E6F7A80"_s;
-
-// Answers with a fixed choice and remembers what it was asked.
-class FakeSavePanel final : public ExportSavePanel {
-public:
-    std::optional<QString> answer;
-    QStringList proposed;
-
-    std::optional<QString> chooseFile(const QString &proposedName) override
-    {
-        proposed << proposedName;
-        return answer;
-    }
-};
 
 QByteArray readFile(const QString &path)
 {

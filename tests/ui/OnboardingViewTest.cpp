@@ -1,4 +1,4 @@
-#include "QmlViews.h"
+#include "support/QmlViews.h"
 
 #include "ui/OnboardingController.h"
 

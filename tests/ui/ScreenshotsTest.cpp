@@ -1,5 +1,5 @@
 #include "FakeTranscriptPlayback.h"
-#include "QmlViews.h"
+#include "support/QmlViews.h"
 
 #include "model/TextPipeline.h"
 #include "ui/OnboardingController.h"

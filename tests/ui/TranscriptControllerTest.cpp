@@ -60,6 +60,31 @@ TEST_F(TranscriptControllerTest, HighlightsAndCentresOnlyTheLoadedReading)
     EXPECT_TRUE(scrolled.isEmpty()) << "only a move of the current sentence scrolls";
 }
 
+TEST_F(TranscriptControllerTest, AudioArrivingKeepsTheRowsButNewContentRebuildsThem)
+{
+    testing::NiceMock<FakePlayback> player;
+    TranscriptController controller(player, theme);
+    controller.setSession(threeBlocks());
+    QSignalSpy reset(controller.model(), &QAbstractItemModel::modelReset);
+
+    ListeningSession played = threeBlocks();
+    played.sentences[0].audioFileName = QStringLiteral("sentence-0.mp3");
+    played.sentences[0].durationSeconds = 1.5;
+    played.resumeSentenceIndex = 1;
+    controller.setSession(played);
+    EXPECT_TRUE(reset.isEmpty()) << "a rebuild would lose the scroll position";
+
+    ListeningSession edited = played;
+    edited.sentences[3].text = QStringLiteral("Four.");
+    controller.setSession(edited);
+    EXPECT_EQ(reset.size(), 1);
+
+    ListeningSession other = edited;
+    other.id = QStringLiteral("R2");
+    controller.setSession(other);
+    EXPECT_EQ(reset.size(), 2);
+}
+
 TEST_F(TranscriptControllerTest, ClickSeeksInTheLoadedReading)
 {
     struct Row {

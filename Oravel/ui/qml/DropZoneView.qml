@@ -25,8 +25,6 @@ Item {
         webpage: "Loading page\u2026",
         image: "Reading image\u2026"
     })[importKind] ?? "Drop to listen"
-    readonly property var acceptedFormats: ["text/uri-list", "x-special/gnome-copied-files", "text/x-moz-url",
-                                            "text/plain"]
     readonly property bool isTargeted: dropArea.containsDrag
 
     objectName: "persistent-drop-zone"
@@ -125,21 +123,9 @@ Item {
         }
     }
 
-    DropArea {
+    ReadingDropArea {
         id: dropArea
         anchors.fill: parent
-        keys: zone.acceptedFormats
-        onDropped: drop => {
-            const formats = {}
-            for (const format of drop.formats) {
-                if (zone.acceptedFormats.indexOf(format) >= 0)
-                    formats[format] = drop.getDataAsArrayBuffer(format)
-            }
-            const taken = zone.dropHandler ? zone.dropHandler.handleDrop(formats, "drop-zone") : false
-            if (taken)
-                drop.acceptProposedAction()
-            else
-                drop.accepted = false
-        }
+        dropHandler: zone.dropHandler
     }
 }

@@ -2,10 +2,18 @@ import QtQuick
 import QtQuick.Controls
 import Oravel.Ui
 
-// The main window ("main"): its content view, the About window and the menu
-// that opens it.
+// The main window ("main"): its content bound to the central state and the
+// player, the drop target of the whole window, the consent sheet, the
+// onboarding window, and the About window with the menu that opens it.
 ApplicationWindow {
     id: mainWindow
+
+    required property AppState appState
+    required property PlaybackEngine player
+    required property AuthStore auth
+    required property MainWindowController controller
+
+    function openAbout() { about.present() }
 
     objectName: "main"
     title: "Oravel"
@@ -15,8 +23,8 @@ ApplicationWindow {
     minimumHeight: 520
     visible: true
     color: Theme.background
-
-    function openAbout() { about.present() }
+    // On screen: the list is reloaded and the home reading may start; off screen it may not.
+    onVisibleChanged: appState.setMainContentVisible(visible)
 
     menuBar: MenuBar {
         Menu {
@@ -25,6 +33,96 @@ ApplicationWindow {
         }
     }
 
-    MainWindowView { anchors.fill: parent }
+    ReadingDropArea {
+        anchors.fill: parent
+        origin: "reader-window"
+        dropHandler: mainWindow.controller.dropHandler
+    }
+
+    MainWindowView {
+        id: content
+
+        anchors.fill: parent
+        recent: mainWindow.controller.recent
+        selectedSessionID: mainWindow.appState.selectedSessionID
+        hasDisplayed: mainWindow.controller.hasDisplayed
+        displayedTitle: mainWindow.controller.displayedTitle
+        displayedNotices: mainWindow.controller.displayedNotices
+        transcriptController: mainWindow.controller.transcript
+        interpreterOn: mainWindow.appState.interpreterOn
+        fallbackActive: mainWindow.appState.fallbackActive
+        voices: mainWindow.controller.voices
+        currentVoiceId: mainWindow.appState.voiceID
+        signedIn: mainWindow.auth.isSignedIn
+        startingNotices: mainWindow.controller.startingNotices
+        downloadAvailable: mainWindow.controller.downloadAvailable
+        downloadHasAudio: mainWindow.controller.downloadHasAudio
+        dropHandler: mainWindow.controller.dropHandler
+        importActive: mainWindow.controller.importActive
+        importKind: mainWindow.controller.importKind
+
+        playerBar.hasReading: mainWindow.controller.hasStarting
+        playerBar.speed: mainWindow.player.speed
+        playerBar.needsCloudRecovery: mainWindow.controller.needsCloudRecovery
+        playerBar.showOnboarding: mainWindow.appState.showOnboarding
+        playerBar.statusMessage: mainWindow.appState.statusMessage
+        playerBar.errorMessage: mainWindow.player.errorMessage
+        playerBar.transport.hasReading: mainWindow.controller.hasStarting
+        playerBar.transport.isPlayerReading: mainWindow.controller.startingIsPlayerReading
+        playerBar.transport.playing: mainWindow.controller.startingPlaying
+        playerBar.transport.busy: mainWindow.controller.startingBusy
+        playerBar.transport.importActive: mainWindow.controller.importActive
+        playerBar.transport.importKind: mainWindow.controller.importKind
+
+        onGoHome: mainWindow.controller.goHome()
+        onOpenSession: sessionID => mainWindow.controller.openSession(sessionID)
+        onTogglePlayback: sessionID => mainWindow.controller.togglePlayback(sessionID)
+        onDownloadSession: sessionID => mainWindow.controller.download(sessionID)
+        onDeleteSession: sessionID => mainWindow.controller.remove(sessionID)
+        onDownloadShown: mainWindow.controller.downloadShown()
+        onReadClipboard: mainWindow.appState.readClipboard()
+        onInterpreterToggled: on => mainWindow.appState.interpreterOn = on
+        onVoiceChosen: voiceId => mainWindow.appState.chooseVoiceID(voiceId)
+    }
+
+    Connections {
+        target: content.playerBar
+        function onSpeedChosen(speed) { mainWindow.player.speed = speed }
+        function onRetry() { mainWindow.appState.retryCloudProcessing() }
+        function onReviewTerms() { mainWindow.appState.showCloudProcessingConsent = true }
+    }
+    Connections {
+        target: content.playerBar.transport
+        function onSkipRequested(seconds) { mainWindow.player.skip(seconds) }
+        function onTogglePlayback() { mainWindow.controller.toggleStartingPlayback() }
+        function onPreviousSentence() { mainWindow.player.previousSlot() }
+        function onNextSentence() { mainWindow.player.nextSlot() }
+    }
+
+    // The sheet follows its flag; a popup closing itself would break a binding.
+    CloudProcessingConsentView {
+        id: consent
+        function follow() {
+            if (mainWindow.appState.showCloudProcessingConsent)
+                open()
+            else
+                close()
+        }
+        appState: mainWindow.appState
+        onClosed: mainWindow.appState.showCloudProcessingConsent = false
+        Component.onCompleted: follow()
+    }
+    Connections {
+        target: mainWindow.appState
+        function onShowCloudProcessingConsentChanged() { consent.follow() }
+    }
+
+    OnboardingWindow {
+        controller: mainWindow.controller.onboarding
+        transientParent: mainWindow
+        visible: mainWindow.appState.showOnboarding
+        onVisibleChanged: if (!visible) mainWindow.controller.onboardingDismissed()
+    }
+
     AboutWindow { id: about; transientParent: mainWindow }
 }

@@ -15,9 +15,6 @@ Rectangle {
     property RecentReadingsModel recent: null
     property string selectedSessionID: ""
     property bool sidebarShown: false
-    // id → bool: the reading is being started or playing; the reading has stored audio.
-    property var isActive: id => false
-    property var hasDownloadableAudio: id => false
     // The opened reading: none shows the home content.
     property bool hasDisplayed: false
     property string displayedTitle: ""
@@ -25,6 +22,10 @@ Rectangle {
     property TranscriptController transcriptController: null
     property bool interpreterOn: true
     property bool fallbackActive: false
+    // The voice pickers: the catalog, the chosen voice, whether studio voices are open.
+    property var voices: []
+    property string currentVoiceId: "glimra"
+    property bool signedIn: false
     // The player area's reading notices, shown only when it is not the opened reading.
     property var startingNotices: []
     // The toolbar's download button: the opened reading, else the player's.
@@ -44,6 +45,7 @@ Rectangle {
     signal downloadShown()
     signal readClipboard()
     signal interpreterToggled(bool on)
+    signal voiceChosen(string voiceId)
 
     objectName: "main-window-view"
     color: Theme.background
@@ -145,11 +147,13 @@ Rectangle {
                         model: view.recent
                         delegate: SessionRow {
                             required property string sessionID
+                            required property bool active
+                            required property bool downloadable
                             width: ListView.view.width - 24
                             x: 12
-                            isActive: view.isActive(sessionID)
+                            isActive: active
                             isSelected: sessionID === view.selectedSessionID
-                            hasDownloadableAudio: view.hasDownloadableAudio(sessionID)
+                            hasDownloadableAudio: downloadable
                             onOpen: view.openSession(sessionID)
                             onTogglePlayback: view.togglePlayback(sessionID)
                             onDownload: view.downloadSession(sessionID)
@@ -219,6 +223,9 @@ Rectangle {
                         dropHandler: view.dropHandler
                         importActive: view.importActive
                         importKind: view.importKind
+                        enhanceControl.isOn: view.interpreterOn
+                        enhanceControl.forcedOff: view.fallbackActive
+                        enhanceControl.onToggled: on => view.interpreterToggled(on)
                     }
                     ReadClipboardButton {
                         Layout.alignment: Qt.AlignHCenter
@@ -319,6 +326,11 @@ Rectangle {
                     id: bar
                     Layout.fillWidth: true
                     showsDownload: false
+                    voicePicker.voices: view.voices
+                    voicePicker.currentVoiceId: view.currentVoiceId
+                    voicePicker.signedIn: view.signedIn
+                    voicePicker.fallbackActive: view.fallbackActive
+                    voicePicker.onChosen: voiceId => view.voiceChosen(voiceId)
                 }
             }
         }

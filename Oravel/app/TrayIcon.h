@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+namespace oravel {
+
+// The program's icon in the desktop's tray, where one exists, with its menu.
+class TrayIcon : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TrayIcon(QObject *parent = nullptr);
+
+    // Shows the icon when the desktop has a tray; without one the main window does everything.
+    void show();
+    [[nodiscard]] QMenu &menu() { return m_menu; }
+
+Q_SIGNALS:
+    void aboutRequested();
+
+private:
+    QMenu m_menu;
+    QSystemTrayIcon m_icon;
+};
+
+} // namespace oravel

@@ -1,0 +1,246 @@
+#include "AppStateFixture.h"
+
+#include "ui/DesktopAppearance.h"
+#include "ui/MainWindowController.h"
+#include "ui/Theme.h"
+#include "ui/UiEngine.h"
+
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace oravel::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The window the program opens, from its source, over the central state on fakes.
+class MainWindowTest : public AppStateFixture {
+protected:
+    MainWindowTest()
+        : theme(desktop)
+    {
+        installUi(engine, theme);
+    }
+    ~MainWindowTest() override
+    {
+        window.reset();
+        controller.reset();
+    }
+
+    void onboardingDone()
+    {
+        settings->setString(u"macOnboardingVersion"_s, QLatin1String(AppState::onboardingVersion));
+    }
+
+    // Makes the state, opens the window and waits for the library.
+    void open()
+    {
+        if (!state)
+            makeState();
+        controller = std::make_unique<MainWindowController>(*state, theme);
+        QQmlComponent component(&engine,
+                                QUrl::fromLocalFile(QStringLiteral(ORAVEL_TEST_DATA "/../../Oravel/ui/qml/Main.qml")));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{u"appState"_s, QVariant::fromValue(state.get())},
+             {u"player"_s, QVariant::fromValue(&state->player())},
+             {u"auth"_s, QVariant::fromValue(&state->auth())},
+             {u"controller"_s, QVariant::fromValue(controller.get())}}));
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        window.reset(qobject_cast<QQuickWindow *>(object.release()));
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        startAndWait();
+        settle();
+    }
+
+    // An item by objectName through the visual tree, where delegates and popups live.
+    [[nodiscard]] QQuickItem *item(const char *name, QQuickItem *root = nullptr) const
+    {
+        for (QQuickItem *child : (root ? root : window->contentItem())->childItems()) {
+            if (child->objectName() == QLatin1String(name) && child->isVisible())
+                return child;
+            if (QQuickItem *found = item(name, child))
+                return found;
+        }
+        return nullptr;
+    }
+    [[nodiscard]] bool shows(const char *name) const { return item(name) != nullptr; }
+
+    void click(const char *name, QQuickItem *root = nullptr)
+    {
+        // Layouts settle on the next frame.
+        QTest::qWait(20);
+        QQuickItem *target = item(name, root);
+        ASSERT_TRUE(target) << name;
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+        settle();
+    }
+
+    [[nodiscard]] QString statusLine() const
+    {
+        QQuickItem *line = item("status-line");
+        return line ? line->property("text").toString() : QString();
+    }
+
+    // Two stored readings, the first played most recently; the second has stored audio.
+    void storeTwo()
+    {
+        ListeningSession first = reading(readingID(1), 2);
+        ListeningSession second = reading(readingID(2), 2);
+        second.lastPlayedAt = second.lastPlayedAt.addSecs(-30);
+        second.sentences[0].audioFileName = u"sentence-0.mp3"_s;
+        store.save(first);
+        store.save(second);
+        ASSERT_TRUE(store.writeAudio("ID3-audio", readingID(2), 0));
+    }
+
+    // The two readings, onboarding done, and the home start already spent.
+    void openTwoWithoutHomeStart()
+    {
+        storeTwo();
+        onboardingDone();
+        makeState();
+        state->homePlayback().pending = false;
+        open();
+    }
+
+    DesktopAppearance desktop;
+    Theme theme;
+    QQmlEngine engine;
+    std::unique_ptr<MainWindowController> controller;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+TEST_F(MainWindowTest, FirstLaunchShowsOnboardingOverTheHomeUntilTheTermsAreAccepted)
+{
+    open();
+    EXPECT_EQ(window->objectName(), u"main"_s);
+    EXPECT_TRUE(shows("home-content"));
+    EXPECT_FALSE(shows("sidebar"));
+    EXPECT_FALSE(shows("toolbar-download"));
+    EXPECT_TRUE(shows("independent-player"));
+
+    auto *onboarding = window->findChild<QWindow *>(u"onboarding-window"_s);
+    ASSERT_TRUE(onboarding);
+    EXPECT_TRUE(onboarding->isVisible());
+    EXPECT_EQ(onboarding->transientParent(), window.get());
+    onboarding->close();
+    EXPECT_TRUE(onboarding->isVisible()) << "only the agreement ends onboarding";
+
+    OnboardingController &flow = *controller->onboarding();
+    flow.skip();
+    flow.setAgrees(true);
+    flow.agreeAndContinue();
+    settle();
+    EXPECT_FALSE(state->showOnboarding());
+    EXPECT_FALSE(onboarding->isVisible());
+    EXPECT_EQ(state->storedCloudProcessingPolicy(), CloudProcessingPolicy::ordinary);
+
+    click("sidebar-toggle");
+    EXPECT_TRUE(shows("sidebar"));
+    EXPECT_TRUE(shows("recent-empty"));
+    EXPECT_TRUE(shows("persistent-drop-zone"));
+}
+
+TEST_F(MainWindowTest, HomeStartsTheLatestReadingOnceWithoutOpeningIt)
+{
+    storeTwo();
+    onboardingDone();
+    makeState();
+    storeConsent();
+    open();
+    ASSERT_TRUE(state->player().session());
+    EXPECT_EQ(state->player().session()->id, readingID(1));
+    EXPECT_FALSE(state->selectedSessionID());
+    EXPECT_TRUE(shows("home-content"));
+    EXPECT_TRUE(controller->hasStarting());
+    EXPECT_TRUE(shows("toolbar-download")) << "the player's reading can be saved";
+
+    // Leaving the screen and coming back starts nothing new.
+    state->resetForNewReading();
+    state->player().stop();
+    window->hide();
+    window->show();
+    settle();
+    EXPECT_FALSE(state->startingSessionID());
+}
+
+TEST_F(MainWindowTest, RowOpensTheReadingAndHomeGoesBack)
+{
+    openTwoWithoutHomeStart();
+    click("sidebar-toggle");
+    ASSERT_EQ(controller->recent()->rowCount(), 2);
+    click("session-open");
+    EXPECT_EQ(state->selectedSessionID(), readingID(1));
+    EXPECT_TRUE(shows("reading-detail"));
+    EXPECT_EQ(controller->displayedTitle(), u"Reading "_s + readingID(1));
+
+    click("home-button");
+    EXPECT_FALSE(state->selectedSessionID());
+    EXPECT_TRUE(shows("home-content"));
+}
+
+TEST_F(MainWindowTest, DeletingTheOpenedReadingReturnsHome)
+{
+    openTwoWithoutHomeStart();
+    controller->openSession(readingID(2));
+    settle();
+    ASSERT_TRUE(shows("reading-detail"));
+    controller->remove(readingID(2));
+    settle();
+    EXPECT_EQ(state->sessions().size(), 1);
+    EXPECT_TRUE(shows("home-content"));
+    EXPECT_FALSE(shows("toolbar-download"));
+}
+
+TEST_F(MainWindowTest, ToolbarDownloadSavesTheOpenedReadingOrSaysWhyNot)
+{
+    openTwoWithoutHomeStart();
+    QTemporaryDir destination;
+    controller->openSession(readingID(2));
+    settle();
+    savePanel->answer = destination.filePath(u"out.mp3"_s);
+    click("toolbar-download");
+    ASSERT_EQ(savePanel->proposed, QStringList{u"Reading "_s + readingID(2) + u".mp3"_s});
+    QFile saved(*savePanel->answer);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "ID3-audio");
+
+    savePanel->answer = destination.filePath(u"missing/out.mp3"_s);
+    click("toolbar-download");
+    EXPECT_EQ(statusLine(), u"Couldn\u2019t save the MP3 file. Choose another folder and try again."_s);
+}
+
+TEST_F(MainWindowTest, ConsentSheetFollowsItsFlagAndReviewTermsOpensIt)
+{
+    onboardingDone();
+    open();
+    auto *sheet = window->findChild<QObject *>(u"cloud-processing-consent"_s);
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->property("opened").toBool());
+
+    state->setShowCloudProcessingConsent(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    click("consent-not-now");
+    EXPECT_FALSE(state->showCloudProcessingConsent());
+
+    // Opening it again, after a dismissal, still works.
+    state->setShowCloudProcessingConsent(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+}
+
+TEST_F(MainWindowTest, EmptyClipboardIsReportedInThePlayerBar)
+{
+    onboardingDone();
+    open();
+    click("read-clipboard");
+    EXPECT_EQ(statusLine(), u"Copy text, a link, or a file to start listening."_s);
+}
+
+} // namespace
+} // namespace oravel::test
