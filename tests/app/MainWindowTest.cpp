@@ -216,22 +216,29 @@ TEST_F(MainWindowTest, ToolbarDownloadSavesTheOpenedReadingOrSaysWhyNot)
     EXPECT_EQ(statusLine(), u"Couldn\u2019t save the MP3 file. Choose another folder and try again."_s);
 }
 
-TEST_F(MainWindowTest, ConsentSheetFollowsItsFlagAndReviewTermsOpensIt)
+TEST_F(MainWindowTest, HeldReadingAsksForTheTermsAndReviewTermsAsksAgain)
 {
     onboardingDone();
     open();
     auto *sheet = window->findChild<QObject *>(u"cloud-processing-consent"_s);
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->property("opened").toBool());
+    const auto opened = [&] { return QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }); };
 
-    state->setShowCloudProcessingConsent(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    state->startReading(u"A short note to read aloud."_s, u"Clipboard"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->showCloudProcessingConsent(); }, 10000));
+    ASSERT_TRUE(opened());
     click("consent-not-now");
     EXPECT_FALSE(state->showCloudProcessingConsent());
+    ASSERT_TRUE(state->pendingCloudSession());
 
-    // Opening it again, after a dismissal, still works.
-    state->setShowCloudProcessingConsent(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    click("review-terms");
+    ASSERT_TRUE(opened()) << "a dismissed sheet opens again";
+    click("consent-agreement");
+    click("consent-agree");
+    EXPECT_FALSE(state->showCloudProcessingConsent());
+    EXPECT_FALSE(state->pendingCloudSession());
+    EXPECT_EQ(state->storedCloudProcessingPolicy(), CloudProcessingPolicy::ordinary);
 }
 
 TEST_F(MainWindowTest, EmptyClipboardIsReportedInThePlayerBar)
