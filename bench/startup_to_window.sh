@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cold start of the program to its main window's first drawn frame, with
-# 1 000 stored readings, offscreen with the software scene graph. Prints each
-# run and the median in milliseconds. Usage: startup_to_window.sh <build folder>
+# Cold start of the program with 1 000 stored readings, offscreen with the
+# software scene graph: to the main window's first drawn frame, and to the
+# stored readings listed in it. Prints each run and the medians in
+# milliseconds. Usage: startup_to_window.sh <build folder>
 set -euo pipefail
 build=${1:-build/bench}
 program="$build/Oravel/oravel"
@@ -27,19 +28,32 @@ for n in range(1000):
         json.dump(session, f)
 PY
 
-times=()
-for _ in $(seq "$runs"); do
+# Milliseconds from launch to the first output line matching each pattern.
+measure() {
+  local start line shown="" listed=""
   start=$(date +%s%N)
-  # The software renderer logs its first dirty region while drawing the first frame.
-  HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-    QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ASAN_OPTIONS=detect_leaks=0 \
-    QT_LOGGING_RULES="qt.scenegraph.softwarecontext.renderable.debug=true" \
-    "$program" 2>&1 | while IFS= read -r line; do
-      case "$line" in *qt.scenegraph.softwarecontext.renderable*) echo shown; break ;; esac
-    done | head -n1 >/dev/null || true  # the program ends on the closed pipe
-  end=$(date +%s%N)
-  times+=($(( (end - start) / 1000000 )))
+  while IFS= read -r line; do
+    local now=$(( ($(date +%s%N) - start) / 1000000 ))
+    case "$line" in
+      *qt.scenegraph.softwarecontext.renderable*) [ -n "$shown" ] || shown=$now ;;
+      *"library loaded"*) [ -n "$listed" ] || listed=$now ;;
+    esac
+    if [ -n "$shown" ] && [ -n "$listed" ]; then break; fi
+  done < <(HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ASAN_OPTIONS=detect_leaks=0 ORAVEL_AUDIO_SINK=null \
+    QT_LOGGING_RULES="qt.scenegraph.softwarecontext.renderable.debug=true;app.oravel.mac.App.debug=true" \
+    timeout 20 "$program" 2>&1)
+  echo "$shown $listed"
+}
+
+median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
+
+shown=() listed=()
+for _ in $(seq "$runs"); do
+  read -r a b < <(measure)
+  shown+=("$a") listed+=("$b")
+  pkill -f "^$program" 2>/dev/null || true
 done
-printf 'startup to main window (ms): %s\n' "${times[*]}"
-median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
-echo "median: $median ms (target 1000 ms)"
+printf 'first frame of the main window (ms): %s\n' "${shown[*]}"
+printf 'readings listed (ms): %s\n' "${listed[*]}"
+echo "median: first frame $(median "${shown[@]}") ms, readings listed $(median "${listed[@]}") ms (target 1000 ms)"

@@ -3,6 +3,7 @@
 #include "app/GuardedReadingStore.h"
 #include "model/AppConfig.h"
 #include "model/LocalStore.h"
+#include "platform/Logging.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <QCoroFuture>
@@ -169,6 +170,7 @@ QCoro::Task<> AppState::loadLibrary()
     QList<ListeningSession> sessions = co_await m_libraryLoad;
     if (!self)
         co_return;
+    qCDebug(lcApp) << "library loaded:" << sessions.size() << "readings";
     setSessions(std::move(sessions));
     if (m_environment.settings.string(onboardingVersionKey) != QLatin1String(onboardingVersion))
         setShowOnboarding(true);
