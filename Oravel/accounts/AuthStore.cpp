@@ -191,6 +191,7 @@ void AuthStore::persistEmail(const std::optional<QString> &email)
 void AuthStore::invalidateCredentials()
 {
     m_credentialRevision = QUuid::createUuid();
+    Q_EMIT credentialRevisionChanged();
 }
 
 std::optional<QString> AuthStore::accessTokenSubject()

@@ -79,6 +79,7 @@ public:
 Q_SIGNALS:
     void isSignedInChanged();
     void accountEmailChanged();
+    void credentialRevisionChanged();
 
 private:
     [[nodiscard]] AuthState loadState();

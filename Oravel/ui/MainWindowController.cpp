@@ -34,7 +34,9 @@ void MainWindowController::connectState()
         connect(&m_player, signal, this, &MainWindowController::refresh);
     connect(&m_player, &PlaybackEngine::currentSentenceIndexChanged, &m_transcript,
             &TranscriptController::currentSentenceChanged);
-    connect(&m_state.auth(), &AuthStore::isSignedInChanged, &m_onboarding, &OnboardingController::refreshScope);
+    // The consent scope follows the account.
+    for (const auto signal : {&AuthStore::isSignedInChanged, &AuthStore::credentialRevisionChanged})
+        connect(&m_state.auth(), signal, &m_onboarding, &OnboardingController::refreshScope);
 }
 
 void MainWindowController::sessionsChanged()

@@ -1,5 +1,6 @@
 #include "AppStateFixture.h"
 
+#include "app/TrayIcon.h"
 #include "ui/DesktopAppearance.h"
 #include "ui/MainWindowController.h"
 #include "ui/Theme.h"
@@ -247,6 +248,25 @@ TEST_F(MainWindowTest, EmptyClipboardIsReportedInThePlayerBar)
     open();
     click("read-clipboard");
     EXPECT_EQ(statusLine(), u"Copy text, a link, or a file to start listening."_s);
+}
+
+TEST_F(MainWindowTest, AboutComesFromTheTrayMenuAndShowsOnce)
+{
+    onboardingDone();
+    open();
+    TrayIcon tray;
+    QObject::connect(&tray, &TrayIcon::aboutRequested, window.get(),
+                     [this] { QMetaObject::invokeMethod(window.get(), "openAbout"); });
+    const QList<QAction *> actions = tray.menu().actions();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions.first()->text(), u"About Oravel"_s);
+    actions.first()->trigger();
+    actions.first()->trigger();
+    auto *about = window->findChild<QWindow *>(u"about-window"_s);
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->title(), u"About Oravel"_s);
+    EXPECT_EQ(about->width(), 400);
 }
 
 } // namespace
