@@ -171,6 +171,23 @@ TEST_F(MainWindowTest, HomeStartsTheLatestReadingOnceWithoutOpeningIt)
     EXPECT_FALSE(state->startingSessionID());
 }
 
+TEST_F(MainWindowTest, ClosingOnboardingStartsTheHomeReadingItHeldBack)
+{
+    storeTwo();
+    open();
+    ASSERT_TRUE(state->showOnboarding());
+    EXPECT_FALSE(state->player().session()) << "nothing starts under the onboarding";
+
+    OnboardingController &flow = *controller->onboarding();
+    flow.skip();
+    flow.setAgrees(true);
+    flow.agreeAndContinue();
+    settle();
+    ASSERT_TRUE(state->player().session());
+    EXPECT_EQ(state->player().session()->id, readingID(1));
+    EXPECT_FALSE(state->selectedSessionID());
+}
+
 TEST_F(MainWindowTest, RowOpensTheReadingAndHomeGoesBack)
 {
     openTwoWithoutHomeStart();
