@@ -19,9 +19,10 @@ auto drawnFields(const Sentence &s)
 
 bool drawsTheSame(const ListeningSession &a, const ListeningSession &b)
 {
+    const auto sameDrawing = [](const Sentence &x, const Sentence &y) { return drawnFields(x) == drawnFields(y); };
     return a.id == b.id && a.slots == b.slots
-        && std::ranges::equal(a.sentences, b.sentences,
-                              [](const Sentence &x, const Sentence &y) { return drawnFields(x) == drawnFields(y); });
+        && ((a.sentences.constData() == b.sentences.constData() && a.sentences.size() == b.sentences.size())
+            || std::ranges::equal(a.sentences, b.sentences, sameDrawing));
 }
 
 } // namespace
