@@ -34,7 +34,6 @@ qsizetype placeholderLength(QStringView text, qsizetype at)
     return end + 1 - at;
 }
 
-// Every placeholder read as one space.
 // Every placeholder of `text` replaced by what `replacement(index)` gives.
 template <typename Replacement> QString replacePlaceholders(QStringView text, Replacement replacement)
 {
