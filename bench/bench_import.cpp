@@ -144,7 +144,8 @@ void BM_PdfText(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(TextPipeline::pdfText(*document));
 }
-BENCHMARK(BM_PdfText)->Unit(benchmark::kMillisecond);
+// The pages are read by a few workers: the CPU column counts every thread of the process.
+BENCHMARK(BM_PdfText)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_DegenerateHtml(benchmark::State &state, std::string_view name)
 {

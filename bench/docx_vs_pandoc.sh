@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# The Word converter beside pandoc (-f docx -t html) on the same generated
-# 100- and 1000-page documents: wall time, peak memory and the ratio.
-# Usage: bench/docx_vs_pandoc.sh <build folder with bench/bench_docx>
+# Word documents to text beside pandoc (-f docx -t plain) on the same generated 100- and
+# 1000-page documents. Both sides are whole processes (oravel-extract prints the prepared
+# text), run interleaved; medians in milliseconds, the ratio pandoc/Oravel, and each side's
+# peak memory. The converter alone inside one warm process (best of five) follows.
+# Usage: bench/docx_vs_pandoc.sh <build folder with bench/bench_docx and bench/oravel-extract>
 set -euo pipefail
 build=${1:-build/bench}
 program="$build/bench/bench_docx"
+extract="$build/bench/oravel-extract"
+here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=support/side_by_side.sh
+. "$here/bench/support/side_by_side.sh"
 if ! command -v pandoc >/dev/null; then
   echo "docx_vs_pandoc: pandoc is not installed, skipped"
   exit 0
@@ -13,17 +19,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$program" --write-documents="$work"
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+peak_kib() { /usr/bin/time -o "$work/rss" -f %M "$@" > /dev/null 2>&1; cat "$work/rss"; }
 
-printf '%-6s %12s %12s %8s %14s %14s\n' pages oravel_ms pandoc_ms ratio oravel_maxKiB pandoc_maxKiB
+echo "whole processes, median of $RUNS interleaved runs:"
+compare_header
 for pages in 100 1000; do
   file="$work/document-$pages.docx"
-  # Best of five conversions in one process; its peak resident set.
-  ours_ms=$(/usr/bin/time -o "$work/ours.rss" -f %M "$program" --convert="$file")
-  start=$(now_ms)
-  /usr/bin/time -o "$work/pandoc.rss" -f %M pandoc -f docx -t html "$file" -o "$work/out.html"
-  pandoc_ms=$(( $(now_ms) - start ))
-  ratio=$(awk -v a="$pandoc_ms" -v b="$ours_ms" 'BEGIN { printf "%.1fx", a / b }')
-  printf '%-6s %12s %12s %8s %14s %14s\n' "$pages" "$ours_ms" "$pandoc_ms" "$ratio" \
-    "$(cat "$work/ours.rss")" "$(cat "$work/pandoc.rss")"
+  compare "docx $pages pages" "pandoc -f docx -t plain" -- "$extract" "$file" -- pandoc -f docx -t plain "$file"
+  printf '%-16s peak KiB: oravel %s, pandoc %s; converter alone in one process %s ms\n' "" \
+    "$(peak_kib "$extract" "$file")" "$(peak_kib pandoc -f docx -t plain "$file")" "$("$program" --convert="$file")"
 done

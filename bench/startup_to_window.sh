@@ -8,52 +8,62 @@ build=${1:-build/bench}
 program="$build/Oravel/oravel"
 [ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
 runs=${RUNS:-7}
+# shellcheck source=support/side_by_side.sh
+. "$(dirname "$0")/support/side_by_side.sh"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 
 # 1 000 readings of twenty sentences each in the readings store.
+# Dated in the last hours before now, so that the start-up sweep keeps every one of them.
 python3 - "$home/data/oravel/group.app.oravel.shared/Sessions" <<'PY'
-import json, os, sys, uuid
+import datetime, json, os, sys, uuid
 root = sys.argv[1]
+now = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+stamp = lambda t: t.strftime("%Y-%m-%dT%H:%M:%SZ")
 for n in range(1000):
     rid = str(uuid.UUID(int=n + 1)).upper()
     folder = os.path.join(root, rid)
     os.makedirs(folder)
     sentences = [{"id": i, "text": f"Sentence {i} of reading {n}.", "segmentIndex": 0} for i in range(20)]
-    day = 1 + n % 28
+    played = now - datetime.timedelta(seconds=60 + 10 * n)
     session = {"id": rid, "title": f"Reading {n}", "sourceDescription": "Clipboard",
-               "createdAt": f"2026-12-{day:02d}T10:00:00Z", "lastPlayedAt": f"2026-12-{day:02d}T11:00:00Z",
+               "createdAt": stamp(played - datetime.timedelta(minutes=5)), "lastPlayedAt": stamp(played),
                "sentences": sentences, "resumeSentenceIndex": 0, "resumeOffsetSeconds": 0}
     with open(os.path.join(folder, "session.json"), "w") as f:
         json.dump(session, f)
 PY
 
-# Milliseconds from launch to the first output line matching each pattern.
+# Milliseconds from launch to the first output line matching each pattern. The program's
+# output comes through a FIFO so that it can be ended by its own PID.
 measure() {
-  local start line shown="" listed=""
+  local start line shown="" listed="" count="" pid
+  local pipe="$home/output"
+  rm -f "$pipe"
+  mkfifo "$pipe"
   start=$(date +%s%N)
-  while IFS= read -r line; do
+  HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ASAN_OPTIONS=detect_leaks=0 ORAVEL_AUDIO_SINK=null \
+    QT_LOGGING_RULES="qt.scenegraph.softwarecontext.renderable.debug=true;app.oravel.mac.App.debug=true" \
+    "$program" > "$pipe" 2>&1 &
+  pid=$!
+  while IFS= read -r -t 20 line; do
     local now=$(( ($(date +%s%N) - start) / 1000000 ))
     case "$line" in
       *qt.scenegraph.softwarecontext.renderable*) [ -n "$shown" ] || shown=$now ;;
-      *"library loaded"*) [ -n "$listed" ] || listed=$now ;;
+      *"library loaded"*) [ -n "$listed" ] || { listed=$now; count=${line##*library loaded: }; } ;;
     esac
     if [ -n "$shown" ] && [ -n "$listed" ]; then break; fi
-  done < <(HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-    QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ASAN_OPTIONS=detect_leaks=0 ORAVEL_AUDIO_SINK=null \
-    QT_LOGGING_RULES="qt.scenegraph.softwarecontext.renderable.debug=true;app.oravel.mac.App.debug=true" \
-    timeout 20 "$program" 2>&1)
-  echo "$shown $listed"
+  done < "$pipe"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "$shown $listed ${count%% *}"
 }
 
-median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
-
-shown=() listed=()
+shown=() listed=() counted=""
 for _ in $(seq "$runs"); do
-  read -r a b < <(measure)
-  shown+=("$a") listed+=("$b")
-  pkill -f "^$program" 2>/dev/null || true
+  read -r a b c < <(measure)
+  shown+=("$a") listed+=("$b") counted=$c
 done
 printf 'first frame of the main window (ms): %s\n' "${shown[*]}"
-printf 'readings listed (ms): %s\n' "${listed[*]}"
+printf 'readings listed (ms): %s (%s readings loaded)\n' "${listed[*]}" "$counted"
 echo "median: first frame $(median "${shown[@]}") ms, readings listed $(median "${listed[@]}") ms (target 1000 ms)"
