@@ -2,11 +2,11 @@
 #include "accounts/SecretServiceKeychain.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
-#include "app/BackendPlaybackClient.h"
 #include "app/TerminationSignals.h"
 #include "app/TrayIcon.h"
 #include "model/LocalStore.h"
 #include "platform/settings/SettingsStore.h"
+#include "playback/BackendClientPlayback.h"
 #include "playback/SystemPlaybackServices.h"
 #include "ui/DesktopAppearance.h"
 #include "ui/MainWindowController.h"
@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
     AppState state(AppState::Environment{
         SettingsStore::shared(), keychain, LocalStore::shared(), makeSystemPlaybackServices(),
         [] { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); },
-        [](BackendClient client) { return std::make_shared<BackendPlaybackClient>(std::move(client)); }});
+        &BackendClientPlayback::make});
     AppDelegate delegate(state);
 
     DesktopAppearance appearance;

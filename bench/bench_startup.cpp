@@ -1,10 +1,10 @@
 #include "accounts/CloudProcessingConsent.h"
 #include "accounts/MemoryKeychain.h"
 #include "app/AppState.h"
-#include "app/BackendPlaybackClient.h"
 #include "model/LocalStore.h"
 #include "platform/audio/AudioGraph.h"
 #include "platform/settings/SettingsStore.h"
+#include "playback/BackendClientPlayback.h"
 #include "playback/SystemPlaybackServices.h"
 
 #include <QCoreApplication>
@@ -54,7 +54,7 @@ struct Program {
         graph = static_cast<AudioGraph *>(services.audio.get());
         return std::make_unique<AppState>(AppState::Environment{
             settings, keychain, store, std::move(services), [this] { return &clipboard; },
-            [](BackendClient client) { return std::make_shared<BackendPlaybackClient>(std::move(client)); }});
+            &BackendClientPlayback::make});
     }
 };
 

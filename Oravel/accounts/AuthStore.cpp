@@ -1,7 +1,7 @@
 #include "accounts/AuthStore.h"
 
 #include "accounts/Keychain.h"
-#include "app/UuidText.h"
+#include "model/UuidText.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <QDateTime>

@@ -4,9 +4,9 @@
 #include "accounts/CloudProcessingConsent.h"
 #include "accounts/CloudProcessingPolicyState.h"
 #include "app/GuardedReadingStore.h"
-#include "app/HexEncodedBytes.h"
-#include "app/UuidText.h"
 #include "model/AppConfig.h"
+#include "model/HexEncodedBytes.h"
+#include "model/UuidText.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <QCryptographicHash>

@@ -4,10 +4,10 @@
 
 #include "app/ReadingClipboard.h"
 #include "app/ReadingFileAccess.h"
-#include "import/FileImportError.h"
-#include "import/ImportableFileTypes.h"
 #include "import/ImagePlacement.h"
+#include "import/ImportableFileTypes.h"
 #include "import/TextPipelineExtraction.h"
+#include "model/FileImportError.h"
 #include "model/TextPipeline.h"
 
 #include <QCoroFuture>

@@ -2,10 +2,10 @@
 // interpretation and image description.
 #include "backend/BackendClient.h"
 
-#include "app/HexEncodedBytes.h"
 #include "backend/HttpExchange.h"
 #include "backend/InterpretationStream.h"
 #include "backend/StrictJson.h"
+#include "model/HexEncodedBytes.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

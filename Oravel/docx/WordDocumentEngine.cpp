@@ -1,7 +1,7 @@
 #include "docx/WordDocumentEngine.h"
 
 #include "docx_engine.h"
-#include "import/FileValidation.h"
+#include "platform/files/BoundedFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

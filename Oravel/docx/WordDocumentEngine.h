@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/ImportFailure.h"
+#include "model/ImportFailure.h"
 
 #include <QByteArray>
 #include <QList>

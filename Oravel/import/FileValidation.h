@@ -1,10 +1,12 @@
 #pragma once
 
-#include "import/ImportFailure.h"
+#include "model/ImportFailure.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+
+#include <optional>
 
 namespace oravel {
 
@@ -14,10 +16,6 @@ ImportResult<void> validateImportFile(const QUrl &url);
 
 // The bytes of an image file of at most 25 MiB.
 ImportResult<QByteArray> readImageFile(const QUrl &url);
-
-// Reads at most limit + 1 bytes of a regular file (so the caller can tell "over the limit").
-// Other kinds of file (FIFOs, devices) are refused without blocking.
-ImportResult<QByteArray> readBoundedFile(const QString &path, qint64 limit);
 
 // Reads a regular file inside folder, named by a relative path: nothing when the path leaves the
 // folder (lexically or through links), is not a regular file or is larger than limit.

@@ -1,11 +1,11 @@
 #include "import/HtmlToText.h"
 
-#include "import/FileImportError.h"
 #include "import/FileValidation.h"
 #include "import/ForwardFinder.h"
 #include "import/ImageMetadata.h"
 #include "import/MatchScan.h"
 #include "import/StrictText.h"
+#include "model/FileImportError.h"
 #include "model/TableDetection.h"
 #include "model/UnicodeText.h"
 

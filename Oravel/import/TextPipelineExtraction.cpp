@@ -12,6 +12,7 @@
 #include "model/ImageSlotMarker.h"
 #include "model/TextPipeline.h"
 #include "platform/image/ImageDecoder.h"
+#include "platform/files/BoundedFile.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/rtf/RtfReader.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "import/ImageSlot.h"
-#include "import/ImportFailure.h"
+#include "model/ImportFailure.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,11 +1,11 @@
 #include "accounts/MemoryKeychain.h"
 #include "app/AppState.h"
-#include "app/BackendPlaybackClient.h"
 #include "model/AppConfig.h"
 #include "model/LocalStore.h"
 #include "platform/async/CancellableSleep.h"
 #include "platform/audio/AudioGraph.h"
 #include "platform/settings/SettingsStore.h"
+#include "playback/BackendClientPlayback.h"
 #include "playback/SystemPlaybackServices.h"
 #include "support/Async.h"
 #include "support/ScriptedHttpServer.h"
@@ -70,7 +70,7 @@ protected:
         graph = static_cast<AudioGraph *>(services.audio.get());
         state = std::make_unique<AppState>(AppState::Environment{
             settings(), keychain, store, std::move(services), [] { return nullptr; },
-            [](BackendClient client) { return std::make_shared<BackendPlaybackClient>(std::move(client)); }});
+            &BackendClientPlayback::make});
     }
     void TearDown() override
     {

@@ -1,6 +1,6 @@
 #include "BackendFixture.h"
-#include "app/HexEncodedBytes.h"
 #include "backend/CloudProviderQueue.h"
+#include "model/HexEncodedBytes.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
-#include "import/FileImportError.h"
 #include "import/FileValidation.h"
-#include "import/ImportFailure.h"
+#include "model/FileImportError.h"
+#include "model/ImportFailure.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/HexEncodedBytes.h"
+#include "model/HexEncodedBytes.h"
 
 namespace oravel {
 

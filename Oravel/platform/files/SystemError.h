@@ -1,13 +1,7 @@
 #pragma once
 
-#include "import/FileImportError.h"
-
-#include <QString>
-
-#include <expected>
 #include <memory>
 #include <system_error>
-#include <variant>
 
 namespace oravel {
 
@@ -36,23 +30,6 @@ struct SystemError {
     // A failed file read: the file layer's code, caused by the POSIX error.
     static SystemError fileRead(int error);
 };
-
-// A failure that carries its own user sentence (reading preparation, the Word converter,
-// the network).
-struct DescribedError {
-    QString description;
-};
-
-struct ImportFailure {
-    std::variant<FileImportError, SystemError, DescribedError> error;
-
-    ImportFailure(FileImportError e) : error(std::move(e)) { }
-    ImportFailure(SystemError e) : error(std::move(e)) { }
-    ImportFailure(DescribedError e) : error(std::move(e)) { }
-};
-
-template<typename T>
-using ImportResult = std::expected<T, ImportFailure>;
 
 } // namespace oravel
 
