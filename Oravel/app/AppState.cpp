@@ -165,6 +165,7 @@ QCoro::Task<> AppState::loadLibrary()
     m_libraryLoad = QtConcurrent::run(
         [&store = m_environment.store, policy = m_autoDeletePolicy, now = QDateTime::currentDateTimeUtc()] {
             store.autoDelete(policy, now);
+            removeStaleInboxItems(now);
             return store.loadAll();
         });
     QList<ListeningSession> sessions = co_await m_libraryLoad;

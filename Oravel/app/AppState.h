@@ -19,6 +19,7 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QObject>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
@@ -159,6 +160,11 @@ public:
     Q_INVOKABLE void startReading(const QString &text, const QString &title);
     void openLink(const QUrl &url);
     void openFile(const QUrl &url, std::function<void()> completion = {});
+    // A hand-off woken by "oravel://play?inbox=<id>": the item becomes a
+    // reading and its folder is deleted; a second wake-up while the first is
+    // at work does nothing. Returns at once.
+    void consumeInbox(const QString &id);
+    [[nodiscard]] const QSet<QString> &consumingInboxIDs() const { return m_consumingInboxIDs; }
 
     // From a prepared reading to playback.
     void beginCloudProcessing(const ListeningSession &reading, QUuid request, const ImageSlots &images);
@@ -239,6 +245,8 @@ private:
     void readSettings();
     QCoro::Task<> loadLibrary();
     void wirePlayerCallbacks();
+    // Inbox items left over by a crashed deposit or never woken for. Any thread.
+    static void removeStaleInboxItems(const QDateTime &now);
 
     // Published setters.
     void setSessions(QList<ListeningSession> sessions);
@@ -308,6 +316,7 @@ private:
     std::optional<ListeningSession> m_pendingSessionAfterGate;
     std::optional<Voice> m_pendingVoiceAfterSignIn;
     AccountEpoch m_epoch;
+    QSet<QString> m_consumingInboxIDs;
 };
 
 } // namespace oravel
