@@ -18,10 +18,15 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
+#include <csignal>
+
 using namespace oravel;
 
 int main(int argc, char *argv[])
 {
+    // A write past the file-size limit then fails like one on a full disk,
+    // and the atomic writes keep the old file, instead of the program ending.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("oravel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Oravel"));

@@ -22,6 +22,8 @@ const QString voiceIDKey = QStringLiteral("voiceID");
 const QString autoDeletePolicyKey = QStringLiteral("autoDeletePolicy");
 const QString speedKey = QStringLiteral("speed");
 const QString onboardingVersionKey = QStringLiteral("macOnboardingVersion");
+const QString saveFailedMessage
+    = QStringLiteral("Couldn’t save this reading. Check that there’s free space on the disk.");
 
 bool isStudioVoice(const Voice &voice)
 {
@@ -44,7 +46,8 @@ double storedSpeed(const SettingsStore &settings)
 AppState::AppState(Environment environment, QObject *parent)
     : QObject(parent)
     , m_environment(std::move(environment))
-    , m_readingStore(std::make_shared<GuardedReadingStore>(m_environment.store))
+    , m_readingStore(std::make_shared<GuardedReadingStore>(
+          m_environment.store, [this] { setStatusMessage(saveFailedMessage); }))
 {
     m_auth = std::make_unique<AuthStore>(m_environment.keychain, m_environment.settings, this);
     PlaybackEngine::Services services = std::move(m_environment.player);
@@ -164,6 +167,7 @@ QCoro::Task<> AppState::loadLibrary()
     // library grows; it runs beside the main thread, which waits for it.
     m_libraryLoad = QtConcurrent::run(
         [&store = m_environment.store, policy = m_autoDeletePolicy, now = QDateTime::currentDateTimeUtc()] {
+            store.sweep(now);
             store.autoDelete(policy, now);
             removeStaleInboxItems(now);
             return store.loadAll();

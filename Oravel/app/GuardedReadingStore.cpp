@@ -4,8 +4,9 @@
 
 namespace oravel {
 
-GuardedReadingStore::GuardedReadingStore(LocalStore &store)
+GuardedReadingStore::GuardedReadingStore(LocalStore &store, std::function<void()> writeFailed)
     : m_store(store)
+    , m_writeFailed(std::move(writeFailed))
 {
 }
 
@@ -16,8 +17,8 @@ std::optional<QString> GuardedReadingStore::sessionDirectory(const QString &read
 
 void GuardedReadingStore::save(const ListeningSession &session)
 {
-    if (!isDeleted(session.id))
-        m_store.save(session);
+    if (!isDeleted(session.id) && !m_store.save(session))
+        m_writeFailed();
 }
 
 std::optional<QString> GuardedReadingStore::writeAudio(const QByteArray &audio, const QString &readingID,
@@ -25,7 +26,10 @@ std::optional<QString> GuardedReadingStore::writeAudio(const QByteArray &audio, 
 {
     if (isDeleted(readingID))
         return std::nullopt;
-    return m_store.writeAudio(audio, readingID, index);
+    auto name = m_store.writeAudio(audio, readingID, index);
+    if (!name)
+        m_writeFailed();
+    return name;
 }
 
 void GuardedReadingStore::remove(const QString &readingID)

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <functional>
+
 namespace oravel {
 
 class LocalStore;
@@ -11,9 +13,10 @@ class LocalStore;
 // The readings store as the central state and the player write to it. Once a
 // reading is deleted, nothing may bring its folder back: a later save of the
 // player's copy, at termination or from a late audio write, is dropped.
+// A save or audio write that fails calls `writeFailed`.
 class GuardedReadingStore final : public ReadingStore {
 public:
-    explicit GuardedReadingStore(LocalStore &store);
+    GuardedReadingStore(LocalStore &store, std::function<void()> writeFailed);
 
     [[nodiscard]] std::optional<QString> sessionDirectory(const QString &readingID) const override;
     void save(const ListeningSession &session) override;
@@ -24,6 +27,7 @@ public:
 
 private:
     LocalStore &m_store;
+    std::function<void()> m_writeFailed;
     QSet<QString> m_deleted;
 };
 

@@ -2,10 +2,10 @@
 
 #include "app/ExportSavePanel.h"
 #include "model/LocalStore.h"
+#include "platform/files/AtomicWrite.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -65,8 +65,8 @@ std::expected<ReadingExport::Outcome, ReadingExport::Error> ReadingExport::save(
     const QByteArray audio = joinedAudio(reading);
     if (audio.isEmpty())
         return std::unexpected(Error{Error::Kind::nothingSynthesized});
-    QSaveFile file(*destination);
-    if (!file.open(QIODevice::WriteOnly) || file.write(audio) != audio.size() || !file.commit())
+    // The exported file is the user's own document, readable like any other.
+    if (!writeFileAtomically(*destination, audio, 0644))
         return std::unexpected(Error{Error::Kind::writeFailed});
     return Outcome::saved;
 }

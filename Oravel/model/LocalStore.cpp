@@ -1,6 +1,8 @@
 #include "model/LocalStore.h"
 
 #include "platform/Logging.h"
+#include "platform/files/AtomicWrite.h"
+#include "platform/files/PrivateFolder.h"
 #include "shared/handoff/SharedInbox.h"
 
 #include <QDir>
@@ -10,9 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <chrono>
 
 namespace oravel {
 namespace {
@@ -21,11 +23,25 @@ using namespace Qt::StringLiterals;
 
 constexpr auto sessionsFolder = "Sessions"_L1;
 constexpr auto sessionFile = "session.json"_L1;
+// A first save under way is spared by the sweep for this long.
+constexpr std::chrono::milliseconds abandonedFolderAge = std::chrono::minutes(1);
 
 bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const auto written = writeFileAtomically(path, bytes);
+    if (!written)
+        qCWarning(lcModel) << "Could not write" << path << "-" << written.error().message().c_str();
+    return written.has_value();
+}
+
+// A reading's folder is made private and must be a folder of its own: a link
+// in its place would carry the writes out of the store.
+bool makeReadingFolder(const QString &folder)
+{
+    const auto made = makePrivateFolder(folder);
+    if (!made)
+        qCWarning(lcModel) << "Could not make" << folder << "-" << made.error().message().c_str();
+    return made.has_value();
 }
 
 std::optional<ListeningSession> readSession(const QString &folder)
@@ -112,17 +128,15 @@ std::optional<QString> LocalStore::sessionDirectory(const QString &id) const
     return *root + u'/' + id;
 }
 
-void LocalStore::save(const ListeningSession &session) const
+bool LocalStore::save(const ListeningSession &session) const
 {
     const auto folder = sessionDirectory(session.id);
-    if (!folder)
-        return;
-    QDir().mkpath(*folder); // a failure shows in the write below
+    if (!folder || !makeReadingFolder(*folder))
+        return false;
     const auto object = toJson(session);
     if (!object)
-        return;
-    if (!writeAtomically(*folder + u'/' + sessionFile, QJsonDocument(*object).toJson(QJsonDocument::Compact)))
-        qCDebug(lcModel) << "Could not save reading" << session.id;
+        return false;
+    return writeAtomically(*folder + u'/' + sessionFile, QJsonDocument(*object).toJson(QJsonDocument::Compact));
 }
 
 QList<LocalStore::StoredSession> LocalStore::loadStored() const
@@ -134,6 +148,9 @@ QList<LocalStore::StoredSession> LocalStore::loadStored() const
     QDirIterator entries(*root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     while (entries.hasNext()) {
         const QString folder = entries.next();
+        // A linked folder leads out of the store; it is not one of its readings.
+        if (entries.fileInfo().isSymLink())
+            continue;
         auto session = readSession(folder);
         if (session && belongsToFolder(*session, entries.fileName()))
             stored.append({std::move(*session), folder});
@@ -166,6 +183,26 @@ int LocalStore::autoDelete(AutoDeletePolicy policy, const QDateTime &now) const
     return expired;
 }
 
+void LocalStore::sweep(const QDateTime &now) const
+{
+    const auto container = m_container();
+    if (!container)
+        return;
+    if (const auto restricted = restrictToOwner(*container); !restricted)
+        qCWarning(lcModel) << "Could not make" << *container << "private -" << restricted.error().message().c_str();
+    QDirIterator entries(*container + u'/' + sessionsFolder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    while (entries.hasNext()) {
+        const QString folder = entries.next();
+        const QFileInfo info = entries.fileInfo();
+        if (!isSafeSessionID(info.fileName()))
+            continue;
+        const bool abandoned = !info.isSymLink() && !QFileInfo::exists(folder + u'/' + sessionFile)
+            && info.lastModified().msecsTo(now) > abandonedFolderAge.count();
+        if (info.isSymLink() || abandoned)
+            removeFolder(folder);
+    }
+}
+
 void LocalStore::remove(const QString &id) const
 {
     if (const auto folder = sessionDirectory(id))
@@ -179,7 +216,7 @@ std::optional<QString> LocalStore::writeAudio(const QByteArray &audio, const QSt
         return std::nullopt;
     const QString name = u"sentence-"_s + QString::number(firstSentenceIndex) + u".mp3"_s;
     const auto folder = sessionDirectory(id);
-    if (!folder || !QDir().mkpath(*folder))
+    if (!folder || !makeReadingFolder(*folder))
         return std::nullopt;
     if (!writeAtomically(*folder + u'/' + name, audio))
         return std::nullopt;

@@ -15,8 +15,10 @@ namespace oravel {
 
 // The readings on this machine: one folder per reading under the shared
 // container's "Sessions", holding "session.json" and one "sentence-<n>.mp3"
-// per synthesised slot. Reports no errors: an operation that cannot do its
-// work does nothing (or returns none or an empty list). Main thread only.
+// per synthesised slot. An operation that cannot do its work does nothing (or
+// returns none, false or an empty list); a failed write leaves the old file as
+// it was. Folders are made readable by their owner only, files 0600. Main
+// thread only, apart from the start-up sweep and load.
 //
 // Reading ids and audio file names come from files anyone can edit and are
 // used as paths, so only their safe forms are used: an id must be a UUID
@@ -39,16 +41,24 @@ public:
     // Creates nothing.
     [[nodiscard]] std::optional<QString> sessionDirectory(const QString &id) const;
 
-    // Writes <id>/session.json atomically, creating the folders it needs.
-    void save(const ListeningSession &session) const;
+    // Writes <id>/session.json atomically, creating the folders it needs;
+    // false when nothing was written (the file as it was stays).
+    bool save(const ListeningSession &session) const;
 
     // Every readable reading, most recently played first; readings played at
-    // the same moment keep the folder-listing order.
+    // the same moment keep the folder-listing order. A reading folder that is
+    // a link is skipped.
     [[nodiscard]] QList<ListeningSession> loadAll() const;
 
     // Deletes the folders of readings not played for longer than the policy's
     // period before `now`; returns how many it found expired, removed or not.
     int autoDelete(AutoDeletePolicy policy, const QDateTime &now) const;
+
+    // The start-up care of the store: the container loses group and other
+    // access when it is the user's own; reading folders that a crash left
+    // without "session.json", more than a minute old, and links in place of
+    // reading folders are removed.
+    void sweep(const QDateTime &now) const;
 
     // Removes the reading's folder with everything in it.
     void remove(const QString &id) const;

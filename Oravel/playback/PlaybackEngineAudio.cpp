@@ -1,11 +1,11 @@
 // Slot audio acquisition: memory, the stored MP3, a running fetch, a
 // remembered failure, or a synthesis that is stored with the reading.
 #include "model/TableDetection.h"
+#include "platform/files/AtomicWrite.h"
 #include "playback/PlaybackEngine.h"
 
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QStandardPaths>
 
 namespace oravel {
 
@@ -36,22 +36,29 @@ quint64 fnv1a64(const QByteArray &bytes)
     return hash;
 }
 
-// A temporary MP3 that removes itself, whatever happens to its decoding.
+// A temporary MP3 that removes itself, whatever happens to its decoding. It
+// lies in the user's own runtime folder, not in the shared /tmp; without one
+// nothing can be written.
 class TemporaryAudio {
 public:
     TemporaryAudio()
-        : m_path(QDir::tempPath() + QStringLiteral("/orv-")
-            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp3"))
     {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!folder.isEmpty())
+            m_path = folder + QStringLiteral("/orv-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                + QStringLiteral(".mp3");
     }
-    ~TemporaryAudio() { QFile::remove(m_path); }
+    ~TemporaryAudio()
+    {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+    }
     TemporaryAudio(const TemporaryAudio &) = delete;
     TemporaryAudio &operator=(const TemporaryAudio &) = delete;
 
     [[nodiscard]] bool write(const QByteArray &audio) const
     {
-        QSaveFile file(m_path);
-        return file.open(QIODevice::WriteOnly) && file.write(audio) == audio.size() && file.commit();
+        return !m_path.isEmpty() && writeFileAtomically(m_path, audio).has_value();
     }
     [[nodiscard]] const QString &path() const { return m_path; }
 

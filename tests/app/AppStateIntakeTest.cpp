@@ -2,6 +2,7 @@
 
 #include "support/ScriptedHttpServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -115,6 +116,19 @@ TEST_F(AppStateIntakeTest, PastedTextIsSavedCleanedAndHeldForConsent)
     ASSERT_EQ(state->sessions().size(), 1);
     EXPECT_TRUE(folderExists(held.id));
     EXPECT_TRUE(state->showCloudProcessingConsent());
+}
+
+TEST_F(AppStateIntakeTest, ReadingThatCannotBeSavedSaysSo)
+{
+    // A file where the store's folder belongs: every save fails.
+    QDir().mkpath(dir.filePath(QStringLiteral("container")));
+    QFile blocker(dir.filePath(QStringLiteral("container/Sessions")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    state->startReading(QStringLiteral("A note that will not be kept."), QStringLiteral("Clipboard"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(state->statusMessage(),
+              QStringLiteral("Couldn’t save this reading. Check that there’s free space on the disk."));
 }
 
 TEST_F(AppStateIntakeTest, OnlyTheNewestOfTwoIntakesApplies)

@@ -1,5 +1,10 @@
 #include "AppStateFixture.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace oravel::test {
 namespace {
 
@@ -53,6 +58,24 @@ TEST_F(AppStateStartupTest, LaunchDeletesExpiredListsTheRestAndStartsTheHomeRead
     state->syncHomeSelection();
     settle();
     EXPECT_FALSE(state->startingSessionID());
+}
+
+TEST_F(AppStateStartupTest, LaunchMakesAnOpenContainerPrivate)
+{
+    const QByteArray container = QFile::encodeName(dir.filePath(QStringLiteral("container")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(container)));
+    ASSERT_EQ(::chmod(container.constData(), 0755), 0);
+    storeLibrary();
+    makeState();
+    startAndWait();
+    state->setInterpreterOn(false);
+    const auto mode = [](const QByteArray &path) {
+        struct stat info {};
+        return ::stat(path.constData(), &info) == 0 ? info.st_mode & 0777 : 0u;
+    };
+    EXPECT_EQ(mode(container), 0700u);
+    EXPECT_EQ(mode(container + "/Sessions/" + readingID(2).toLatin1() + "/session.json"), 0600u);
+    EXPECT_EQ(mode(QFile::encodeName(settings->filePath())), 0600u);
 }
 
 struct HomeCase {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace oravel;
 using namespace Qt::StringLiterals;
 
@@ -42,6 +44,12 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
 }
 
 QByteArray sessionJson(const ListeningSession &session)
@@ -227,16 +235,66 @@ TEST_F(LocalStoreTest, UnsafeIDsTouchNothing)
     EXPECT_EQ(QDir(victim).entryList(QDir::Files), QStringList{u"keep.txt"_s});
 }
 
-TEST_F(LocalStoreTest, ExpiredLinkedFolderRemovesOnlyTheLink)
+TEST_F(LocalStoreTest, LinkedReadingFolderIsNeitherLoadedNorWrittenAndTheSweepRemovesOnlyTheLink)
 {
     const QString id = newID();
     const QString outside = container.path() + u"/outside"_s;
-    writeFile(outside + u"/session.json"_s, sessionJson(reading(id, now.addYears(-1))));
+    const QByteArray stored = sessionJson(reading(id, now.addYears(-1)));
+    writeFile(outside + u"/session.json"_s, stored);
     QDir().mkpath(sessions());
     ASSERT_TRUE(QFile::link(outside, folder(id)));
-    EXPECT_EQ(store.autoDelete(AutoDeletePolicy::days7, now), 1);
+
+    EXPECT_TRUE(store.loadAll().isEmpty());
+    EXPECT_EQ(store.autoDelete(AutoDeletePolicy::days7, now), 0);
+    EXPECT_FALSE(store.save(reading(id, now)));
+    EXPECT_EQ(store.writeAudio("mp3", id, 0), std::nullopt);
+    EXPECT_EQ(readFile(outside + u"/session.json"_s), stored);
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden), QStringList{u"session.json"_s});
+
+    store.sweep(now);
     EXPECT_FALSE(QFileInfo(folder(id)).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(outside + u"/session.json"_s));
+}
+
+TEST_F(LocalStoreTest, SweepRemovesReadingFoldersLeftWithoutAReadingOnceAMinuteOld)
+{
+    const QString kept = newID(), abandoned = newID();
+    ASSERT_TRUE(store.save(reading(kept, now)));
+    ASSERT_TRUE(store.writeAudio("mp3", abandoned, 0));
+    QDir().mkpath(sessions() + u"/not-a-reading"_s);
+    const QDateTime created = QDateTime::currentDateTimeUtc();
+
+    store.sweep(created.addSecs(30)); // a first save may still be under way
+    EXPECT_TRUE(QFileInfo::exists(folder(abandoned)));
+
+    store.sweep(created.addSecs(120));
+    EXPECT_FALSE(QFileInfo::exists(folder(abandoned)));
+    EXPECT_TRUE(QFileInfo::exists(folder(kept) + u"/session.json"_s));
+    EXPECT_TRUE(QFileInfo::exists(sessions() + u"/not-a-reading"_s));
+}
+
+TEST_F(LocalStoreTest, ReadingsArePrivateAndTheSweepClosesAnOpenContainer)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(container.path()).constData(), 0755), 0);
+    const QString id = newID();
+    ASSERT_TRUE(store.save(reading(id, now)));
+    ASSERT_TRUE(store.writeAudio("mp3", id, 2));
+    store.sweep(now);
+
+    EXPECT_EQ(modeOf(container.path()), 0700);
+    EXPECT_EQ(modeOf(sessions()), 0700);
+    EXPECT_EQ(modeOf(folder(id)), 0700);
+    EXPECT_EQ(modeOf(folder(id) + u"/session.json"_s), 0600);
+    EXPECT_EQ(modeOf(folder(id) + u"/sentence-2.mp3"_s), 0600);
+}
+
+TEST_F(LocalStoreTest, AFolderInTheWayFailsTheWrites)
+{
+    const QString id = newID();
+    writeFile(folder(id), "a file where the folder belongs");
+    EXPECT_FALSE(store.save(reading(id, now)));
+    EXPECT_EQ(store.writeAudio("mp3", id, 0), std::nullopt);
+    EXPECT_EQ(readFile(folder(id)), "a file where the folder belongs");
 }
 
 TEST_F(LocalStoreTest, RemoveDeletesTheFolderWithItsAudio)

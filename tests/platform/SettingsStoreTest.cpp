@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 using namespace oravel;
 using namespace Qt::StringLiterals;
@@ -81,13 +84,35 @@ TEST_F(SettingsStoreTest, MalformedEntriesReadAsAbsent)
     EXPECT_EQ(SettingsStore(path()).string(u"good"_s), u"ok"_s);
 }
 
-TEST_F(SettingsStoreTest, UnreadableFileIsAnEmptyStore)
+TEST_F(SettingsStoreTest, UnreadableFileIsAnEmptyStoreAndIsKeptAside)
 {
+    const QString corrupt = path() + u".corrupt"_s;
     writeRaw("{not json");
+    {
+        QFile older(corrupt);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("an older mistake");
+    }
     SettingsStore settings(path());
     EXPECT_EQ(settings.string(u"voiceID"_s), std::nullopt);
     EXPECT_TRUE(settings.setString(u"voiceID"_s, u"selka"_s));
+    EXPECT_TRUE(settings.setString(u"other"_s, u"x"_s));
     EXPECT_EQ(SettingsStore(path()).string(u"voiceID"_s), u"selka"_s);
+    QFile kept(corrupt);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "{not json");
+}
+
+TEST_F(SettingsStoreTest, ReadableFileIsNotKeptAsideAndIsWrittenPrivately)
+{
+    writeRaw(R"({"voiceID": {"type": "string", "value": "dorin"}})");
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
+    SettingsStore settings(path());
+    EXPECT_TRUE(settings.setBoolean(u"flag"_s, true));
+    EXPECT_FALSE(QFileInfo::exists(path() + u".corrupt"_s));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(SettingsStoreTest, RemoveAndNonFiniteNumbers)

@@ -1,16 +1,19 @@
 #include "platform/settings/SettingsStore.h"
 
 #include "platform/Logging.h"
+#include "platform/files/AtomicWrite.h"
+#include "platform/files/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 namespace oravel {
 namespace {
@@ -23,16 +26,17 @@ constexpr auto integerType = "integer"_L1;
 constexpr auto doubleType = "double"_L1;
 constexpr auto dataType = "data"_L1;
 
-QJsonObject readFile(const QString &path)
+// The stored values; none when a file is there but unreadable.
+std::optional<QJsonObject> readFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return file.exists() ? std::nullopt : std::optional(QJsonObject());
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         qCWarning(lcPlatform) << "Settings file" << path << "is unreadable:" << error.errorString();
-        return {};
+        return std::nullopt;
     }
     return document.object();
 }
@@ -41,8 +45,10 @@ QJsonObject readFile(const QString &path)
 
 SettingsStore::SettingsStore(QString filePath)
     : m_filePath(std::move(filePath))
-    , m_values(readFile(m_filePath))
 {
+    const auto values = readFile(m_filePath);
+    m_values = values.value_or(QJsonObject());
+    m_keepUnreadableFile = !values;
 }
 
 SettingsStore &SettingsStore::shared()
@@ -140,13 +146,24 @@ bool SettingsStore::store(const QString &key, QLatin1StringView type, const QJso
     return writeFile();
 }
 
-bool SettingsStore::writeFile() const
+bool SettingsStore::writeFile()
 {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-        qCWarning(lcPlatform) << "Settings could not be written to" << m_filePath << file.errorString();
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        if (const auto made = makePrivateFolder(folder); !made)
+            qCWarning(lcPlatform) << "Could not make" << folder << made.error().message().c_str();
+    }
+    // A hand-edit gone wrong stays recoverable beside the new file.
+    if (std::exchange(m_keepUnreadableFile, false)) {
+        const QString kept = m_filePath + u".corrupt"_s;
+        if (::rename(QFile::encodeName(m_filePath).constData(), QFile::encodeName(kept).constData()) == 0)
+            qCWarning(lcPlatform) << "The unreadable settings file is kept as" << kept;
+    }
+    const auto written
+        = writeFileAtomically(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    if (!written) {
+        qCWarning(lcPlatform) << "Settings could not be written to" << m_filePath
+                              << written.error().message().c_str();
         return false;
     }
     return true;

@@ -13,7 +13,9 @@ namespace oravel {
 // The user's settings: one JSON file of typed values, e.g.
 // {"speed": {"type": "double", "value": 1.25}}. A value stored with another
 // type than the one asked for reads as absent. Every change is written to the
-// file at once, atomically. Reads and writes may come from any thread.
+// file at once, atomically, readable by the user only. An unreadable file is
+// moved aside to "settings.json.corrupt" (the newest one only) before the
+// first write replaces it. Reads and writes may come from any thread.
 class SettingsStore {
 public:
     // The file is read once here; a missing or unreadable file is an empty store.
@@ -44,11 +46,12 @@ public:
 private:
     [[nodiscard]] QJsonValue valueOfType(const QString &key, QLatin1StringView type) const;
     bool store(const QString &key, QLatin1StringView type, const QJsonValue &value);
-    [[nodiscard]] bool writeFile() const; // with m_mutex held
+    [[nodiscard]] bool writeFile(); // with m_mutex held
 
     const QString m_filePath;
     mutable QMutex m_mutex;
     QJsonObject m_values;
+    bool m_keepUnreadableFile = false;
 };
 
 } // namespace oravel
