@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Oravel.Ui
 
 // The sheet in which the user accepts the cloud-processing terms for the
 // consent scope it showed. When the scope changed while it was open (another
 // account or server), the acceptance is refused and the sheet asks again.
-Popup {
+T.Popup {
     id: sheet
 
     // The central state: consentScopeKey() → string, acceptCloudProcessing(scope) → bool.
@@ -32,13 +32,15 @@ Popup {
 
     objectName: "cloud-processing-consent"
     modal: true
-    closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay
+    closePolicy: T.Popup.NoAutoClose
+    anchors.centerIn: T.Overlay.overlay
+    implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
     width: 480
     padding: 24
     onAboutToShow: appear()
 
     background: Rectangle { color: Theme.background; radius: 10; border.color: Theme.border }
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.5 : 0.25) }
 
     contentItem: ColumnLayout {
         spacing: 16
@@ -56,18 +58,10 @@ Popup {
             linkColor: Theme.accent
         }
         RowLayout {
-            Label {
-                text: "<a href=\"" + terms.termsPage + "\">Terms</a>"
-                linkColor: Theme.accent
-                onLinkActivated: link => Qt.openUrlExternally(link)
-            }
-            Label {
-                text: "<a href=\"" + terms.privacyPage + "\">Privacy</a>"
-                linkColor: Theme.accent
-                onLinkActivated: link => Qt.openUrlExternally(link)
-            }
+            TextLink { text: "Terms"; address: terms.termsPage }
+            TextLink { text: "Privacy"; address: terms.privacyPage }
         }
-        CheckBox {
+        ORVCheckBox {
             objectName: "consent-agreement"
             text: "I agree to the Terms and cloud processing."
             checked: sheet.agrees
@@ -91,7 +85,7 @@ Popup {
             enabled: sheet.agrees
             onClicked: sheet.agree()
         }
-        Button {
+        ORVButton {
             objectName: "consent-not-now"
             text: "Not now"
             onClicked: sheet.close()

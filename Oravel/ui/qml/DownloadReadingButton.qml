@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Controls
 import Oravel.Ui
 
 // Saves the reading's stored audio as one MP3 file (the host's action).
-Button {
+ORVPlainButton {
     id: button
 
     property bool showsTitle: false
@@ -12,21 +11,19 @@ Button {
     signal download()
 
     objectName: "download-mp3"
-    flat: true
-    hoverEnabled: true
     enabled: hasDownloadableAudio
+    showsHover: false
     Accessible.name: "Download MP3"
-    ToolTip.visible: hovered
-    ToolTip.text: hasDownloadableAudio ? "Download MP3" : "There\u2019s no downloadable audio for this reading yet."
+    toolTip: hasDownloadableAudio ? "Download MP3" : "There\u2019s no downloadable audio for this reading yet."
     onClicked: download()
 
-    background: Item {}
     contentItem: Row {
         spacing: 5
         BrandArt { name: "DownloadSimple"; size: 16; anchors.verticalCenter: parent.verticalCenter }
         Text {
             visible: button.showsTitle
             text: "Download"
+            font: button.font
             color: Theme.primaryText
             anchors.verticalCenter: parent.verticalCenter
         }

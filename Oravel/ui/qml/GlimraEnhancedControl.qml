@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Oravel.Ui
 
 // The Enhance switch. Callers bind isOn to the state's interpreterOn and
@@ -15,25 +14,20 @@ Column {
 
     spacing: 3
 
-    Button {
+    ORVPlainButton {
         id: button
         objectName: "enhance-control"
         anchors.horizontalCenter: parent.horizontalCenter
         enabled: !control.forcedOff
-        hoverEnabled: true
-        flat: true
-        padding: 0
         leftPadding: 8
         rightPadding: 8
         topPadding: 5
         bottomPadding: 5
-        ToolTip.visible: hovered
-        ToolTip.text: "Enhance makes tables, code, and images easier to follow when read aloud."
+        toolTip: "Enhance makes tables, code, and images easier to follow when read aloud."
         Accessible.name: "Enhance"
         Accessible.description: control.inEffect ? "On" : "Off"
         onClicked: control.toggled(!control.isOn)
 
-        background: HoverFill { shown: button.hovered && !control.forcedOff }
         contentItem: Row {
             spacing: 6
             Item {

@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Oravel.Ui
 
 // The main window ("main"): its content bound to the central state and the
 // player, the drop target of the whole window, the consent sheet, the
 // onboarding window, and the About window with the menu that opens it.
-ApplicationWindow {
+T.ApplicationWindow {
     id: mainWindow
 
     required property AppState appState
@@ -26,10 +26,10 @@ ApplicationWindow {
     // On screen: the list is reloaded and the home reading may start; off screen it may not.
     onVisibleChanged: appState.setMainContentVisible(visible)
 
-    menuBar: MenuBar {
-        Menu {
+    menuBar: ORVMenuBar {
+        ORVMenu {
             title: "Oravel"
-            MenuItem { text: "About Oravel"; onTriggered: mainWindow.openAbout() }
+            ORVMenuItem { text: "About Oravel"; onTriggered: mainWindow.openAbout() }
         }
     }
 

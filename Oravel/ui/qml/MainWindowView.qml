@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Oravel.Ui
 
@@ -64,27 +63,23 @@ Rectangle {
                 anchors.leftMargin: 10
                 anchors.rightMargin: 12
                 spacing: 8
-                AbstractButton {
+                ORVPlainButton {
                     id: sidebarToggle
                     objectName: "sidebar-toggle"
                     implicitWidth: 30
                     implicitHeight: 28
-                    hoverEnabled: true
                     Accessible.name: view.sidebarShown ? "Hide Sidebar" : "Show Sidebar"
-                    ToolTip.visible: hovered
-                    ToolTip.text: Accessible.name
+                    toolTip: Accessible.name
                     onClicked: view.sidebarShown = !view.sidebarShown
-                    background: HoverFill { shown: sidebarToggle.hovered }
                     contentItem: Item {
                         SymbolIcon { anchors.centerIn: parent; name: "sidebar.left"; color: Theme.secondaryText; size: 18 }
                     }
                 }
-                AbstractButton {
+                ORVPlainButton {
                     objectName: "home-button"
-                    hoverEnabled: true
+                    showsHover: false
                     Accessible.name: "Oravel Home"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Home \u2014 keep listening"
+                    toolTip: "Home \u2014 keep listening"
                     onClicked: view.goHome()
                     contentItem: BrandWordmark { showsIcon: false }
                 }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Oravel.Ui
 
 // The transcript of one reading: blocks drawn by kind, the playing slot
@@ -54,7 +54,7 @@ Rectangle {
         clip: true
         reuseItems: true
         model: view.blocks
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        T.ScrollBar.vertical: ORVScrollBar {}
 
         delegate: Item {
             id: block

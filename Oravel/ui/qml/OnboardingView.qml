@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Oravel.Ui
 
@@ -45,13 +45,12 @@ Rectangle {
             Layout.bottomMargin: 24
             BrandWordmark { showsIcon: true }
             Item { Layout.fillWidth: true }
-            Button {
+            ORVPlainButton {
                 objectName: "onboarding-skip"
                 visible: view.page < 2
-                flat: true
                 text: "Skip"
-                contentItem: Text { text: "Skip"; color: Theme.secondaryText; font.pixelSize: 13 }
-                background: Item {}
+                color: Theme.secondaryText
+                padding: 4
                 onClicked: view.controller.skip()
             }
             Text {
@@ -71,7 +70,7 @@ Rectangle {
             flickableDirection: Flickable.VerticalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            ScrollBar.vertical: ScrollBar {}
+            T.ScrollBar.vertical: ORVScrollBar {}
 
             ColumnLayout {
                 id: content
@@ -142,7 +141,7 @@ Rectangle {
                     color: Theme.secondaryText
                     linkColor: view.accent
                 }
-                CheckBox {
+                ORVCheckBox {
                     id: agreement
                     objectName: "onboarding-agreement"
                     visible: view.page === 2
@@ -154,13 +153,7 @@ Rectangle {
                         view.controller.agrees = checked
                         checked = Qt.binding(() => view.controller.agrees)
                     }
-                    contentItem: Text {
-                        text: agreement.text
-                        font: agreement.font
-                        color: Theme.primaryText
-                        leftPadding: agreement.indicator.width + agreement.spacing
-                        verticalAlignment: Text.AlignVCenter
-                    }
+                    tint: view.accent
                 }
                 Text {
                     objectName: "onboarding-scope-changed"
@@ -185,8 +178,9 @@ Rectangle {
                 spacing: 7
                 Repeater {
                     model: view.controller.pageCount
-                    delegate: AbstractButton {
+                    delegate: ORVPlainButton {
                         required property int index
+                        showsHover: false
                         objectName: "onboarding-step-" + (index + 1)
                         implicitWidth: 21
                         implicitHeight: 21
@@ -202,18 +196,17 @@ Rectangle {
                                 color: index === view.page ? view.accent : Theme.border
                             }
                         }
-                        background: Item {}
                     }
                 }
             }
             RowLayout {
                 Layout.fillWidth: true
-                Button {
+                ORVPlainButton {
                     objectName: "onboarding-back"
                     visible: view.page > 0
-                    flat: true
-                    contentItem: Text { text: "Back"; color: Theme.secondaryText; font.pixelSize: 13 }
-                    background: Item {}
+                    text: "Back"
+                    color: Theme.secondaryText
+                    padding: 4
                     onClicked: view.controller.back()
                 }
                 Item { Layout.fillWidth: true }

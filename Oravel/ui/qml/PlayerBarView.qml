@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Oravel.Ui
 
@@ -12,6 +11,7 @@ ColumnLayout {
 
     property alias voicePicker: picker
     property alias transport: transport
+    property alias speedChoices: speedOptions
     property bool showsDownload: false
     property bool hasReading: false
     property bool hasDownloadableAudio: false
@@ -81,28 +81,27 @@ ColumnLayout {
                 hasDownloadableAudio: bar.hasDownloadableAudio
                 onDownload: bar.download()
             }
-            Button {
+            ORVPlainButton {
                 id: speedMenu
                 objectName: "speed-menu"
-                flat: true
                 text: SpeedLabel.label(bar.speed) + " \u25BE"
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 Accessible.name: "Playback speed, " + SpeedLabel.label(bar.speed)
-                ToolTip.visible: hovered
-                ToolTip.text: "Playback speed"
-                contentItem: Text { text: speedMenu.text; font: speedMenu.font; color: Theme.primaryText }
-                background: Item {}
+                toolTip: "Playback speed"
+                leftPadding: 8
+                rightPadding: 8
+                topPadding: 5
+                bottomPadding: 5
                 onClicked: speedOptions.popup(speedMenu, 0, speedMenu.height)
-                Menu {
+                ORVMenu {
                     id: speedOptions
                     title: "Playback Speed"
                     Repeater {
                         model: bar.speeds
-                        delegate: MenuItem {
+                        delegate: ORVMenuItem {
                             required property real modelData
                             text: SpeedLabel.label(modelData)
-                            checkable: true
                             checked: modelData === bar.speed
                             onTriggered: bar.speedChosen(modelData)
                         }
@@ -115,13 +114,13 @@ ColumnLayout {
     RowLayout {
         visible: bar.needsCloudRecovery
         Layout.alignment: Qt.AlignHCenter
-        Button {
+        ORVButton {
             objectName: "retry"
             text: "Retry"
             font.pixelSize: 11
             onClicked: bar.retry()
         }
-        Button {
+        ORVButton {
             objectName: "review-terms"
             text: "Review terms\u2026"
             font.pixelSize: 11

@@ -1,6 +1,5 @@
 import QtQuick
 import Oravel.Ui
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // Reads text, a link or a file from the clipboard (the host's action).
@@ -12,8 +11,7 @@ ORVPrimaryButton {
     objectName: "read-clipboard"
     text: "Read Clipboard"
     Layout.fillWidth: fillsWidth
-    ToolTip.visible: hovered
-    ToolTip.text: "Read text or a link on your clipboard."
+    toolTip: "Read text or a link on your clipboard."
 
     contentItem: RowLayout {
         spacing: 9

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Oravel.Ui
 
@@ -47,8 +46,9 @@ Item {
         anchors.bottomMargin: 2
         spacing: 8
 
-        AbstractButton {
+        ORVPlainButton {
             objectName: "session-open"
+            showsHover: false
             Layout.fillWidth: true
             Accessible.name: "Open " + row.title
             onClicked: row.open()
@@ -65,14 +65,13 @@ Item {
                 }
             }
         }
-        AbstractButton {
+        ORVPlainButton {
             objectName: "session-toggle"
             implicitWidth: 18
             implicitHeight: 20
-            hoverEnabled: true
+            showsHover: false
             Accessible.name: (row.isActive ? "Pause " : "Play ") + row.title
-            ToolTip.visible: hovered
-            ToolTip.text: row.isActive ? "Pause" : "Play"
+            toolTip: row.isActive ? "Pause" : "Play"
             onClicked: row.togglePlayback()
             contentItem: Item {
                 SymbolIcon {
@@ -82,15 +81,14 @@ Item {
                 }
             }
         }
-        AbstractButton {
+        ORVPlainButton {
             objectName: "session-delete"
             visible: row.isHovering
             implicitWidth: 18
             implicitHeight: 20
-            hoverEnabled: true
+            showsHover: false
             Accessible.name: "Delete " + row.title
-            ToolTip.visible: hovered
-            ToolTip.text: "Delete transcript and audio from this device"
+            toolTip: "Delete transcript and audio from this device"
             onClicked: row.remove()
             contentItem: Item {
                 SymbolIcon { anchors.centerIn: parent; name: "trash"; color: Theme.destructive; size: 15 }
@@ -98,11 +96,13 @@ Item {
         }
     }
 
-    Menu {
+    property alias menu: menu
+
+    ORVMenu {
         id: menu
-        MenuItem { text: row.isActive ? "Pause" : "Play"; onTriggered: row.togglePlayback() }
-        MenuItem { text: "Download MP3"; enabled: row.hasDownloadableAudio; onTriggered: row.download() }
-        MenuSeparator {}
-        MenuItem { text: "Delete"; onTriggered: row.remove() }
+        ORVMenuItem { text: row.isActive ? "Pause" : "Play"; onTriggered: row.togglePlayback() }
+        ORVMenuItem { text: "Download MP3"; enabled: row.hasDownloadableAudio; onTriggered: row.download() }
+        ORVMenuSeparator {}
+        ORVMenuItem { text: "Delete"; onTriggered: row.remove() }
     }
 }

@@ -10,7 +10,7 @@ Image {
     width: size
     height: size
     sourceSize: Qt.size(size * 2, size * 2)
-    source: Theme.symbol(name, color)
+    source: name !== "" ? Theme.symbol(name, color) : ""
     fillMode: Image.PreserveAspectFit
     Accessible.ignored: true
 }

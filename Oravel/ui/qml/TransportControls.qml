@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Oravel.Ui
 
 // Back 15 seconds, play or pause, forward 15 seconds; previous and next
@@ -29,40 +28,34 @@ Row {
 
     spacing: 17
 
-    component SkipButton: Button {
+    component SkipButton: ORVPlainButton {
+        id: skip
         required property string symbol
         required property real seconds
         required property string help
-        flat: true
-        hoverEnabled: true
+        showsHover: false
         enabled: controls.isPlayerReading
-        opacity: enabled ? 1 : 0.4
         anchors.verticalCenter: parent.verticalCenter
         Accessible.name: help
-        ToolTip.visible: hovered
-        ToolTip.text: help
-        background: Item {}
-        contentItem: SymbolIcon { name: parent.symbol; size: 20; color: Theme.primaryText }
+        toolTip: help
+        contentItem: SymbolIcon { name: skip.symbol; size: 20; color: Theme.primaryText }
         onClicked: controls.skipRequested(seconds)
     }
 
     SkipButton { objectName: "skip-back"; symbol: "gobackward.15"; seconds: -15; help: "Back 15 seconds" }
 
-    Button {
+    ORVPlainButton {
         id: play
         objectName: "play-pause"
         width: 40
         height: 40
         enabled: controls.hasReading && !controls.importActive
-        hoverEnabled: true
         Accessible.name: controls.playHelp
-        ToolTip.visible: hovered
-        ToolTip.text: controls.playHelp
+        toolTip: controls.playHelp
         onClicked: controls.togglePlayback()
         background: Rectangle {
             radius: 20
             color: Theme.primaryText
-            opacity: play.enabled ? 1 : 0.45
             border.width: controls.playing ? 2 : 0
             border.color: Theme.accent
         }
@@ -92,14 +85,14 @@ Row {
         acceptedButtons: Qt.RightButton
         onTapped: sentenceMenu.popup()
     }
-    Menu {
+    ORVMenu {
         id: sentenceMenu
-        MenuItem {
+        ORVMenuItem {
             text: "Previous Sentence"
             enabled: controls.isPlayerReading
             onTriggered: controls.previousSentence()
         }
-        MenuItem {
+        ORVMenuItem {
             text: "Next Sentence"
             enabled: controls.isPlayerReading
             onTriggered: controls.nextSentence()

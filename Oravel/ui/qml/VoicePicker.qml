@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls
 import Oravel.Ui
 
 // A borderless menu naming the current voice and listing the catalog;
 // choosing goes through the state (chosen), which decides.
-Button {
+ORVPlainButton {
     id: picker
 
     // The catalog in order: objects with id, displayName and provider.
@@ -24,8 +23,6 @@ Button {
     signal chosen(string voiceId)
 
     objectName: "voice-picker"
-    flat: true
-    hoverEnabled: true
     text: labelText + "  \u25BE"
     font.pixelSize: 13
     font.weight: Font.Medium
@@ -34,25 +31,23 @@ Button {
     topPadding: 5
     bottomPadding: 5
     Accessible.name: labelText
-    ToolTip.visible: hovered
-    ToolTip.text: "Choose your listening voice."
+    toolTip: "Choose your listening voice."
     onClicked: menu.popup(picker, 0, picker.height)
 
-    contentItem: Text { text: picker.text; font: picker.font; color: Theme.primaryText }
-    background: HoverFill { shown: picker.hovered }
+    property alias menu: menu
 
-    Menu {
+    ORVMenu {
         id: menu
         Repeater {
             model: picker.voices
-            delegate: MenuItem {
+            delegate: ORVMenuItem {
                 required property var modelData
                 readonly property bool isCurrent: modelData.id === picker.currentVoiceId
                 readonly property bool locked: !picker.signedIn && modelData.provider === "elevenlabs"
                 objectName: "voice-" + modelData.id
                 text: modelData.displayName
-                icon.source: isCurrent ? Theme.symbol("checkmark", Theme.primaryText)
-                                       : (locked ? Theme.symbol("lock.fill", Theme.secondaryText) : "")
+                checked: isCurrent
+                symbol: locked ? "lock.fill" : ""
                 onTriggered: picker.chosen(modelData.id)
             }
         }
