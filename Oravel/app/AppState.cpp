@@ -46,6 +46,7 @@ double storedSpeed(const SettingsStore &settings)
 AppState::AppState(Environment environment, QObject *parent)
     : QObject(parent)
     , m_environment(std::move(environment))
+    , m_clock(m_environment.player.clock)
     , m_readingStore(std::make_shared<GuardedReadingStore>(
           m_environment.store, [this] { setStatusMessage(saveFailedMessage); }))
 {

@@ -7,6 +7,7 @@
 #include "app/HomePlayback.h"
 #include "app/ImportActivity.h"
 #include "backend/BackendClient.h"
+#include "import/ImageResolution.h"
 #include "import/ImageSlot.h"
 #include "model/AutoDeletePolicy.h"
 #include "model/ListeningSession.h"
@@ -36,7 +37,9 @@ namespace oravel {
 class GuardedReadingStore;
 class Keychain;
 class LocalStore;
+class NetworkReachability;
 class PlaybackBackend;
+class PlaybackClock;
 class SettingsStore;
 
 // The one central state of the program: the account, the player, the saved
@@ -78,6 +81,8 @@ public:
         std::function<std::shared_ptr<PlaybackBackend>(BackendClient)> playbackClient;
         // Where an exported MP3 goes.
         std::shared_ptr<ExportSavePanel> savePanel = std::make_shared<FileDialogSavePanel>();
+        // What the offline check asks; none: the system's network information.
+        std::shared_ptr<NetworkReachability> reachability = {};
     };
 
     struct PendingNewReadingVoice {
@@ -124,6 +129,7 @@ public:
     // Held and bookkeeping state.
     [[nodiscard]] const std::optional<ListeningSession> &pendingCloudSession() const { return m_pendingCloudSession; }
     [[nodiscard]] const ImageSlots &pendingCloudImages() const { return m_pendingCloudImages; }
+    [[nodiscard]] const ImageSlots &currentCloudImageSlots() const { return m_currentCloudImageSlots; }
     [[nodiscard]] const std::optional<ListeningSession> &pendingSessionAfterGate() const
     {
         return m_pendingSessionAfterGate;
@@ -171,6 +177,18 @@ public:
     void resolveReadingImages(const QString &readingID, const ImageSlots &images, std::function<void()> completion);
     void startPlayback(const ListeningSession &reading, QUuid request, bool preferStoredCopy, int voiceRevision,
                        bool existingReading);
+
+    // Images of a reading.
+    // True when the network path is known to be unusable; "online" after 2 s without an answer.
+    QCoro::Task<bool> currentlyOffline();
+    // The bytes of an image's web address, or nothing; never fails.
+    QCoro::Task<std::optional<QByteArray>> fetchImageData(QString src);
+    // Writes recognised text or a cloud description into whichever copy holds the reading.
+    void applyImageResolution(const ImagePipeline::Resolution &outcome, const QString &readingID,
+                              const QString &slotID);
+    // False when the image sentence is not unique, has audio or playback has reached it.
+    static bool writeImageDescription(ListeningSession &reading, const QString &slotID, const QString &text,
+                                      bool generated);
     [[nodiscard]] Q_INVOKABLE bool isPlaying(const QString &readingID) const;
     void togglePlayback(const ListeningSession &reading);
     void storePlayerSession();
@@ -189,6 +207,8 @@ public:
     QCoro::Task<std::expected<BackendClient, ClientError>> makeBackendClient();
     void handleGateRequired(const BackendError &error);
     void routeStartError(const ClientError &error, const std::optional<ListeningSession> &reading);
+    // The user's sentence for the error; empty for a cancellation.
+    [[nodiscard]] static QString errorSentence(const ClientError &error);
     void enterServiceContinuityFallback();
     void leaveFallbackAfterGate();
     QCoro::Task<> continueAfterGate();
@@ -282,7 +302,28 @@ private:
     [[nodiscard]] std::optional<ListeningSession> readingToContinue() const;
     [[nodiscard]] std::optional<ListeningSession> storedReading(const QString &id) const;
 
+    // Image resolution of a reading.
+    struct ImageTask {
+        QString readingID;
+        ImageSlots images;
+        std::function<void()> completion;
+        QUuid request;
+        qint64 generation = 0;
+    };
+    enum class TaskStep { goOn, ended };
+    QCoro::Task<> runImageResolution(ImageTask task);
+    QCoro::Task<TaskStep> checkCloudAvailability(ImageTask task);
+    TaskStep routeAvailabilityFailure(const ClientError &error, bool continuable, const ImageTask &task);
+    QCoro::Task<ImageSlots> recogniseLocally(ImageTask task);
+    QCoro::Task<> describeRemaining(ImageTask task, ImageSlots remaining);
+    QCoro::Task<std::optional<QByteArray>> bytesForCloud(ImagePipeline::ImageSlot slot, bool allowCloud);
+    [[nodiscard]] ImagePipeline::CloudDescriber makeDescriber(BackendClient client, Voice voice,
+                                                              const ImageTask &task);
+    // The reading goes on with the system voice; its open images wait for a retry.
+    void enterImageFallback();
+
     Environment m_environment;
+    std::shared_ptr<PlaybackClock> m_clock;
     QFuture<QList<ListeningSession>> m_libraryLoad;
     std::shared_ptr<GuardedReadingStore> m_readingStore;
     std::unique_ptr<AuthStore> m_auth;

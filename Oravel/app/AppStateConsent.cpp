@@ -14,9 +14,7 @@
 
 namespace oravel {
 
-namespace {
-
-QString describe(const AppState::ClientError &error)
+QString AppState::errorSentence(const ClientError &error)
 {
     return std::visit(
         [](const auto &e) -> QString {
@@ -27,8 +25,6 @@ QString describe(const AppState::ClientError &error)
         },
         error);
 }
-
-} // namespace
 
 QString AppState::consentScopeKey()
 {
@@ -214,7 +210,7 @@ void AppState::routeStartError(const ClientError &error, const std::optional<Lis
     // A cancellation has no sentence to show.
     if (std::holds_alternative<Cancelled>(error))
         return;
-    setStatusMessage(describe(error));
+    setStatusMessage(errorSentence(error));
 }
 
 void AppState::enterServiceContinuityFallback()

@@ -102,14 +102,6 @@ void AppState::continueAfterStartImage(QUuid request, qint64 generation, QString
     resolveReadingImages(readingID, images, {});
 }
 
-void AppState::resolveReadingImages(const QString &, const ImageSlots &, std::function<void()> completion)
-{
-    // Image slots keep their alternative text or spoken cue until image
-    // resolution arrives; nothing needs work yet.
-    if (completion)
-        completion();
-}
-
 void AppState::startPlayback(const ListeningSession &reading, QUuid request, bool preferStoredCopy, int voiceRevision,
                              bool existingReading)
 {

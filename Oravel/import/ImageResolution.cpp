@@ -81,6 +81,17 @@ QString boundedImageText(const QString &text)
     return cleaned;
 }
 
+QCoro::Task<std::optional<QString>> acceptedText(QByteArray bytes)
+{
+    const auto recognized = co_await recognizeText(bytes);
+    if (!recognized || !acceptOCR(*recognized))
+        co_return std::nullopt;
+    const QString text = boundedImageText(recognized->lines.join(QLatin1Char('\n')));
+    if (text.trimmed().isEmpty())
+        co_return std::nullopt;
+    co_return text;
+}
+
 std::optional<PreparedImage> prepare(const QByteArray &bytes, const Context &context, int maximumPixelSize)
 {
     const int side = std::clamp(maximumPixelSize, minimumPreparedSide, maximumPreparedSide);
@@ -105,12 +116,8 @@ QCoro::Task<Resolution> resolve(ImageSlot slot, std::optional<QByteArray> bytes,
     const QByteArray data = bytes ? *bytes : slot.imageData.value_or(QByteArray());
     if (data.isEmpty())
         co_return Resolution::skippedCue();
-    const auto recognized = co_await recognizeText(data);
-    if (recognized && acceptOCR(*recognized)) {
-        const QString text = boundedImageText(recognized->lines.join(QLatin1Char('\n')));
-        if (!text.trimmed().isEmpty())
-            co_return Resolution::ocrText(text);
-    }
+    if (const auto text = co_await acceptedText(data))
+        co_return Resolution::ocrText(*text);
     if (!environment.interpreterOn || environment.isOffline)
         co_return Resolution::skippedCue();
     co_return co_await describe(data, slot.context, std::move(environment));

@@ -55,6 +55,10 @@ inline constexpr qsizetype maximumImageTextLength = 2000;
 // `bytes`, when given, are used instead of the slot's own image data. Never fails.
 QCoro::Task<Resolution> resolve(ImageSlot slot, std::optional<QByteArray> bytes, ResolutionEnvironment environment);
 
+// The recognised lines joined by line feeds, when they pass the acceptance test,
+// made safe as boundedImageText does. Recognition runs on a worker thread.
+QCoro::Task<std::optional<QString>> acceptedText(QByteArray bytes);
+
 // A JPEG of the image, its longer side at most the clamped maximum, transparency on white;
 // nothing for bytes that are no image of an accepted format. Blocking; safe on any thread.
 [[nodiscard]] std::optional<PreparedImage> prepare(const QByteArray &bytes, const Context &context, int maximumPixelSize);

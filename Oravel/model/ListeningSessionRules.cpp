@@ -161,4 +161,35 @@ QList<QString> providerNotices(const ListeningSession &session)
     return notices;
 }
 
+std::optional<qsizetype> soleImageSentence(const ListeningSession &session, const QString &slotID)
+{
+    std::optional<qsizetype> found;
+    for (qsizetype i = 0; i < session.sentences.size(); ++i) {
+        const Sentence &sentence = session.sentences.at(i);
+        if (sentence.slotID != slotID || sentence.slotKind != SlotKind::imageAlt)
+            continue;
+        if (found)
+            return std::nullopt;
+        found = i;
+    }
+    return found;
+}
+
+void replaceImageText(ListeningSession &session, qsizetype sentence, const QString &slotID, const QString &text,
+                      bool generated)
+{
+    Sentence &changed = session.sentences[sentence];
+    changed.text = text;
+    changed.hasGeneratedImageDescription = generated;
+    changed.transcriptRuns.reset();
+    changed.spokenText.reset();
+    changed.durationSeconds.reset();
+    if (!session.slots)
+        return;
+    const auto slot
+        = std::ranges::find_if(*session.slots, [&slotID](const PlaybackSlot &s) { return s.id == slotID; });
+    if (slot != session.slots->end())
+        slot->text = text;
+}
+
 } // namespace oravel

@@ -36,4 +36,11 @@ struct SlotRun {
 [[nodiscard]] int pauseMilliseconds(const PlaybackSlot &slot, const PlaybackSlot *next);
 [[nodiscard]] QList<QString> providerNotices(const ListeningSession &session);
 
+// The position of the image sentence of slot `slotID`; none unless there is exactly one.
+[[nodiscard]] std::optional<qsizetype> soleImageSentence(const ListeningSession &session, const QString &slotID);
+// Gives that sentence, and the slot of that id, a new text; what was derived from
+// the old text (spoken form, duration, transcript runs) is dropped.
+void replaceImageText(ListeningSession &session, qsizetype sentence, const QString &slotID, const QString &text,
+                      bool generated);
+
 } // namespace oravel

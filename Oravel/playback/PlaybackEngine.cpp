@@ -574,37 +574,18 @@ std::optional<bool> PlaybackEngine::applyImageDescription(
 {
     if (!m_session || m_session->id != readingID)
         return std::nullopt;
-    qint64 found = -1;
-    for (qsizetype i = 0; i < m_session->sentences.size(); ++i) {
-        const Sentence &sentence = m_session->sentences.at(i);
-        if (sentence.slotID != slotID || sentence.slotKind != SlotKind::imageAlt)
-            continue;
-        if (found >= 0)
-            return false;
-        found = i;
-    }
-    if (found < 0 || m_session->sentences.at(found).audioFileName || m_fetchTasks.contains(found))
+    const auto found = soleImageSentence(*m_session, slotID);
+    if (!found || m_session->sentences.at(*found).audioFileName || m_fetchTasks.contains(*found))
         return false;
     const bool untouched = !m_isPlaying && !m_isBuffering && !m_fallbackInFlight && !anyGapFlag()
         && !m_sentenceStartedAt && m_startOffsetSeconds == 0;
-    if (!(m_currentSentenceIndex < found || (found == m_currentSentenceIndex && untouched)))
+    if (!(m_currentSentenceIndex < *found || (*found == m_currentSentenceIndex && untouched)))
         return false;
     if (m_interpretTasks.contains(slotID))
         m_supersededInterpretSlotIDs.insert(slotID);
 
     ListeningSession copy = *m_session;
-    Sentence &sentence = copy.sentences[found];
-    sentence.text = description;
-    sentence.hasGeneratedImageDescription = generated;
-    sentence.transcriptRuns.reset();
-    sentence.spokenText.reset();
-    sentence.durationSeconds.reset();
-    if (copy.slots) {
-        const auto slot = std::find_if(
-            copy.slots->begin(), copy.slots->end(), [&](const PlaybackSlot &s) { return s.id == slotID; });
-        if (slot != copy.slots->end())
-            slot->text = description;
-    }
+    replaceImageText(copy, *found, slotID, description, generated);
     saveSession(std::move(copy));
     return true;
 }

@@ -72,7 +72,7 @@ void AppStateFixture::makeState()
             clients.append(backend);
             return std::shared_ptr<PlaybackBackend>(backend);
         },
-        savePanel});
+        savePanel, reachability});
 }
 
 void AppStateFixture::settle()

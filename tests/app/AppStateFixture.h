@@ -8,6 +8,7 @@
 #include "playback/FakeClock.h"
 #include "playback/FakeSynthesizer.h"
 #include "playback/PlaybackBackend.h"
+#include "FakeReachability.h"
 #include "FakeSavePanel.h"
 #include "RawMimeData.h"
 #include "support/Async.h"
@@ -78,6 +79,7 @@ protected:
     FakeAudioEngine *audio = nullptr;
     FakeSynthesizer *synth = nullptr;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeReachability> reachability = std::make_shared<FakeReachability>();
     std::unique_ptr<AppState> state;
 };
 

@@ -37,6 +37,14 @@ QByteArray encoded(const QImage &image, const char *format)
     return data;
 }
 
+// Recognition finds nothing in it, quickly.
+QByteArray pictureWithoutText()
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 60));
+    return encoded(image, "png");
+}
+
 ImageSlot openSlot(std::optional<QByteArray> imageData = std::nullopt)
 {
     ImageSlot slot;
@@ -79,7 +87,7 @@ ResolutionEnvironment online(const FakeDescriber &fake, bool preserveFailure = f
 TEST(ImageResolution, resolveGivesEachOutcome)
 {
     const QByteArray slide = fixtureBytes("slide.png");
-    const QByteArray photo = fixtureBytes("photo.jpg");
+    const QByteArray photo = pictureWithoutText();
     const QString slideText = QStringLiteral("Quarterly results at a glance\nRevenue grew twelve percent this year\n"
                                              "Three new offices opened in spring\nCustomer support hours now extended");
     const FakeDescriber describes{ QStringLiteral("  A bar chart of sales by quarter ") };
@@ -136,7 +144,7 @@ TEST(ImageResolution, resolveGivesEachOutcome)
 TEST(ImageResolution, describerGetsTheJpegAndTheSlotContext)
 {
     const FakeDescriber describes{ QStringLiteral("A photo") };
-    oravel::test::await(resolve(openSlot(fixtureBytes("photo.jpg")), std::nullopt, online(describes)));
+    oravel::test::await(resolve(openSlot(pictureWithoutText()), std::nullopt, online(describes)));
     ASSERT_EQ(describes.seen->size(), 1);
     const PreparedImage &sent = describes.seen->first();
     EXPECT_EQ(sent.mimeType, QStringLiteral("image/jpeg"));
@@ -149,11 +157,11 @@ TEST(ImageResolution, describerGetsTheJpegAndTheSlotContext)
 TEST(ImageResolution, descriptionsAreCleanedAndCapped)
 {
     const FakeDescriber marked{ QStringLiteral("A \uE001chart\uE004 of sales") };
-    EXPECT_EQ(oravel::test::await(resolve(openSlot(fixtureBytes("photo.jpg")), std::nullopt, online(marked))),
+    EXPECT_EQ(oravel::test::await(resolve(openSlot(pictureWithoutText()), std::nullopt, online(marked))),
         Resolution::cloudSummary(QStringLiteral("Image: A chart of sales.")));
 
     const FakeDescriber onlyMarks{ QStringLiteral("\uE000\uE002") };
-    EXPECT_EQ(oravel::test::await(resolve(openSlot(fixtureBytes("photo.jpg")), std::nullopt, online(onlyMarks))),
+    EXPECT_EQ(oravel::test::await(resolve(openSlot(pictureWithoutText()), std::nullopt, online(onlyMarks))),
         Resolution::skippedCue());
 
     const QString longText = QString(maximumImageTextLength + 500, u'a');

@@ -1,0 +1,394 @@
+#include "AppStateFixture.h"
+
+#include "backend/BackendFixture.h"
+#include "import/ImagePlacement.h"
+#include "model/AppConfig.h"
+#include "model/ListeningSessionRules.h"
+#include "model/TextPipeline.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+namespace oravel::test {
+namespace {
+
+using ImagePipeline::ImageSlot;
+using ImagePipeline::Resolution;
+
+const QString cue = TextPipeline::uncaptionedImageText;
+
+QByteArray pictureWithoutText()
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 60));
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return data;
+}
+
+QByteArray slideBytes()
+{
+    QFile file(QStringLiteral(ORAVEL_TEST_DATA "/import/slide.png"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+Response described(const QString &text, std::chrono::milliseconds delay = {})
+{
+    Response response = Response::json(200, QJsonObject{{QStringLiteral("altText"), text}});
+    response.headDelay = delay;
+    return response;
+}
+
+// The central state over a scripted backend that also serves the page's images:
+// "one.png" and "two.png" are pictures without text.
+class AppStateImagesTest : public AppStateFixture {
+protected:
+    AppStateImagesTest()
+    {
+        const QString base = server.baseUrl().toString();
+        settings->setString(QStringLiteral("backendBaseURL"), base);
+        SettingsStore::shared().setString(QStringLiteral("backendBaseURL"), base);
+        server.setDefault("/v1/capabilities", Response::json(200, capabilityRecord()));
+        server.setDefault("/one.png", Response::withBody(200, "image/png", pictureWithoutText()));
+        server.setDefault("/two.png", Response::withBody(200, "image/png", pictureWithoutText()));
+        makeState();
+        storeConsent();
+    }
+    ~AppStateImagesTest() override { SettingsStore::shared().remove(QStringLiteral("backendBaseURL")); }
+
+    QString address(const char *path) const { return server.baseUrl().toString() + QLatin1String(path); }
+
+    // Text, image-1 (remote), text, image-2 (a legible slide carried by the page), image-3 (remote), text;
+    // or the same without the opening text, so that playback would begin on image-1.
+    ListeningSession imageReading(bool startsWithImage = false)
+    {
+        QString text = startsWithImage ? QString() : QStringLiteral("Opening words of the page.\n\n");
+        text += TextPipeline::imageSlotMarker(QStringLiteral("image-1"), cue)
+            + QStringLiteral("\n\nA sentence between the pictures.\n\n")
+            + TextPipeline::imageSlotMarker(QStringLiteral("image-2"), cue) + QStringLiteral("\n\n")
+            + TextPipeline::imageSlotMarker(QStringLiteral("image-3"), cue) + QStringLiteral("\n\nClosing words.");
+        auto made = TextPipeline::makeSession(QStringLiteral("Page"), QStringLiteral("Web page"), text);
+        EXPECT_TRUE(made);
+        return made.value_or(ListeningSession{});
+    }
+
+    QList<ImageSlot> images() const
+    {
+        const auto slot = [](const char *id, std::optional<QString> src, std::optional<QByteArray> bytes) {
+            ImageSlot image;
+            image.id = QLatin1String(id);
+            image.source = ImagePipeline::Source::html;
+            image.src = std::move(src);
+            image.imageData = std::move(bytes);
+            return image;
+        };
+        return {slot("image-1", address("/one.png"), std::nullopt), slot("image-2", std::nullopt, slideBytes()),
+                slot("image-3", address("/two.png"), std::nullopt)};
+    }
+
+    static std::optional<Sentence> imageSentence(const std::optional<ListeningSession> &reading, const char *slotID)
+    {
+        if (!reading)
+            return std::nullopt;
+        for (const Sentence &sentence : reading->sentences) {
+            if (sentence.slotID == QLatin1String(slotID))
+                return sentence;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<ListeningSession> stored(const QString &id) const
+    {
+        for (const ListeningSession &reading : store.loadAll()) {
+            if (reading.id == id)
+                return reading;
+        }
+        return std::nullopt;
+    }
+
+    static QStringList ids(const QList<ImageSlot> &slots)
+    {
+        QStringList list;
+        for (const auto &slot : slots)
+            list.append(slot.id);
+        return list;
+    }
+
+    // Resolves the images of a stored reading, as the second run after a start image does.
+    bool resolveStored(const ListeningSession &reading, const std::function<void()> &whileRunning = {})
+    {
+        store.save(reading);
+        int completions = 0;
+        state->resolveReadingImages(reading.id, images(), [&completions] { ++completions; });
+        if (whileRunning)
+            whileRunning();
+        const bool ended = QTest::qWaitFor([&] { return completions > 0; }, 20000);
+        settle();
+        EXPECT_LE(completions, 1);
+        return ended;
+    }
+
+    ScriptedHttpServer server;
+};
+
+TEST_F(AppStateImagesTest, ResultsAreWrittenIntoThePlayingReadingInOrderAndSaved)
+{
+    server.enqueue("/v1/interpret", described(QStringLiteral("A chart of sales")));
+    server.enqueue("/v1/interpret", described(QStringLiteral("A map of the harbour")));
+    bool playingBeforeTheFirstDescription = false;
+    QObject::connect(&server, &ScriptedHttpServer::requestReceived, [&](const ScriptedHttpServer::Request &request) {
+        if (request.path == "/v1/interpret" && server.requests("/v1/interpret").size() == 1)
+            playingBeforeTheFirstDescription = state->player().session().has_value();
+    });
+    const ListeningSession reading = imageReading();
+    state->beginCloudProcessing(reading, state->resetForNewReading(), images());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentCloudImageSlots().isEmpty(); }, 20000));
+    settle();
+
+    EXPECT_TRUE(playingBeforeTheFirstDescription);
+    const struct {
+        const char *slot;
+        QString text;
+        bool generated;
+    } expected[] = {
+        {"image-1", QStringLiteral("Image: A chart of sales."), true},
+        {"image-2", QStringLiteral("Quarterly results at a glance\nRevenue grew twelve percent this year\n"
+                                   "Three new offices opened in spring\nCustomer support hours now extended"),
+         false},
+        {"image-3", QStringLiteral("Image: A map of the harbour."), true},
+    };
+    for (const auto &e : expected) {
+        for (const auto &copy : {state->player().session(), stored(reading.id)}) {
+            const auto sentence = imageSentence(copy, e.slot);
+            ASSERT_TRUE(sentence) << e.slot;
+            EXPECT_EQ(sentence->text, e.text) << e.slot;
+            EXPECT_EQ(sentence->hasGeneratedImageDescription, e.generated) << e.slot;
+            EXPECT_FALSE(sentence->spokenText) << e.slot;
+            const auto slots = effectiveSlots(*copy);
+            const auto slot = std::ranges::find_if(slots, [&](const PlaybackSlot &s) { return s.id == QLatin1String(e.slot); });
+            ASSERT_NE(slot, slots.end()) << e.slot;
+            EXPECT_EQ(slot->text, e.text) << e.slot;
+        }
+    }
+    // The slide was read on the device: two downloads and two descriptions, in the reading's order.
+    QList<QByteArray> paths;
+    for (const auto &request : server.requests()) {
+        if (request.path != "/v1/capabilities")
+            paths.append(request.path);
+    }
+    EXPECT_EQ(paths, (QList<QByteArray>{"/one.png", "/v1/interpret", "/two.png", "/v1/interpret"}));
+    EXPECT_FALSE(state->fallbackActive());
+}
+
+TEST_F(AppStateImagesTest, StaleWorkChangesNothing)
+{
+    const struct {
+        const char *name;
+        std::function<void(AppState &)> change;
+    } cases[] = {
+        {"new reading", [](AppState &s) { s.resetForNewReading(); }},
+        {"account change", [](AppState &s) { ++s.epoch().generation; }},
+    };
+    for (const auto &c : cases) {
+        server.enqueue("/v1/interpret", described(QStringLiteral("A chart of sales"), std::chrono::milliseconds(200)));
+        ListeningSession reading = imageReading();
+        reading.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const auto connection = QObject::connect(&server, &ScriptedHttpServer::requestReceived,
+                                        [&](const ScriptedHttpServer::Request &request) {
+                                            if (request.path == "/v1/interpret")
+                                                c.change(*state);
+                                        });
+        EXPECT_TRUE(resolveStored(reading)) << c.name;
+        QObject::disconnect(connection);
+        const auto image = imageSentence(stored(reading.id), "image-1");
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(image->text, cue) << c.name;
+        EXPECT_FALSE(image->hasGeneratedImageDescription) << c.name;
+        // The second remote image was never fetched: the run ended at the stale check.
+        EXPECT_TRUE(server.requests("/two.png").isEmpty()) << c.name;
+        EXPECT_FALSE(state->fallbackActive()) << c.name;
+    }
+}
+
+TEST_F(AppStateImagesTest, PlaybackBeginningOnAnImageWaitsForIt)
+{
+    server.enqueue("/v1/interpret", described(QStringLiteral("A chart of sales"), std::chrono::milliseconds(300)));
+    server.setDefault("/v1/interpret", described(QStringLiteral("A map of the harbour")));
+    const ListeningSession reading = imageReading(true);
+    state->beginCloudProcessing(reading, state->resetForNewReading(), images());
+    EXPECT_EQ(state->startingSessionID(), reading.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests("/v1/interpret").isEmpty(); }, 20000));
+    EXPECT_FALSE(state->player().session());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->player().session().has_value(); }, 20000));
+    const auto first = imageSentence(state->player().session(), "image-1");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text, QStringLiteral("Image: A chart of sales."));
+    EXPECT_EQ(state->player().currentSentenceIndex(), 0);
+    // The other images follow while it plays.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentCloudImageSlots().isEmpty(); }, 20000));
+    EXPECT_EQ(imageSentence(state->player().session(), "image-3")->text, QStringLiteral("Image: A map of the harbour."));
+}
+
+TEST_F(AppStateImagesTest, OfflineOrABridgeableFailureSwitchesToTheSystemVoiceAndKeepsTheOpenSlots)
+{
+    const struct {
+        const char *name;
+        bool offline;
+        QStringList kept;
+        QList<QByteArray> fetched;
+        qsizetype descriptions;
+    } cases[] = {
+        // Offline at the check: every slot is still open then, and nothing leaves the machine.
+        {"offline", true, {QStringLiteral("image-1"), QStringLiteral("image-2"), QStringLiteral("image-3")}, {}, 0},
+        // The slide is settled on the device first; the failed description keeps the bytes fetched for image-1.
+        {"description fails", false, {QStringLiteral("image-1"), QStringLiteral("image-3")}, {"/one.png"}, 1},
+    };
+    server.setDefault("/v1/interpret", Response::json(503, QByteArray(R"({"error":"unavailable"})")));
+    for (const auto &c : cases) {
+        makeState();
+        const qsizetype before = server.requests().size();
+        reachability->state = c.offline;
+        const ListeningSession reading = imageReading();
+        state->beginCloudProcessing(reading, state->resetForNewReading(), images());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->fallbackActive(); }, 20000)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto slide = imageSentence(stored(reading.id), "image-2");
+                return slide && slide->text != cue;
+            },
+            20000))
+            << c.name;
+        settle();
+
+        EXPECT_TRUE(state->serviceContinuityActive()) << c.name;
+        EXPECT_FALSE(state->statusMessage()) << c.name;
+        EXPECT_EQ(ids(state->pendingCloudImages()), c.kept) << c.name;
+        QList<QByteArray> fetched;
+        qsizetype descriptions = 0;
+        for (const auto &request : server.requests().mid(before)) {
+            if (request.path.endsWith(".png"))
+                fetched.append(request.path);
+            descriptions += request.path == "/v1/interpret";
+        }
+        EXPECT_EQ(fetched, c.fetched) << c.name;
+        EXPECT_EQ(descriptions, c.descriptions) << c.name;
+        const auto first = std::ranges::find_if(state->pendingCloudImages(),
+                                                [](const ImageSlot &s) { return s.id == QLatin1String("image-1"); });
+        ASSERT_NE(first, state->pendingCloudImages().end()) << c.name;
+        EXPECT_EQ(first->imageData.has_value(), !c.fetched.isEmpty()) << c.name;
+        EXPECT_EQ(imageSentence(stored(reading.id), "image-1")->text, cue) << c.name;
+    }
+}
+
+TEST_F(AppStateImagesTest, OfflineProbeAnswersOnlineAfterTwoSeconds)
+{
+    const struct {
+        const char *name;
+        std::optional<std::optional<bool>> reportAfterHalfASecond;
+        std::optional<bool> laterReport;
+        bool answeredEarly;
+        bool offline;
+    } cases[] = {
+        {"no answer", std::nullopt, std::nullopt, false, false},
+        {"offline reported", std::optional<bool>(true), std::nullopt, true, true},
+        {"online reported", std::optional<bool>(false), std::nullopt, true, false},
+        {"still unknown", std::optional<bool>(std::nullopt), std::nullopt, false, false},
+        {"a second report changes nothing", std::optional<bool>(true), false, true, true},
+    };
+    for (const auto &c : cases) {
+        reachability->state = std::nullopt;
+        std::optional<bool> answer;
+        auto probe = [&]() -> QCoro::Task<> { answer = co_await state->currentlyOffline(); };
+        auto running = probe();
+        settle();
+        clock->advance(std::chrono::milliseconds(500));
+        if (c.reportAfterHalfASecond)
+            reachability->report(*c.reportAfterHalfASecond);
+        if (c.laterReport)
+            reachability->report(c.laterReport);
+        settle();
+        EXPECT_EQ(answer.has_value(), c.answeredEarly) << c.name;
+        clock->advance(std::chrono::milliseconds(1499));
+        settle();
+        EXPECT_EQ(answer.has_value(), c.answeredEarly) << c.name;
+        clock->advance(std::chrono::milliseconds(1));
+        settle();
+        EXPECT_EQ(answer, c.offline) << c.name;
+    }
+}
+
+TEST_F(AppStateImagesTest, DescriptionsReachOnlySentencesNotYetVoiced)
+{
+    const ListeningSession base = imageReading();
+    const auto position = std::ranges::find_if(base.sentences, [](const Sentence &s) { return s.slotID == QLatin1String("image-1"); })
+        - base.sentences.begin();
+    const struct {
+        const char *name;
+        std::function<void(ListeningSession &)> change;
+        bool written;
+    } cases[] = {
+        {"ahead of the listener", [](ListeningSession &) {}, true},
+        {"resumes on it at 0", [&](ListeningSession &r) { r.resumeSentenceIndex = position; }, true},
+        {"resumes inside it",
+         [&](ListeningSession &r) {
+             r.resumeSentenceIndex = position;
+             r.resumeOffsetSeconds = 0.5;
+         },
+         false},
+        {"already passed", [&](ListeningSession &r) { r.resumeSentenceIndex = position + 1; }, false},
+        {"has audio", [&](ListeningSession &r) { r.sentences[position].audioFileName = QStringLiteral("sentence-1.mp3"); },
+         false},
+        {"two image sentences share the slot",
+         [&](ListeningSession &r) {
+             r.sentences[position + 1].slotID = QStringLiteral("image-1");
+             r.sentences[position + 1].slotKind = SlotKind::imageAlt;
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        ListeningSession reading = base;
+        c.change(reading);
+        const ListeningSession before = reading;
+        const bool written = AppState::writeImageDescription(reading, QStringLiteral("image-1"),
+                                                             QStringLiteral("Image: A chart."), true);
+        EXPECT_EQ(written, c.written) << c.name;
+        if (!written) {
+            EXPECT_EQ(reading, before) << c.name;
+            continue;
+        }
+        EXPECT_EQ(reading.sentences[position].text, QStringLiteral("Image: A chart.")) << c.name;
+        EXPECT_EQ(reading.sentences[position].hasGeneratedImageDescription, true) << c.name;
+    }
+}
+
+TEST_F(AppStateImagesTest, OnlyTextOutcomesSettleASlot)
+{
+    const ListeningSession reading = imageReading();
+    const struct {
+        const char *name;
+        Resolution outcome;
+        bool settled;
+    } cases[] = {
+        {"skipped", Resolution::skippedCue(), false},
+        {"retryable", Resolution::retryableCloudFailure(), false},
+        {"alt text", Resolution::altText(QStringLiteral("Image: A cat.")), false},
+        {"blank recognised text", Resolution::ocrText(QStringLiteral(" \n ")), true},
+    };
+    for (const auto &c : cases) {
+        state->beginCloudProcessing(reading, state->resetForNewReading(), images());
+        state->applyImageResolution(c.outcome, reading.id, QStringLiteral("image-1"));
+        EXPECT_EQ(ids(state->currentCloudImageSlots()).contains(QStringLiteral("image-1")), !c.settled) << c.name;
+        EXPECT_EQ(imageSentence(stored(reading.id), "image-1")->text, cue) << c.name;
+        // The work that started goes stale.
+        state->resetForNewReading();
+    }
+    settle();
+}
+
+} // namespace
+} // namespace oravel::test

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/network/NetworkReachability.h"
+
+namespace oravel::test {
+
+// A network path the test sets; online unless told otherwise.
+class FakeReachability final : public NetworkReachability {
+    Q_OBJECT
+public:
+    [[nodiscard]] std::optional<bool> offline() const override
+    {
+        ++asked;
+        return state;
+    }
+    void report(std::optional<bool> offline)
+    {
+        state = offline;
+        Q_EMIT changed();
+    }
+
+    std::optional<bool> state = false;
+    mutable int asked = 0;
+};
+
+} // namespace oravel::test
