@@ -5,6 +5,7 @@
 #include "model/AppConfig.h"
 #include "model/ListeningSessionRules.h"
 #include "model/TextPipeline.h"
+#include "support/ImageBytes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -23,18 +24,7 @@ QByteArray pictureWithoutText()
 {
     QImage image(160, 120, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 60));
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return data;
-}
-
-QByteArray slideBytes()
-{
-    QFile file(QStringLiteral(ORAVEL_TEST_DATA "/import/slide.png"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
+    return encodedImage(image, "png");
 }
 
 Response described(const QString &text, std::chrono::milliseconds delay = {})
@@ -87,7 +77,7 @@ protected:
             image.imageData = std::move(bytes);
             return image;
         };
-        return {slot("image-1", address("/one.png"), std::nullopt), slot("image-2", std::nullopt, slideBytes()),
+        return {slot("image-1", address("/one.png"), std::nullopt), slot("image-2", std::nullopt, testDataBytes("import/slide.png")),
                 slot("image-3", address("/two.png"), std::nullopt)};
     }
 

@@ -1,5 +1,7 @@
 #include "import/ImageMetadata.h"
 
+#include "support/ImageBytes.h"
+
 #include "QtPrinters.h"
 #include "platform/image/ImageDecoder.h"
 
@@ -18,14 +20,7 @@ using namespace oravel::ImagePipeline;
 
 namespace {
 
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
+using test::encodedImage;
 
 struct Captions {
     const char *iptc = nullptr;
@@ -38,7 +33,7 @@ QByteArray jpegWith(const Captions &captions)
 {
     QImage image(200, 100, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    const QByteArray plain = encoded(image, "JPEG");
+    const QByteArray plain = encodedImage(image, "JPEG");
     auto file = Exiv2::ImageFactory::open(
         reinterpret_cast<const Exiv2::byte *>(plain.constData()), long(plain.size()));
     file->readMetadata();
@@ -95,20 +90,20 @@ TEST(ImageMetadata, acceptedFormats)
     QImage image(64, 32, QImage::Format_ARGB32);
     image.fill(Qt::red);
     for (const char *format : { "PNG", "JPEG", "WEBP", "TIFF", "BMP" })
-        EXPECT_EQ(imagePixelSize(encoded(image, format)), std::pair(qint64(64), qint64(32))) << format;
+        EXPECT_EQ(imagePixelSize(encodedImage(image, format)), std::pair(qint64(64), qint64(32))) << format;
     QFile gif(QStringLiteral(ORAVEL_TEST_DATA "/import/small.gif"));
     ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
     EXPECT_EQ(imagePixelSize(gif.readAll()), std::pair(qint64(64), qint64(32)));
     // Formats Qt reads but the import does not accept.
     for (const char *format : { "PPM", "XPM", "ICO" })
-        EXPECT_EQ(imagePixelSize(encoded(image, format)), std::nullopt) << format;
+        EXPECT_EQ(imagePixelSize(encodedImage(image, format)), std::nullopt) << format;
 }
 
 TEST(ImageMetadata, decodeScalesDownToTheLongerSide)
 {
     QImage image(3000, 1500, QImage::Format_RGB32);
     image.fill(Qt::white);
-    const auto decoded = ImageDecoder::decode(encoded(image, "PNG"), 1000);
+    const auto decoded = ImageDecoder::decode(encodedImage(image, "PNG"), 1000);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->size(), QSize(1000, 500));
 }

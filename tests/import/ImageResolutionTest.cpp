@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 #include "support/Async.h"
+#include "support/ImageBytes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -21,28 +22,15 @@ inline void PrintTo(const Resolution &r, std::ostream *os)
 
 namespace {
 
-QByteArray fixtureBytes(const char *name)
-{
-    QFile file(QStringLiteral(ORAVEL_TEST_DATA "/import/") + QString::fromUtf8(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return data;
-}
+using oravel::test::encodedImage;
+using oravel::test::testDataBytes;
 
 // Recognition finds nothing in it, quickly.
 QByteArray pictureWithoutText()
 {
     QImage image(160, 120, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 60));
-    return encoded(image, "png");
+    return encodedImage(image, "png");
 }
 
 ImageSlot openSlot(std::optional<QByteArray> imageData = std::nullopt)
@@ -86,7 +74,7 @@ ResolutionEnvironment online(const FakeDescriber &fake, bool preserveFailure = f
 
 TEST(ImageResolution, resolveGivesEachOutcome)
 {
-    const QByteArray slide = fixtureBytes("slide.png");
+    const QByteArray slide = testDataBytes("import/slide.png");
     const QByteArray photo = pictureWithoutText();
     const QString slideText = QStringLiteral("Quarterly results at a glance\nRevenue grew twelve percent this year\n"
                                              "Three new offices opened in spring\nCustomer support hours now extended");
@@ -175,7 +163,7 @@ TEST(ImageResolution, preparationScalesIntoTheClampedRange)
 {
     QImage photo(4000, 3000, QImage::Format_RGB32);
     photo.fill(QColor(30, 90, 160));
-    const QByteArray bytes = encoded(photo, "jpeg");
+    const QByteArray bytes = encodedImage(photo, "jpeg");
     const Context context{ QStringLiteral("Heading"), std::nullopt, std::nullopt };
 
     const struct {
@@ -204,7 +192,7 @@ TEST(ImageResolution, preparationFlattensTransparencyOnWhite)
     painter.fillRect(0, 0, 100, 100, Qt::black);
     painter.end();
 
-    const auto prepared = prepare(encoded(image, "png"), {}, 1024);
+    const auto prepared = prepare(encodedImage(image, "png"), {}, 1024);
     ASSERT_TRUE(prepared);
     EXPECT_EQ(QSize(prepared->pixelWidth, prepared->pixelHeight), QSize(200, 100));
     const QImage decoded = QImage::fromData(prepared->data, "jpeg");
@@ -226,8 +214,8 @@ TEST(ImageResolution, preparationRefusesWhatIsNoAcceptedImage)
     } cases[] = {
         { "empty", QByteArray() },
         { "text", QByteArrayLiteral("not an image at all") },
-        { "truncated png", encoded(small, "png").left(20) },
-        { "format outside the list", encoded(small, "ppm") },
+        { "truncated png", encodedImage(small, "png").left(20) },
+        { "format outside the list", encodedImage(small, "ppm") },
     };
     for (const auto &c : cases)
         EXPECT_EQ(prepare(c.bytes, {}, 1024), std::nullopt) << c.name;
