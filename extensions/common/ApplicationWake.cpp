@@ -1,0 +1,93 @@
+#include "extensions/common/ApplicationWake.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QVariantMap>
+
+namespace oravel::ApplicationWake {
+
+namespace {
+
+// Starting the program through D-Bus activation may take a few seconds.
+constexpr int callTimeoutMs = 30000;
+
+// The token that lets the program raise its window (Wayland, then X11).
+QVariantMap platformData()
+{
+    QVariantMap data;
+    const QString activation = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    const QString startup = qEnvironmentVariable("DESKTOP_STARTUP_ID");
+    if (!activation.isEmpty())
+        data.insert(QStringLiteral("activation-token"), activation);
+    if (!startup.isEmpty())
+        data.insert(QStringLiteral("desktop-startup-id"), startup);
+    return data;
+}
+
+// Errors after which nobody has the URL and the program may still be started by hand.
+bool nobodyAnswered(const QDBusMessage &reply)
+{
+    const QString name = reply.errorName();
+    return name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+           || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")
+           || name.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
+}
+
+bool startProgram(const QString &url)
+{
+    const QString program = programPath();
+    return !program.isEmpty() && QProcess::startDetached(program, {url});
+}
+
+} // namespace
+
+bool open(const QString &url)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return startProgram(url);
+    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(busName), QLatin1String(objectPath),
+                                                       QLatin1String(interfaceName), QStringLiteral("Open"));
+    call << QStringList{url} << platformData();
+    const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, callTimeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return true;
+    return nobodyAnswered(reply) && startProgram(url);
+}
+
+bool isReachable()
+{
+    if (!programPath().isEmpty())
+        return true;
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusConnectionInterface *names = bus.interface();
+    if (names->isServiceRegistered(QLatin1String(busName)))
+        return true;
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")));
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+           && reply.arguments().constFirst().toStringList().contains(QLatin1String(busName));
+}
+
+QString programPath()
+{
+    const QFileInfo beside(QCoreApplication::applicationDirPath() + QStringLiteral("/oravel"));
+    if (beside.isFile() && beside.isExecutable())
+        return beside.filePath();
+    return QStandardPaths::findExecutable(QStringLiteral("oravel"));
+}
+
+QString playURL(const QString &itemID)
+{
+    return QStringLiteral("oravel://play?inbox=") + itemID;
+}
+
+} // namespace oravel::ApplicationWake
