@@ -1,6 +1,7 @@
 #include "shared/handoff/HandoffJournal.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <sys/uio.h>
@@ -18,8 +19,18 @@ QByteArray identifier()
     return name.isEmpty() ? QByteArrayLiteral("oravel") : name.toUtf8();
 }
 
+// sd_journal_send reports success where no journal listens, so the socket is
+// looked for once per process.
+bool journalListens()
+{
+    static const bool listens = QFileInfo::exists(QStringLiteral("/run/systemd/journal/socket"));
+    return listens;
+}
+
 bool sendToJournal(const HandoffJournalEntry &entry, const QByteArray &ident)
 {
+    if (!journalListens())
+        return false;
     QList<QByteArray> lines{
         "MESSAGE=" + entry.message,
         "PRIORITY=" + QByteArray::number(entry.level == HandoffJournalEntry::Level::error ? LOG_ERR : LOG_NOTICE),
