@@ -1,23 +1,17 @@
 #include "extensions/share/ShareStatusLine.h"
 
+#include "extensions/common/CompanionApplication.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
-
-#include <cstdio>
 
 namespace oravel {
 
 namespace {
 
 constexpr int failureShownMs = 6000;
-
-void printLine(const QString &text)
-{
-    const QByteArray line = text.toLocal8Bit() + '\n';
-    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
-}
 
 } // namespace
 

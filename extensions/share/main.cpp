@@ -1,24 +1,18 @@
 // oravel-share: files, --url URL, --text TEXT, or text on standard input.
 #include "extensions/common/ApplicationWake.h"
+#include "extensions/common/CompanionApplication.h"
 #include "extensions/share/ShareRequest.h"
 #include "extensions/share/ShareStatusLine.h"
 #include "shared/handoff/ShareHandoffLog.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
 
-#include <memory>
 #include <unistd.h>
 
 using namespace oravel;
 
 namespace {
-
-bool hasDisplay()
-{
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("DISPLAY");
-}
 
 ShareInput readInput(const QStringList &arguments)
 {
@@ -49,14 +43,11 @@ ShareInput readInput(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
-    const bool withWindow = hasDisplay();
-    std::unique_ptr<QCoreApplication> app = withWindow ? std::make_unique<QApplication>(argc, argv)
-                                                       : std::make_unique<QCoreApplication>(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("oravel-share"));
+    const CompanionApplication app(argc, argv, QStringLiteral("oravel-share"));
     ShareHandoffLog::log(ShareHandoffPhase::extensionEntered);
     const ShareInput input = readInput(QCoreApplication::arguments());
 
-    ShareStatusLine line(withWindow);
+    ShareStatusLine line(app.hasWindows());
     ShareHandoffLog::log(ShareHandoffPhase::viewLoaded);
     line.show();
     ShareHandoffLog::log(ShareHandoffPhase::viewAppeared);

@@ -1,0 +1,32 @@
+#include "extensions/common/CompanionApplication.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace oravel {
+
+namespace {
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+} // namespace
+
+CompanionApplication::CompanionApplication(int &argc, char **argv, const QString &name)
+    : m_hasWindows(hasDisplay())
+    , m_application(m_hasWindows ? std::make_unique<QApplication>(argc, argv)
+                                 : std::make_unique<QCoreApplication>(argc, argv))
+{
+    QCoreApplication::setApplicationName(name);
+}
+
+void printLine(const QString &text)
+{
+    const QByteArray line = text.toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+}
+
+} // namespace oravel
