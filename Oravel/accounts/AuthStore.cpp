@@ -2,6 +2,7 @@
 
 #include "accounts/Keychain.h"
 #include "model/UuidText.h"
+#include "platform/async/CopyOf.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <QDateTime>
@@ -226,7 +227,7 @@ QCoro::Task<std::expected<std::optional<QString>, AuthStore::AuthError>> AuthSto
     if (!state.accessToken)
         co_return std::optional<QString>();
     if (!isExpiringSoon(*state.accessToken, QDateTime::currentDateTimeUtc()))
-        co_return state.accessToken;
+        co_return copyOf(state.accessToken);
     // Refreshing comes with sign-in; until then an expiring token ends the
     // session as a refused refresh would.
     signOut(!state.refreshToken.has_value());

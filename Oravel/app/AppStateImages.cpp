@@ -229,7 +229,7 @@ QCoro::Task<> AppState::describeRemaining(ImageTask task, ImageSlots remaining)
 QCoro::Task<std::optional<QByteArray>> AppState::bytesForCloud(ImagePipeline::ImageSlot slot, bool allowCloud)
 {
     if (slot.imageData)
-        co_return slot.imageData;
+        co_return std::move(slot.imageData);
     if (!allowCloud || !m_interpreterOn || m_fallbackActive || !slot.src)
         co_return std::nullopt;
     QPointer<AppState> self(this);

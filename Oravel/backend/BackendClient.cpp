@@ -69,7 +69,7 @@ QCoro::Task<CloudCapabilitySession::Result> BackendClient::fetchCapabilities(QNe
     auto capability = CloudProcessingCapability::decode(reply->body);
     if (!capability)
         co_return std::unexpected(BackendError::of(Kind::cloudProcessingUnavailable));
-    co_return *capability;
+    co_return std::move(*capability);
 }
 
 QCoro::Task<BackendResult<BackendClient::Admission>> BackendClient::capabilities(CancellationToken cancellation) const

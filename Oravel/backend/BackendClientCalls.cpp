@@ -159,7 +159,7 @@ BackendClient::streamTTS(PlaybackSlot slot, std::optional<QString> text, Voice v
     });
     if (!result)
         co_return std::unexpected(result.error());
-    co_return *result;
+    co_return std::move(*result);
 }
 
 QCoro::Task<BackendResult<void>> BackendClient::interpretStream(QList<PlaybackSlot> slots, Voice voice,

@@ -1,5 +1,7 @@
 #include "backend/CloudCapabilitySession.h"
 
+#include "platform/async/CopyOf.h"
+
 namespace oravel {
 
 CloudCapabilitySession::CloudCapabilitySession(Clock clock)
@@ -20,7 +22,7 @@ QCoro::Task<CloudCapabilitySession::Result> CloudCapabilitySession::capability(Q
     if (isFresh()
         && (m_cached->cloudPrivacy.strictModeEnforced == false
             || m_cached->allows(CloudProcessingPolicy::strict, m_clock())))
-        co_return *m_cached;
+        co_return copyOf(*m_cached);
     if (!m_pending) {
         CancellationSource source;
         m_pending = std::make_shared<Pending>(Pending{source, SharedResult<SharedFetch>(run(fetch, source.token()))});

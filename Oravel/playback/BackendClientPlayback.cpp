@@ -1,5 +1,7 @@
 #include "playback/BackendClientPlayback.h"
 
+#include "platform/async/CopyOf.h"
+
 namespace oravel {
 
 namespace {
@@ -59,7 +61,7 @@ QCoro::Task<PlaybackResult<std::optional<bool>>> BackendClientPlayback::provider
     const auto admission = co_await m_client.capabilities(std::move(token));
     if (!admission)
         co_return std::unexpected(toPlaybackFailure(admission.error()));
-    co_return admission->capability.interpretationStream.providerWorkMustSerialize;
+    co_return copyOf(admission->capability.interpretationStream.providerWorkMustSerialize);
 }
 
 QCoro::Task<std::optional<bool>> BackendClientPlayback::cachedProviderWorkMustSerialize()

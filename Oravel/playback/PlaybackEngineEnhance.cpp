@@ -51,7 +51,7 @@ QCoro::Task<PlaybackResult<QString>> PlaybackEngine::awaitInterpretation(
         if (!awaited)
             co_return std::unexpected(awaited.error());
         if (*awaited)
-            co_return **awaited;
+            co_return std::move(**awaited);
     }
 
     const QList<PlaybackSlot> candidates = interpretationCandidates(slot);
@@ -70,7 +70,7 @@ QCoro::Task<PlaybackResult<QString>> PlaybackEngine::awaitInterpretation(
             if (*mustSerialize == false) {
                 storeSpokenText(slot.text, slot);
                 startInterpretationBatch(candidates.mid(1));
-                co_return slot.text;
+                co_return std::move(slot.text);
             }
         }
     }

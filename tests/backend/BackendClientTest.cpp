@@ -151,6 +151,22 @@ TEST_F(BackendClientTest, CacheServesThirtySecondsThenFetchesAgain)
     EXPECT_EQ(capabilityRequests(), 2);
 }
 
+TEST_F(BackendClientTest, CacheServesEveryCallWithinThirtySecondsWhole)
+{
+    // Serving from the cache must leave the cached record as it was.
+    BackendClient client = makeClient();
+    const auto first = test::await(client.capabilities());
+    ASSERT_TRUE(first);
+    for (int call = 0; call < 2; ++call) {
+        now = now.addSecs(10);
+        const auto served = test::await(client.capabilities());
+        ASSERT_TRUE(served) << call;
+        EXPECT_EQ(served->capability, first->capability) << call;
+    }
+    EXPECT_EQ(capabilityRequests(), 1);
+    EXPECT_EQ(client.cloudCapabilities().cachedProviderWorkMustSerialize(client.capabilityIdentity()), true);
+}
+
 TEST_F(BackendClientTest, LapsedStrictAdmissionIsFetchedAgainWithinThirtySeconds)
 {
     QJsonObject record = capabilityRecord(true, std::nullopt);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/CopyOf.h"
+
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QObject>
@@ -38,10 +40,8 @@ public:
         auto state = m_state;
         if (!state->value)
             co_await qCoro(&state->signal, &detail::SharedResultSignal::finished);
-        // QCoro's co_return moves from a non-const lvalue; the stored value
-        // must stay for the next awaiter.
-        const T &stored = *state->value;
-        co_return stored;
+        // The stored value must stay for the next awaiter.
+        co_return copyOf(*state->value);
     }
 
 private:

@@ -45,7 +45,7 @@ std::optional<bool> SystemNetworkReachability::offline() const
 QCoro::Task<bool> probeOffline(NetworkReachability &source, ProbeSleep sleep, std::chrono::milliseconds limit)
 {
     if (const auto known = source.offline())
-        co_return *known;
+        co_return std::move(*known);
     // The first report that knows something ends the wait; later ones change nothing.
     struct Wait {
         std::optional<bool> answer;
