@@ -1,10 +1,8 @@
 #include "import/FileValidation.h"
 
 #include "import/ImportableFileTypes.h"
-#include "platform/files/BoundedFile.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -35,26 +33,6 @@ ImportResult<QByteArray> readImageFile(const QUrl &url)
     if (data && data->size() > importSizeLimit)
         return std::unexpected(FileImportError::tooLarge(QStringLiteral("image"), importSizeLimitMegabytes));
     return data;
-}
-
-std::optional<QByteArray> readFileInFolder(const QString &folder, const QString &relativePath, qint64 limit)
-{
-    if (relativePath.isEmpty() || QDir::isAbsolutePath(relativePath))
-        return std::nullopt;
-    const QString root = QDir::cleanPath(folder);
-    const QString joined = QDir::cleanPath(root + u'/' + relativePath);
-    if (!joined.startsWith(root + u'/'))
-        return std::nullopt;
-    // The same test after links are resolved, so a link cannot point outside.
-    const QString realRoot = QFileInfo(root).canonicalFilePath();
-    const QString realPath = QFileInfo(joined).canonicalFilePath();
-    const QString prefix = realRoot.endsWith(u'/') ? realRoot : realRoot + u'/';
-    if (realRoot.isEmpty() || realPath.isEmpty() || !realPath.startsWith(prefix))
-        return std::nullopt;
-    auto data = readBoundedFile(realPath, limit);
-    if (!data || data->size() > limit)
-        return std::nullopt;
-    return std::move(*data);
 }
 
 } // namespace oravel

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "model/ImportFailure.h"
+#include "platform/files/BoundedFile.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
-
-#include <optional>
 
 namespace oravel {
 
@@ -16,9 +15,5 @@ ImportResult<void> validateImportFile(const QUrl &url);
 
 // The bytes of an image file of at most 25 MiB.
 ImportResult<QByteArray> readImageFile(const QUrl &url);
-
-// Reads a regular file inside folder, named by a relative path: nothing when the path leaves the
-// folder (lexically or through links), is not a regular file or is larger than limit.
-std::optional<QByteArray> readFileInFolder(const QString &folder, const QString &relativePath, qint64 limit);
 
 } // namespace oravel

@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/files/AtomicWrite.h"
+#include "platform/files/BoundedFile.h"
 #include "platform/files/PrivateFolder.h"
 #include "shared/handoff/SharedInbox.h"
 
@@ -44,13 +45,17 @@ bool makeReadingFolder(const QString &folder)
     return made.has_value();
 }
 
+// Only a regular file inside the folder is read, without waiting on a pipe
+// and at most up to the cap.
 std::optional<ListeningSession> readSession(const QString &folder)
 {
-    QFile file(folder + u'/' + sessionFile);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto bytes = readFileInFolder(folder, sessionFile, LocalStore::sessionFileSizeLimit);
+    if (!bytes) {
+        qCDebug(lcModel) << "Skipping" << folder << "- no readable" << sessionFile;
         return std::nullopt;
+    }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         qCDebug(lcModel) << "Skipping" << folder << "-" << error.errorString();
         return std::nullopt;

@@ -27,6 +27,10 @@ namespace oravel {
 // like an unreadable one.
 class LocalStore {
 public:
+    // The largest "session.json" read: 256 MiB, some four times what a
+    // reading of the largest accepted text writes.
+    static constexpr qint64 sessionFileSizeLimit = qint64(256) << 20;
+
     // Where the container is, looked up afresh on every call; none when there is none.
     using ContainerLocator = std::function<std::optional<QString>()>;
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 using namespace oravel;
@@ -287,6 +289,42 @@ TEST_F(LocalStoreTest, ReadingsArePrivateAndTheSweepClosesAnOpenContainer)
     EXPECT_EQ(modeOf(folder(id) + u"/session.json"_s), 0600);
     EXPECT_EQ(modeOf(folder(id) + u"/sentence-2.mp3"_s), 0600);
 }
+
+// Something in place of "session.json" that would block the start or fill
+// the memory if it were read like a file.
+struct StandInCase {
+    const char *name;
+    std::function<bool(const QString &path)> make;
+};
+
+void PrintTo(const StandInCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class StandInForSessionFile : public LocalStoreTest, public testing::WithParamInterface<StandInCase> {};
+
+TEST_P(StandInForSessionFile, IsSkippedLikeACorruptFile)
+{
+    const QString good = newID(), odd = newID();
+    ASSERT_TRUE(store.save(reading(good, now)));
+    QDir().mkpath(folder(odd));
+    ASSERT_TRUE(GetParam().make(folder(odd) + u"/session.json"_s));
+    EXPECT_EQ(ids(store.loadAll()), QStringList{good});
+    EXPECT_EQ(store.autoDelete(AutoDeletePolicy::hours24, now.addYears(1)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalStore, StandInForSessionFile,
+    testing::Values(
+        StandInCase{"Fifo", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        StandInCase{"LinkToDevZero", [](const QString &path) { return QFile::link(u"/dev/zero"_s, path); }},
+        StandInCase{"OverTheCap",
+                    [](const QString &path) {
+                        QFile file(path); // sparse: no disk is used
+                        return file.open(QIODevice::WriteOnly) && file.resize(LocalStore::sessionFileSizeLimit + 1);
+                    }}),
+    [](const testing::TestParamInfo<StandInCase> &info) { return std::string(info.param.name); });
 
 TEST_F(LocalStoreTest, AFolderInTheWayFailsTheWrites)
 {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include <sys/stat.h>
@@ -114,6 +115,44 @@ TEST_F(SettingsStoreTest, ReadableFileIsNotKeptAsideAndIsWrittenPrivately)
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
+
+struct StandInCase {
+    const char *name;
+    std::function<bool(const QString &path)> make;
+};
+
+void PrintTo(const StandInCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class StandInForSettingsFile : public SettingsStoreTest, public testing::WithParamInterface<StandInCase> {};
+
+TEST_P(StandInForSettingsFile, IsAnEmptyStoreAndIsMovedAsideAtTheFirstWrite)
+{
+    QDir().mkpath(dir.filePath(u"oravel"_s));
+    ASSERT_TRUE(GetParam().make(path()));
+    SettingsStore settings(path());
+    EXPECT_EQ(settings.string(u"voiceID"_s), std::nullopt);
+    EXPECT_TRUE(settings.setString(u"voiceID"_s, u"dorin"_s));
+    EXPECT_TRUE(QFileInfo(path()).isFile());
+    EXPECT_FALSE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(SettingsStore(path()).string(u"voiceID"_s), u"dorin"_s);
+    EXPECT_TRUE(QFileInfo::exists(path() + u".corrupt"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StandInForSettingsFile,
+    testing::Values(
+        StandInCase{"Fifo", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        StandInCase{"LinkToDevZero", [](const QString &path) { return QFile::link(u"/dev/zero"_s, path); }},
+        StandInCase{"OverOneMebibyte",
+                    [](const QString &path) {
+                        QFile file(path);
+                        const QByteArray padding((1 << 20), ' ');
+                        return file.open(QIODevice::WriteOnly) && file.write("{" + padding + "}") > 0;
+                    }}),
+    [](const testing::TestParamInfo<StandInCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStoreTest, RemoveAndNonFiniteNumbers)
 {

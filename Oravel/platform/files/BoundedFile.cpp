@@ -1,6 +1,8 @@
 #include "platform/files/BoundedFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,6 +56,29 @@ std::expected<QByteArray, SystemError> readBoundedFile(const QString &path, qint
             break;
     }
     return data;
+}
+
+std::optional<QByteArray> readFileInFolder(const QString &folder, const QString &relativePath, qint64 limit)
+{
+    if (relativePath.isEmpty() || QDir::isAbsolutePath(relativePath))
+        return std::nullopt;
+    const QString root = QDir::cleanPath(folder);
+    const QString joined = QDir::cleanPath(root + u'/' + relativePath);
+    if (!joined.startsWith(root + u'/'))
+        return std::nullopt;
+    // The same test after links are resolved, so a link cannot point outside.
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    const QString realPath = QFileInfo(joined).canonicalFilePath();
+    const QString prefix = realRoot.endsWith(u'/') ? realRoot : realRoot + u'/';
+    if (realRoot.isEmpty() || realPath.isEmpty() || !realPath.startsWith(prefix))
+        return std::nullopt;
+    // A file known to be too large is not read at all.
+    if (QFileInfo(realPath).size() > limit)
+        return std::nullopt;
+    auto data = readBoundedFile(realPath, limit);
+    if (!data || data->size() > limit)
+        return std::nullopt;
+    return std::move(*data);
 }
 
 } // namespace oravel

@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/files/AtomicWrite.h"
+#include "platform/files/BoundedFile.h"
 #include "platform/files/PrivateFolder.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace oravel {
 namespace {
 
@@ -26,14 +29,24 @@ constexpr auto integerType = "integer"_L1;
 constexpr auto doubleType = "double"_L1;
 constexpr auto dataType = "data"_L1;
 
-// The stored values; none when a file is there but unreadable.
+constexpr qint64 fileSizeLimit = qint64(1) << 20;
+
+// The stored values; none when something is there but unreadable: not valid
+// JSON, over 1 MiB, not a regular file (a pipe would block the start for ever)
+// or a link out of the settings folder.
 std::optional<QJsonObject> readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.exists() ? std::nullopt : std::optional(QJsonObject());
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QJsonObject();
+    const QFileInfo file(path);
+    const auto bytes = readFileInFolder(file.absolutePath(), file.fileName(), fileSizeLimit);
+    if (!bytes) {
+        qCWarning(lcPlatform) << "Settings file" << path << "is not a regular file within the size limit";
+        return std::nullopt;
+    }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         qCWarning(lcPlatform) << "Settings file" << path << "is unreadable:" << error.errorString();
         return std::nullopt;
