@@ -5,6 +5,7 @@
 #include "app/TerminationSignals.h"
 #include "app/TrayIcon.h"
 #include "model/LocalStore.h"
+#include "platform/Logging.h"
 #include "platform/settings/SettingsStore.h"
 #include "playback/BackendClientPlayback.h"
 #include "playback/SystemPlaybackServices.h"
@@ -17,10 +18,18 @@
 #include <QClipboard>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QThreadPool>
 
 #include <csignal>
+#include <cstdlib>
 
 using namespace oravel;
+
+namespace {
+
+constexpr int exitGraceMilliseconds = 2000;
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -71,5 +80,13 @@ int main(int argc, char *argv[])
 
     delegate.applicationDidFinishLaunching(mainWindow);
     delegate.openURLs(QCoreApplication::arguments().mid(1));
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // What is kept at exit was saved on aboutToQuit. Work still running on the
+    // pool (an import, a library load) gets a short grace and is then left
+    // behind: the destructors would wait for it without limit.
+    if (!QThreadPool::globalInstance()->waitForDone(exitGraceMilliseconds)) {
+        qCWarning(lcApp) << "Leaving with background work still running";
+        std::_Exit(code);
+    }
+    return code;
 }

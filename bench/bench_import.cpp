@@ -135,8 +135,8 @@ BENCHMARK(BM_RtfToText)->Unit(benchmark::kMicrosecond);
 
 void BM_PdfText(benchmark::State &state)
 {
-    const QString path = qEnvironmentVariable("ORAVEL_BENCH_PDF");
-    auto document = PdfDocument::open(path);
+    QFile file(qEnvironmentVariable("ORAVEL_BENCH_PDF"));
+    auto document = PdfDocument::open(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
     if (!document) {
         state.SkipWithError("set ORAVEL_BENCH_PDF to a PDF file");
         return;

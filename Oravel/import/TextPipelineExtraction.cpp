@@ -17,10 +17,7 @@
 #include "platform/rtf/RtfReader.h"
 
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QtConcurrent>
 
 namespace oravel::TextPipeline {
@@ -61,7 +58,10 @@ Extracted fromConverted(const QString &title, ConvertedText converted)
 
 ImportResult<Extracted> extractPdf(const QString &path, const QString &title)
 {
-    const auto document = PdfDocument::open(path);
+    const auto bytes = readBytes(path);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    const auto document = PdfDocument::open(*bytes);
     if (!document) {
         return std::unexpected(FileImportError::of(document.error() == PdfDocument::OpenError::locked
                 ? FileImportError::Kind::passwordProtectedPDF
@@ -130,13 +130,6 @@ ImportResult<Extracted> extractByExtension(const QUrl &url, const QString &exten
     return Extracted { title, std::move(*text), {} };
 }
 
-// Qt reports an HTTP error status as an error of the reply; here a page of any status is read.
-bool isStatusError(QNetworkReply::NetworkError error)
-{
-    const int code = int(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
-}
-
 } // namespace
 
 ImportResult<Extracted> extractFile(const QUrl &url)
@@ -146,19 +139,15 @@ ImportResult<Extracted> extractFile(const QUrl &url)
     return extractByExtension(url, ImportableFileTypes::lowercasedExtension(url), titleOf(url));
 }
 
-QCoro::Task<ImportResult<Extracted>> extractWebPage(QUrl url, std::chrono::milliseconds inactivityTimeout)
+QCoro::Task<ImportResult<Extracted>> extractWebPage(QUrl url, WebPageLimits limits)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme != "http"_L1 && scheme != "https"_L1)
         co_return std::unexpected(DescribedError { u"Protocol \"%1\" is unknown"_s.arg(url.scheme()) });
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(int(inactivityTimeout.count()));
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    co_await reply.get();
-    if (reply->error() != QNetworkReply::NoError && !isStatusError(reply->error()))
-        co_return std::unexpected(DescribedError { reply->errorString() });
-    const QByteArray body = reply->readAll();
+    const auto loaded = co_await loadWebPageBody(url, limits);
+    if (!loaded)
+        co_return std::unexpected(loaded.error());
+    const QByteArray body = loaded->bytes;
     const QString title = url.host().isEmpty() ? u"Web page"_s : url.host();
     QFuture<ConvertedText> conversion = QtConcurrent::run(
         [body, url] { return htmlToText(strictUtf8(body).value_or(QString()), std::nullopt, url); });

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace oravel;
 using namespace oravel::TextPipeline;
 using Kind = FileImportError::Kind;
@@ -53,6 +55,18 @@ TEST_F(ExtractionTest, textFiles)
 
     EXPECT_EQ(sentenceOf(extractFile(write(QStringLiteral("latin.txt"), "caf\xe9"))),
         FileImportError::userMessage(SystemError::of(FileErrorCode::readInapplicableStringEncoding)));
+}
+
+// A pipe named like a document would block a reader that opened it plainly,
+// for ever; every kind refuses it at once.
+TEST_F(ExtractionTest, pipesOfEveryKindAreRefusedWithoutBlocking)
+{
+    for (const char *name : {"x.pdf", "x.txt", "x.html", "x.md", "x.rtf", "x.docx", "x.png"}) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const auto result = extractFile(QUrl::fromLocalFile(path));
+        EXPECT_FALSE(result) << name;
+    }
 }
 
 TEST_F(ExtractionTest, pdfFiles)
@@ -181,7 +195,7 @@ TEST(ExtractWebPage, transportFailures)
     stalled.end = Response::End::stall;
     server.enqueue("/stall", stalled);
     const auto timedOut = oravel::test::await(extractWebPage(
-        server.baseUrl().resolved(QUrl(QStringLiteral("/stall"))), std::chrono::milliseconds(300)));
+        server.baseUrl().resolved(QUrl(QStringLiteral("/stall"))), {.inactivity = std::chrono::milliseconds(300)}));
     ASSERT_FALSE(timedOut);
     EXPECT_TRUE(std::holds_alternative<DescribedError>(timedOut.error().error));
 
@@ -189,6 +203,61 @@ TEST(ExtractWebPage, transportFailures)
     ASSERT_FALSE(fileUrl);
     EXPECT_EQ(FileImportError::userMessage(fileUrl.error()), QStringLiteral("Protocol \"file\" is unknown"));
 }
+
+struct PageLimitCase {
+    const char *name;
+    Response response;
+    TextPipeline::WebPageLimits limits;
+    const char *sentence;
+};
+
+void PrintTo(const PageLimitCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+Response endless(Response response)
+{
+    response.end = Response::End::stall;
+    return response;
+}
+
+// One byte every 50 ms: the inactivity time-out never fires.
+Response drip()
+{
+    Response response = Response::withBody(200, "text/html", "<p>");
+    for (int i = 0; i < 400; ++i)
+        response.body.append({"x", std::chrono::milliseconds(50)});
+    return response;
+}
+
+class ExtractWebPageLimits : public testing::TestWithParam<PageLimitCase> {};
+
+TEST_P(ExtractWebPageLimits, LoadIsGivenUpWithItsSentence)
+{
+    const PageLimitCase &row = GetParam();
+    oravel::test::ScriptedHttpServer server;
+    server.enqueue("/page", row.response);
+    const auto result
+        = oravel::test::await(extractWebPage(server.baseUrl().resolved(QUrl(QStringLiteral("/page"))), row.limits));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(FileImportError::userMessage(result.error()), QString::fromUtf8(row.sentence));
+}
+
+using std::chrono::milliseconds;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ExtractWebPageLimits,
+    testing::Values(
+        PageLimitCase{"BodyPastTheLimit", Response::withBody(200, "text/html", QByteArray(5000, 'a')),
+                      {.bodyBytes = 1000},
+                      "This web page is too large. The page-size limit is 25 MB. Try a shorter page."},
+        PageLimitCase{"EndlessBodyPastTheLimit", endless(Response::withBody(200, "text/html", QByteArray(5000, 'a'))),
+                      {.bodyBytes = 1000},
+                      "This web page is too large. The page-size limit is 25 MB. Try a shorter page."},
+        PageLimitCase{"SlowDrip", drip(), {.inactivity = milliseconds(1000), .deadline = milliseconds(3000)},
+                      "This web page took longer than 3 seconds to load. Try again later."}),
+    [](const testing::TestParamInfo<PageLimitCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace oravel;
@@ -9,9 +10,10 @@ using namespace oravel::TextPipeline;
 
 namespace {
 
-QString fixture(const char *name)
+QByteArray fixture(const char *name)
 {
-    return QStringLiteral(ORAVEL_TEST_DATA "/import/") + QString::fromUtf8(name);
+    QFile file(QStringLiteral(ORAVEL_TEST_DATA "/import/") + QString::fromUtf8(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString textOf(const char *name)
@@ -58,7 +60,7 @@ TEST(PdfText, openErrors)
 {
     EXPECT_EQ(PdfDocument::open(fixture("locked.pdf")).error(), PdfDocument::OpenError::locked);
     EXPECT_EQ(PdfDocument::open(fixture("damaged.pdf")).error(), PdfDocument::OpenError::unreadable);
-    EXPECT_EQ(PdfDocument::open(fixture("missing.pdf")).error(), PdfDocument::OpenError::unreadable);
+    EXPECT_EQ(PdfDocument::open(QByteArray()).error(), PdfDocument::OpenError::unreadable);
 }
 
 TEST(PdfText, bandLineKeys)

@@ -19,24 +19,24 @@ void silencePoppler()
 
 } // namespace
 
-PdfDocument::PdfDocument(std::unique_ptr<Poppler::Document> document, QString path)
+PdfDocument::PdfDocument(std::unique_ptr<Poppler::Document> document, QByteArray data)
     : document(std::move(document))
-    , path(std::move(path))
+    , data(std::move(data))
 {
 }
 PdfDocument::PdfDocument(PdfDocument &&) noexcept = default;
 PdfDocument &PdfDocument::operator=(PdfDocument &&) noexcept = default;
 PdfDocument::~PdfDocument() = default;
 
-std::expected<PdfDocument, PdfDocument::OpenError> PdfDocument::open(const QString &path)
+std::expected<PdfDocument, PdfDocument::OpenError> PdfDocument::open(const QByteArray &data)
 {
     silencePoppler();
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(data);
     if (!document)
         return std::unexpected(OpenError::unreadable);
     if (document->isLocked())
         return std::unexpected(OpenError::locked);
-    return PdfDocument(std::move(document), path);
+    return PdfDocument(std::move(document), data);
 }
 
 int PdfDocument::pageCount() const
@@ -85,11 +85,11 @@ QList<PdfPageText> PdfDocument::allPagesText() const
     QList<QFuture<QList<std::optional<PdfPageText>>>> chunks;
     QThreadPool &pool = *QThreadPool::globalInstance();
     const int workers = std::min(maximumWorkers, std::max(1, pool.maxThreadCount()));
-    // Each worker opens the file again: a poppler document is used by one thread only.
+    // Each worker opens the bytes again: a poppler document is used by one thread only.
     for (int first = pagesPerChunk; first < count; first += std::max(pagesPerChunk, count / workers)) {
         const int end = std::min(count, first + std::max(pagesPerChunk, count / workers));
-        chunks.append(QtConcurrent::run(&pool, [path = path, first, end] {
-            const std::unique_ptr<Poppler::Document> copy = Poppler::Document::load(path);
+        chunks.append(QtConcurrent::run(&pool, [data = data, first, end] {
+            const std::unique_ptr<Poppler::Document> copy = Poppler::Document::loadFromData(data);
             return copy && !copy->isLocked() ? textOfPages(*copy, first, end)
                                              : QList<std::optional<PdfPageText>>(end - first);
         }));

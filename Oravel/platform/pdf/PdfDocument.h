@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -27,12 +28,14 @@ struct PdfPageText {
     QList<PdfWord> words;
 };
 
-// A PDF document opened from a file, over poppler. Not thread-safe: one thread uses it.
+// A PDF document opened from the bytes of a file, over poppler (which is never given
+// the file itself, so a pipe in its place cannot block it). Not thread-safe: one thread
+// uses it.
 class PdfDocument {
 public:
     enum class OpenError { unreadable, locked };
 
-    static std::expected<PdfDocument, OpenError> open(const QString &path);
+    static std::expected<PdfDocument, OpenError> open(const QByteArray &data);
 
     PdfDocument(PdfDocument &&) noexcept;
     PdfDocument &operator=(PdfDocument &&) noexcept;
@@ -42,13 +45,13 @@ public:
     // The words of one page; nothing when the page cannot be had.
     [[nodiscard]] std::optional<PdfPageText> pageText(int index) const;
     // The words of every page, in page order, pages that cannot be had left out. Long documents
-    // are read by a few worker threads, each with a document of its own opened from the same file.
+    // are read by a few worker threads, each with a document of its own opened from the same bytes.
     [[nodiscard]] QList<PdfPageText> allPagesText() const;
 
 private:
-    PdfDocument(std::unique_ptr<Poppler::Document> document, QString path);
+    PdfDocument(std::unique_ptr<Poppler::Document> document, QByteArray data);
     std::unique_ptr<Poppler::Document> document;
-    QString path;
+    QByteArray data;
 };
 
 } // namespace oravel
