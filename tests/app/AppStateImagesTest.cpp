@@ -275,6 +275,48 @@ TEST_F(AppStateImagesTest, OfflineOrABridgeableFailureSwitchesToTheSystemVoiceAn
     }
 }
 
+TEST_F(AppStateImagesTest, WithEnhanceOffImagesAreOnlyRecognised)
+{
+    state->setInterpreterOn(false);
+    const ListeningSession reading = imageReading();
+    store.save(reading);
+    ASSERT_TRUE(resolveStored(reading));
+    const auto saved = stored(reading.id);
+    EXPECT_NE(imageSentence(saved, "image-2")->text, cue);
+    EXPECT_EQ(imageSentence(saved, "image-1")->text, cue);
+    EXPECT_EQ(imageSentence(saved, "image-3")->text, cue);
+    for (const auto &request : server.requests())
+        EXPECT_TRUE(request.path == "/v1/capabilities") << request.path.toStdString();
+    EXPECT_FALSE(state->fallbackActive());
+}
+
+TEST_F(AppStateImagesTest, AReadingHeldForSignInIsUpdatedAndStaysHeld)
+{
+    const ListeningSession reading = imageReading();
+    store.save(reading);
+    state->routeStartError(BackendError::of(BackendError::Kind::accountRequired), reading);
+    ASSERT_EQ(state->pendingSessionAfterGate(), reading);
+    state->applyImageResolution(Resolution::cloudSummary(QStringLiteral("Image: A chart.")), reading.id,
+                                QStringLiteral("image-1"));
+    for (const auto &copy : {state->pendingSessionAfterGate(), stored(reading.id)})
+        EXPECT_EQ(imageSentence(copy, "image-1")->text, QStringLiteral("Image: A chart."));
+    EXPECT_FALSE(state->player().session());
+}
+
+TEST_F(AppStateImagesTest, AFailureTheSystemVoiceCannotBridgeHoldsTheReading)
+{
+    settings->remove(QStringLiteral("cloudProcessingConsentV1"));
+    const ListeningSession reading = imageReading();
+    ASSERT_TRUE(resolveStored(reading));
+    EXPECT_EQ(state->statusMessage(), QStringLiteral("Review and accept the cloud processing terms to continue."));
+    EXPECT_TRUE(state->showCloudProcessingConsent());
+    ASSERT_TRUE(state->pendingCloudSession());
+    EXPECT_EQ(state->pendingCloudSession()->id, reading.id);
+    EXPECT_FALSE(state->fallbackActive());
+    // The task ended at the check: nothing was recognised.
+    EXPECT_EQ(imageSentence(stored(reading.id), "image-2")->text, cue);
+}
+
 TEST_F(AppStateImagesTest, OfflineProbeAnswersOnlineAfterTwoSeconds)
 {
     const struct {
