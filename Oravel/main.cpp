@@ -2,6 +2,8 @@
 #include "accounts/SecretServiceKeychain.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "app/LaunchRequest.h"
+#include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "app/TrayIcon.h"
 #include "model/LocalStore.h"
@@ -16,6 +18,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QMimeData>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QThreadPool>
@@ -28,6 +32,45 @@ using namespace oravel;
 namespace {
 
 constexpr int exitGraceMilliseconds = 2000;
+
+// The primary selection where the desktop has one and it holds something,
+// otherwise the clipboard.
+SelectionItems currentSelection()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection()) {
+        const QMimeData *selection = clipboard->mimeData(QClipboard::Selection);
+        if (selection && !selection->formats().isEmpty())
+            return selectionItems(selection);
+    }
+    return selectionItems(clipboard->mimeData(QClipboard::Clipboard));
+}
+
+// Hands this start's request to the running instance; the exit code.
+int handOver(const QDBusConnection &bus, const LaunchRequest &request)
+{
+    std::optional<QString> error;
+    if (request.readSelection)
+        error = SingleInstance::callReadSelection(bus, currentSelection());
+    if (!error && !request.uris.isEmpty())
+        error = SingleInstance::callOpen(bus, request.uris, SingleInstance::platformDataFromEnvironment());
+    if (!error && !request.readSelection && request.uris.isEmpty())
+        error = SingleInstance::callActivate(bus, SingleInstance::platformDataFromEnvironment());
+    if (!error)
+        return 0;
+    qCWarning(lcApp).noquote() << *error;
+    return 1;
+}
+
+void bringForward(QWindow *window, const QString &activationToken)
+{
+    // The Wayland platform takes the token from here when it activates.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
 
 } // namespace
 
@@ -43,6 +86,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(ORAVEL_VERSION));
     app.setProperty("buildNumber", QStringLiteral(ORAVEL_BUILD_NUMBER));
 
+    const LaunchRequest request = LaunchRequest::parse(QCoreApplication::arguments().mid(1), QDir::currentPath());
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (SingleInstance::isRunning(bus))
+        return handOver(bus, request);
+
     // The keychain is read before any view exists, so the account is known
     // when the first window is built.
     SecretServiceKeychain keychain(QLatin1String(AuthStore::service));
@@ -51,6 +99,24 @@ int main(int argc, char *argv[])
         [] { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); },
         &BackendClientPlayback::make});
     AppDelegate delegate(state);
+    SingleInstance instance(bus);
+    instance.setSelectionHandler(
+        [&delegate](const SelectionItems &items) { return delegate.handleServiceRequest(items); });
+    QObject::connect(&instance, &SingleInstance::openRequested, &delegate, &AppDelegate::openURLs);
+    QObject::connect(&instance, &SingleInstance::actionRequested, &state, [&state](const QString &name) {
+        if (name == QLatin1String("read-clipboard"))
+            state.readClipboard();
+    });
+    switch (instance.claim()) {
+    case SingleInstance::Claim::owned:
+        break;
+    case SingleInstance::Claim::elsewhere:
+        // Another start took the name a moment ago.
+        return handOver(bus, request);
+    case SingleInstance::Claim::noBus:
+        qCInfo(lcApp) << "No session bus: this instance runs alone";
+        break;
+    }
 
     DesktopAppearance appearance;
     appearance.connectToPortal();
@@ -71,6 +137,10 @@ int main(int argc, char *argv[])
     if (mainWindow) {
         QObject::connect(&tray, &TrayIcon::aboutRequested, mainWindow,
                          [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openAbout"); });
+        QObject::connect(&instance, &SingleInstance::activationRequested, mainWindow,
+                         [mainWindow](const QString &token) { bringForward(mainWindow, token); });
+        QObject::connect(&delegate, &AppDelegate::activationRequested, mainWindow,
+                         [mainWindow] { bringForward(mainWindow, {}); });
     }
     tray.show();
 
@@ -79,7 +149,11 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
 
     delegate.applicationDidFinishLaunching(mainWindow);
-    delegate.openURLs(QCoreApplication::arguments().mid(1));
+    delegate.openURLs(request.uris);
+    if (request.readSelection) {
+        if (const std::optional<QString> refusal = delegate.handleServiceRequest(currentSelection()))
+            state.setStatusMessage(refusal);
+    }
     const int code = QApplication::exec();
     // What is kept at exit was saved on aboutToQuit. Work still running on the
     // pool (an import, a library load) gets a short grace and is then left

@@ -1,13 +1,52 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppState.h"
+#include "app/ServiceSelection.h"
 #include "platform/Logging.h"
+#include "shared/handoff/ShareHandoffLog.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWindow>
 
 namespace oravel {
+
+namespace {
+
+const QString ownScheme = QStringLiteral("oravel:");
+
+// The host as written: QUrl lower-cases it, and hosts are compared exactly.
+// Anything in the authority besides a lower-case host (user, port, capitals)
+// makes it match no host.
+QString writtenHost(const QString &raw, const QUrl &url)
+{
+    const QString prefix = ownScheme + QStringLiteral("//");
+    if (!raw.startsWith(prefix))
+        return {};
+    const qsizetype start = prefix.size();
+    qsizetype end = start;
+    while (end < raw.size() && !QStringView(u"/?#").contains(raw.at(end)))
+        ++end;
+    const QString authority = raw.mid(start, end - start);
+    return authority == url.host() ? authority : QString();
+}
+
+// The first item of that name; none when it is missing or written without "=".
+std::optional<QString> firstQueryValue(const QUrlQuery &query, const QString &name)
+{
+    if (!query.hasQueryItem(name))
+        return std::nullopt;
+    const QString value = query.queryItemValue(name, QUrl::FullyDecoded);
+    if (value.isNull())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
 
 AppDelegate::AppDelegate(AppState &state, QObject *parent)
     : QObject(parent)
@@ -15,7 +54,10 @@ AppDelegate::AppDelegate(AppState &state, QObject *parent)
 {
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    delete m_finderPanel.data();
+}
 
 void AppDelegate::applicationDidFinishLaunching(QWindow *mainWindow)
 {
@@ -30,19 +72,126 @@ void AppDelegate::applicationDidFinishLaunching(QWindow *mainWindow)
         [state = &m_state] { state->readClipboard(); });
 }
 
-void AppDelegate::openURLs(const QStringList &arguments)
+void AppDelegate::openURLs(const QStringList &uris)
 {
-    for (const QString &argument : arguments) {
-        QTimer::singleShot(0, &m_state, [state = &m_state, argument] {
-            // The program's own scheme is compared as written (QUrl would
-            // lower-case it); its hand-offs arrive with the extensions.
-            if (argument.startsWith(QLatin1String("oravel:"))) {
-                qCInfo(lcApp) << "Hand-off URLs are not read yet";
+    for (const QString &uri : uris) {
+        QTimer::singleShot(0, this, [this, uri] {
+            if (uri.startsWith(ownScheme)) {
+                handleSchemeURL(uri);
                 return;
             }
-            state->openFile(QUrl::fromUserInput(argument, QDir::currentPath(), QUrl::AssumeLocalFile));
+            const QUrl url(uri, QUrl::TolerantMode);
+            if (url.isValid() && url.isLocalFile()) {
+                m_state.openFile(url);
+                return;
+            }
+            // Only the scheme: the rest may carry what is nobody's business here.
+            qCInfo(lcApp) << "Dropped a handed-over URL with the scheme" << url.scheme();
         });
     }
+}
+
+void AppDelegate::handleSchemeURL(const QString &raw)
+{
+    if (!raw.startsWith(ownScheme))
+        return;
+    const QUrl url(raw, QUrl::StrictMode);
+    if (!url.isValid())
+        return;
+    const QString host = writtenHost(raw, url);
+    const QUrlQuery query(url);
+    if (host == QLatin1String("finder"))
+        handleFinderURL(query);
+    else if (host == QLatin1String("play"))
+        handlePlayURL(query);
+    // "auth": the sign-in callback. Its code is a secret: it is not logged,
+    // and until sign-in takes it the URL is dropped here.
+}
+
+void AppDelegate::handlePlayURL(const QUrlQuery &query)
+{
+    const std::optional<QString> inbox = firstQueryValue(query, QStringLiteral("inbox"));
+    if (!inbox)
+        return;
+    ShareHandoffLog::log(ShareHandoffPhase::schemeReceived);
+    qCInfo(lcApp) << "Hand-off inbox items are not read yet";
+    Q_EMIT activationRequested();
+}
+
+void AppDelegate::handleFinderURL(const QUrlQuery &query)
+{
+    const std::optional<QString> path = firstQueryValue(query, QStringLiteral("path"));
+    const bool hasPath = path && !path->isEmpty();
+    if (hasPath && !path->startsWith(QLatin1Char('/')))
+        return;
+    m_state.homePlayback().pending = false;
+    ShareHandoffLog::log(ShareHandoffPhase::finderSchemeReceived);
+    const bool reveal = !m_finderPanel.isNull();
+    if (!reveal) {
+        m_finderPanel = new QFileDialog;
+        m_finderPanel->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_finderPanel->setFileMode(QFileDialog::ExistingFile);
+        m_finderPanel->setAcceptMode(QFileDialog::AcceptOpen);
+        m_finderPanel->setWindowTitle(QStringLiteral("Choose the file to read."));
+        m_finderPanel->setLabelText(QFileDialog::Accept, QStringLiteral("Read"));
+        connect(m_finderPanel, &QFileDialog::finished, this, [this, panel = m_finderPanel.data()](int result) {
+            // Handled in its own turn, as the dialog's own work finishes first.
+            QTimer::singleShot(0, this, [this, panel, result] { finishFinderPanel(panel, result); });
+        });
+    }
+    pointFinderPanel(hasPath ? path : std::nullopt);
+    m_finderPanel->show();
+    m_finderPanel->raise();
+    m_finderPanel->activateWindow();
+    Q_EMIT activationRequested();
+    ShareHandoffLog::log(reveal ? ShareHandoffPhase::finderPermissionRevealed
+                                : ShareHandoffPhase::finderPermissionPresented);
+}
+
+// The path came from outside: it only preselects the file, and one that
+// names no regular file leaves the dialog in the home folder.
+void AppDelegate::pointFinderPanel(const std::optional<QString> &path)
+{
+    if (!path)
+        return;
+    const QFileInfo file(*path);
+    if (!file.isFile()) {
+        m_finderPanel->setDirectory(QDir::homePath());
+        m_finderPanel->selectFile(QString());
+        return;
+    }
+    m_finderPanel->setDirectory(file.absolutePath());
+    m_finderPanel->selectFile(file.fileName());
+}
+
+void AppDelegate::finishFinderPanel(QFileDialog *panel, int result)
+{
+    if (m_finderPanel != panel)
+        return;
+    m_finderPanel = nullptr;
+    panel->deleteLater();
+    const QList<QUrl> chosen = panel->selectedUrls();
+    if (result == QDialog::Accepted && !chosen.isEmpty() && chosen.first().isLocalFile()) {
+        ShareHandoffLog::log(ShareHandoffPhase::finderFileSelected);
+        m_state.openFile(chosen.first());
+        return;
+    }
+    ShareHandoffLog::log(ShareHandoffPhase::finderPermissionCancelled);
+}
+
+std::optional<QString> AppDelegate::handleServiceRequest(const SelectionItems &items)
+{
+    const std::unique_ptr<QMimeData> data = selectionMimeData(items);
+    const std::optional<ServiceSelection> selection = data ? ServiceSelection::read(*data) : std::nullopt;
+    if (!selection)
+        return QString::fromLatin1(ServiceSelection::nothingReadable);
+    QTimer::singleShot(0, &m_state, [state = &m_state, selection = *selection] {
+        if (selection.kind == ServiceSelection::Kind::file)
+            state->openFile(selection.url);
+        else
+            state->startReading(selection.text, QStringLiteral("Selection"));
+    });
+    return std::nullopt;
 }
 
 void AppDelegate::applicationWillTerminate()

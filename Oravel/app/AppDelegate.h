@@ -1,12 +1,18 @@
 #pragma once
 
 #include "app/PasteKeyMonitor.h"
+#include "app/SelectionItem.h"
 
+#include <QFileDialog>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
+
+class QUrlQuery;
 class QWindow;
 
 namespace oravel {
@@ -14,7 +20,8 @@ namespace oravel {
 class AppState;
 
 // The application's lifecycle around the one central state: launch work,
-// URLs handed to the program, Ctrl+V in the main window and termination.
+// URLs handed to the program, Ctrl+V in the main window, the tray menu's
+// actions, Read Selection and termination.
 class AppDelegate : public QObject {
     Q_OBJECT
 
@@ -24,15 +31,34 @@ public:
 
     // Queues the central state's launch work and watches the main window for Ctrl+V.
     void applicationDidFinishLaunching(QWindow *mainWindow);
-    // Each URL or path given to the program in its own main-thread task, in
-    // the order given.
-    void openURLs(const QStringList &arguments);
+    // Each URI handed to the program in its own main-thread task, in the
+    // order given: file URIs are opened, "oravel:" URLs go to
+    // handleSchemeURL, anything else is dropped.
+    void openURLs(const QStringList &uris);
+    // The program's own URLs: "oravel://play?inbox=<id>", "oravel://finder?path=<file>"
+    // and the sign-in callback. Scheme and host are compared as written.
+    void handleSchemeURL(const QString &url);
+    // The open dialog of a file-manager hand-off while it waits for the user.
+    [[nodiscard]] QFileDialog *finderPanel() const { return m_finderPanel; }
+    // Read Selection: queues a reading of the selection, or answers the
+    // sentence for a selection with nothing readable in it (or too large).
+    [[nodiscard]] std::optional<QString> handleServiceRequest(const SelectionItems &selection);
     // Stops the key monitor and saves the position of the current reading.
     void applicationWillTerminate();
 
+Q_SIGNALS:
+    // The program should come to the front and take the focus.
+    void activationRequested();
+
 private:
+    void handleFinderURL(const QUrlQuery &query);
+    void handlePlayURL(const QUrlQuery &query);
+    void pointFinderPanel(const std::optional<QString> &path);
+    void finishFinderPanel(QFileDialog *panel, int result);
+
     AppState &m_state;
     std::unique_ptr<PasteKeyMonitor> m_pasteMonitor;
+    QPointer<QFileDialog> m_finderPanel;
 };
 
 } // namespace oravel

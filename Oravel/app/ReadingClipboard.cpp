@@ -10,9 +10,14 @@ namespace {
 const QString uriListType = QStringLiteral("text/uri-list");
 const QString gnomeCopiedFilesType = QStringLiteral("x-special/gnome-copied-files");
 
-// The URL entries as written: QUrl lower-cases the scheme, and the link rule
-// compares it as written.
-QStringList rawUrlEntries(const QMimeData &data)
+bool isWebLink(const QString &raw)
+{
+    return raw.startsWith(QLatin1String("https:")) || raw.startsWith(QLatin1String("http:"));
+}
+
+} // namespace
+
+QStringList ReadingClipboard::urlEntries(const QMimeData &data)
 {
     QStringList entries;
     const auto addLines = [&entries](const QByteArray &bytes, bool skipVerb) {
@@ -32,18 +37,11 @@ QStringList rawUrlEntries(const QMimeData &data)
     return entries;
 }
 
-bool isWebLink(const QString &raw)
-{
-    return raw.startsWith(QLatin1String("https:")) || raw.startsWith(QLatin1String("http:"));
-}
-
-} // namespace
-
 std::optional<ReadingClipboard> ReadingClipboard::read(const QMimeData *data)
 {
     if (!data)
         return std::nullopt;
-    const QStringList entries = rawUrlEntries(*data);
+    const QStringList entries = urlEntries(*data);
     for (const QString &raw : entries) {
         const QUrl url(raw, QUrl::StrictMode);
         if (url.isValid() && url.isLocalFile())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -25,6 +26,9 @@ struct ReadingClipboard {
     // A file entry first, then an http or https link, then non-blank text
     // (returned as it was, blanks kept).
     [[nodiscard]] static std::optional<ReadingClipboard> read(const QMimeData *data);
+    // The URL entries of the data's URI list (and of a copied-files entry),
+    // as written: QUrl would lower-case their schemes.
+    [[nodiscard]] static QStringList urlEntries(const QMimeData &data);
 
     friend bool operator==(const ReadingClipboard &, const ReadingClipboard &) = default;
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace oravel::test {
@@ -49,14 +50,19 @@ TEST_F(AppDelegateTest, LaunchQueuesTheStartAndCtrlVReadsTheClipboard)
     EXPECT_FALSE(state->statusMessage());
 }
 
-TEST_F(AppDelegateTest, OpenedPathsBecomeFileImportsAndOwnSchemeURLsWait)
+TEST_F(AppDelegateTest, OpenedURIsGoInOrderToTheSchemeHandlerOrTheFileImport)
 {
     const QString path = dir.filePath(QStringLiteral("ORAVEL-notes.epub"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    delegate->openURLs({QStringLiteral("oravel://play?inbox=1"), path});
+    QSignalSpy activations(delegate.get(), &AppDelegate::activationRequested);
+    delegate->openURLs({QStringLiteral("https://example.com/x.epub"), QStringLiteral("oravel://play?inbox=1"),
+                        QUrl::fromLocalFile(path).toString()});
+    // Each in its own turn.
+    EXPECT_TRUE(activations.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([this] { return state->statusMessage().has_value(); }, 5000));
+    EXPECT_EQ(activations.size(), 1);
     EXPECT_TRUE(state->statusMessage()->startsWith(QStringLiteral(".EPUB")));
 }
 
