@@ -93,7 +93,7 @@ int main(int argc, char *argv[])
 
     // The keychain is read before any view exists, so the account is known
     // when the first window is built.
-    SecretServiceKeychain keychain(QLatin1String(AuthStore::service));
+    SecretServiceKeychain keychain{QLatin1String(AuthStore::service)};
     AppState state(AppState::Environment{
         SettingsStore::shared(), keychain, LocalStore::shared(), makeSystemPlaybackServices(),
         [] { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); },

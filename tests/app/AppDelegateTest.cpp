@@ -1,6 +1,4 @@
-#include "AppStateFixture.h"
-
-#include "app/AppDelegate.h"
+#include "AppDelegateFixture.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -11,17 +9,7 @@
 namespace oravel::test {
 namespace {
 
-class AppDelegateTest : public AppStateFixture {
-protected:
-    void SetUp() override
-    {
-        makeState();
-        delegate = std::make_unique<AppDelegate>(*state);
-    }
-    void TearDown() override { delegate.reset(); }
-
-    std::unique_ptr<AppDelegate> delegate;
-};
+using AppDelegateTest = AppDelegateFixture;
 
 TEST_F(AppDelegateTest, LaunchQueuesTheStartAndCtrlVReadsTheClipboard)
 {

@@ -1,6 +1,5 @@
-#include "AppStateFixture.h"
+#include "AppDelegateFixture.h"
 
-#include "app/AppDelegate.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -14,19 +13,16 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class SchemeURLTest : public AppStateFixture {
+class SchemeURLTest : public AppDelegateFixture {
 protected:
     void SetUp() override
     {
-        makeState();
-        delegate = std::make_unique<AppDelegate>(*state);
+        AppDelegateFixture::SetUp();
         file = dir.filePath(u"Weekend plans.txt"_s);
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("Pack the tent.");
     }
-    void TearDown() override { delegate.reset(); }
-
     // The URL with the fixture file's percent-encoded path put in for FILE.
     QString withFile(QString url) const
     {
@@ -35,7 +31,6 @@ protected:
 
     QString file;
     LogCapture phases{"app.oravel.mac.ShareHandoff"};
-    std::unique_ptr<AppDelegate> delegate;
 };
 
 struct SchemeCase {
@@ -86,8 +81,7 @@ TEST_F(SchemeURLTest, UrlFormsReachTheirHandlers)
     };
     for (const SchemeCase &c : cases) {
         SCOPED_TRACE(c.name);
-        makeState();
-        delegate = std::make_unique<AppDelegate>(*state);
+        remake();
         phases.clear();
         QSignalSpy activations(delegate.get(), &AppDelegate::activationRequested);
         delegate->handleSchemeURL(c.url);

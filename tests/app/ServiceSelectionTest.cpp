@@ -1,6 +1,5 @@
-#include "AppStateFixture.h"
+#include "AppDelegateFixture.h"
 
-#include "app/AppDelegate.h"
 #include "app/ServiceSelection.h"
 #include "import/HtmlToText.h"
 
@@ -65,17 +64,7 @@ TEST(ServiceSelection, ReadsTheRichestReadableFormat)
     }
 }
 
-class ReadSelectionTest : public AppStateFixture {
-protected:
-    void SetUp() override
-    {
-        makeState();
-        delegate = std::make_unique<AppDelegate>(*state);
-    }
-    void TearDown() override { delegate.reset(); }
-
-    std::unique_ptr<AppDelegate> delegate;
-};
+using ReadSelectionTest = AppDelegateFixture;
 
 TEST_F(ReadSelectionTest, NothingReadableAnswersTheSentenceAndStartsNothing)
 {
