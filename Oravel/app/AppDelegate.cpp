@@ -114,7 +114,7 @@ void AppDelegate::handlePlayURL(const QUrlQuery &query)
     if (!inbox)
         return;
     ShareHandoffLog::log(ShareHandoffPhase::schemeReceived);
-    qCInfo(lcApp) << "Hand-off inbox items are not read yet";
+    m_state.consumeInbox(*inbox);
     Q_EMIT activationRequested();
 }
 

@@ -1,6 +1,6 @@
 #include "AppDelegateFixture.h"
 
-#include "support/LogCapture.h"
+#include "shared/handoff/ShareHandoffLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +30,27 @@ protected:
     }
 
     QString file;
-    LogCapture phases{"app.oravel.mac.ShareHandoff"};
+    // The logged phases, as "phase=<name>".
+    struct Phases {
+        Phases()
+        {
+            ShareHandoffLog::setObserver([this](ShareHandoffPhase phase, const QString &itemID) {
+                const std::string_view text = name(phase);
+                logged.append(u"phase="_s + QString::fromLatin1(text.data(), qsizetype(text.size())));
+                if (phase == ShareHandoffPhase::inboxRequested)
+                    requestedID = itemID;
+            });
+        }
+        ~Phases() { ShareHandoffLog::setObserver({}); }
+        [[nodiscard]] const QStringList &messages() const { return logged; }
+        void clear()
+        {
+            logged.clear();
+            requestedID.clear();
+        }
+        QStringList logged;
+        QString requestedID; // as the inbox logs it: a UUID, or nothing
+    } phases;
 };
 
 struct SchemeCase {
@@ -47,11 +67,15 @@ TEST_F(SchemeURLTest, UrlFormsReachTheirHandlers)
 {
     const QString folder = QDir(dir.path()).absolutePath();
     const QString home = QDir::homePath();
+    // The id reaches the inbox, which has no such item.
+    const QStringList consumed{u"phase=schemeReceived"_s, u"phase=inboxRequested"_s, u"phase=inboxMissing"_s};
     const QList<SchemeCase> cases = {
         {"play with an inbox id", u"oravel://play?inbox=4C7B2A1E-0000-4000-8000-000000000001"_s,
-         {u"phase=schemeReceived"_s}, true, false, {}},
-        {"play with an empty id passes it on", u"oravel://play?inbox="_s, {u"phase=schemeReceived"_s}, true,
-         false, {}},
+         consumed, true, false, {}},
+        {"play with an empty id passes it on", u"oravel://play?inbox="_s, consumed, true, false, {}},
+        {"play: the first id counts",
+         u"oravel://play?inbox=4C7B2A1E-0000-4000-8000-00000000000A&inbox=4C7B2A1E-0000-4000-8000-00000000000B"_s,
+         consumed, true, false, {}},
         {"play without an inbox", u"oravel://play"_s, {}, false, false, {}},
         {"play with an inbox item but no value", u"oravel://play?inbox&x=1"_s, {}, false, false, {}},
         {"finder with a path", withFile(u"oravel://finder?path=FILE"_s),
@@ -86,6 +110,9 @@ TEST_F(SchemeURLTest, UrlFormsReachTheirHandlers)
         QSignalSpy activations(delegate.get(), &AppDelegate::activationRequested);
         delegate->handleSchemeURL(c.url);
         EXPECT_EQ(phases.messages(), c.phases);
+        if (const qsizetype at = c.url.indexOf(u"inbox="_s); at >= 0 && !phases.requestedID.isEmpty()) {
+            EXPECT_EQ(phases.requestedID, c.url.mid(at + 6, 36));
+        }
         EXPECT_EQ(activations.size() > 0, c.activated);
         EXPECT_EQ(state->homePlayback().pending, !c.claimsHome);
         QFileDialog *panel = delegate->finderPanel();
