@@ -12,14 +12,14 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// Runs on a private session bus (tests/scripts/session-bus), never on the
-// user's own.
+// Runs on a private session bus (tests/scripts/companion-session-bus), never
+// on the user's own.
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariable("ORAVEL_SESSION_BUS_TEST") != "1"_L1)
-            GTEST_SKIP() << "needs the private session bus of tests/scripts/session-bus";
+        if (qEnvironmentVariable("ORAVEL_SESSION_BUS") != "1"_L1)
+            GTEST_SKIP() << "needs the private session bus of tests/scripts/companion-session-bus";
     }
 
     static QDBusConnection connection(const QString &name)
