@@ -275,19 +275,33 @@ TEST_F(AppStateImagesTest, OfflineOrABridgeableFailureSwitchesToTheSystemVoiceAn
     }
 }
 
-TEST_F(AppStateImagesTest, WithEnhanceOffImagesAreOnlyRecognised)
+TEST_F(AppStateImagesTest, WithoutTheCloudImagesAreOnlyRecognised)
 {
-    state->setInterpreterOn(false);
-    const ListeningSession reading = imageReading();
-    store.save(reading);
-    ASSERT_TRUE(resolveStored(reading));
-    const auto saved = stored(reading.id);
-    EXPECT_NE(imageSentence(saved, "image-2")->text, cue);
-    EXPECT_EQ(imageSentence(saved, "image-1")->text, cue);
-    EXPECT_EQ(imageSentence(saved, "image-3")->text, cue);
-    for (const auto &request : server.requests())
-        EXPECT_TRUE(request.path == "/v1/capabilities") << request.path.toStdString();
-    EXPECT_FALSE(state->fallbackActive());
+    const struct {
+        const char *name;
+        std::function<void(AppState &)> setUp;
+        QList<QByteArray> requests;
+    } cases[] = {
+        // The availability check still runs; nothing is downloaded or described.
+        {"enhance off", [](AppState &s) { s.setInterpreterOn(false); }, {"/v1/capabilities"}},
+        // While the system voice reads, not even the check runs.
+        {"system voice reading", [](AppState &s) { s.enterServiceContinuityFallback(); }, {}},
+    };
+    for (const auto &c : cases) {
+        makeState();
+        c.setUp(*state);
+        const qsizetype before = server.requests().size();
+        const ListeningSession reading = imageReading();
+        ASSERT_TRUE(resolveStored(reading)) << c.name;
+        const auto saved = stored(reading.id);
+        EXPECT_NE(imageSentence(saved, "image-2")->text, cue) << c.name;
+        EXPECT_EQ(imageSentence(saved, "image-1")->text, cue) << c.name;
+        EXPECT_EQ(imageSentence(saved, "image-3")->text, cue) << c.name;
+        QList<QByteArray> paths;
+        for (const auto &request : server.requests().mid(before))
+            paths.append(request.path);
+        EXPECT_EQ(paths, c.requests) << c.name;
+    }
 }
 
 TEST_F(AppStateImagesTest, AReadingHeldForSignInIsUpdatedAndStaysHeld)
