@@ -3,26 +3,16 @@
 #include "ui/Theme.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace oravel {
 
 namespace {
 
-// What the transcript is drawn from: everything but the audio written during playback.
-auto drawnFields(const Sentence &s)
-{
-    return std::tie(s.id, s.text, s.spokenText, s.segmentIndex, s.slotID, s.slotKind, s.paragraphIndex,
-                    s.isParagraphStart, s.isHeading, s.transcriptBlock, s.transcriptRuns,
-                    s.hasGeneratedImageDescription);
-}
-
 bool drawsTheSame(const ListeningSession &a, const ListeningSession &b)
 {
-    const auto sameDrawing = [](const Sentence &x, const Sentence &y) { return drawnFields(x) == drawnFields(y); };
     return a.id == b.id && a.slots == b.slots
         && ((a.sentences.constData() == b.sentences.constData() && a.sentences.size() == b.sentences.size())
-            || std::ranges::equal(a.sentences, b.sentences, sameDrawing));
+            || std::ranges::equal(a.sentences, b.sentences, &TranscriptModel::drawsTheSame));
 }
 
 } // namespace

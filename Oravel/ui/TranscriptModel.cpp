@@ -4,6 +4,7 @@
 #include "ui/TranscriptText.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace oravel {
 
@@ -48,7 +49,20 @@ void sortTable(std::vector<std::pair<qint64, Value>> &table)
     std::ranges::stable_sort(table, {}, &std::pair<qint64, Value>::first);
 }
 
+// What the transcript is drawn from: everything but the audio written during playback.
+auto drawnFields(const Sentence &s)
+{
+    return std::tie(s.id, s.text, s.spokenText, s.segmentIndex, s.slotID, s.slotKind, s.paragraphIndex,
+                    s.isParagraphStart, s.isHeading, s.transcriptBlock, s.transcriptRuns,
+                    s.hasGeneratedImageDescription);
+}
+
 } // namespace
+
+bool TranscriptModel::drawsTheSame(const Sentence &a, const Sentence &b)
+{
+    return drawnFields(a) == drawnFields(b);
+}
 
 TranscriptModel::TranscriptModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -56,6 +70,36 @@ TranscriptModel::TranscriptModel(QObject *parent)
 }
 
 void TranscriptModel::setSession(const ListeningSession &session)
+{
+    if (!updateInPlace(session))
+        rebuild(session);
+}
+
+bool TranscriptModel::updateInPlace(const ListeningSession &session)
+{
+    // Same blocks and slots: only sentence texts changed (a rewritten or
+    // described slot). A reset would scroll the view back to its top.
+    if (session.id != m_session.id || session.sentences.size() != m_session.sentences.size()
+        || MarkdownTranscript::blocks(session) != m_blocks)
+        return false;
+    QList<PlaybackSlot> slots = effectiveSlots(session);
+    const auto sameSentences = [](const PlaybackSlot &a, const PlaybackSlot &b) {
+        return a.sentenceIndices == b.sentenceIndices;
+    };
+    if (!std::ranges::equal(slots, m_slots, sameSentences))
+        return false;
+    m_slots = std::move(slots);
+    const ListeningSession old = std::exchange(m_session, session);
+    for (int row = 0; row < m_blocks.size(); ++row) {
+        const MarkdownTranscript::Block &block = m_blocks[row];
+        if (!std::equal(old.sentences.begin() + block.first, old.sentences.begin() + block.first + block.count,
+                        m_session.sentences.begin() + block.first, &TranscriptModel::drawsTheSame))
+            Q_EMIT dataChanged(index(row), index(row), {RowsRole});
+    }
+    return true;
+}
+
+void TranscriptModel::rebuild(const ListeningSession &session)
 {
     const bool wasEmpty = isEmpty();
     beginResetModel();

@@ -41,6 +41,7 @@ public:
 
     explicit TranscriptModel(QObject *parent = nullptr);
 
+    // A reading whose blocks stay the same updates its rows in place.
     void setSession(const ListeningSession &session);
     // The player's current sentence while it holds this reading; none
     // otherwise. Every sentence of the slot holding it is highlighted.
@@ -55,6 +56,8 @@ public:
     [[nodiscard]] std::optional<int> rowOfSentence(qint64 sentenceID) const;
     Q_INVOKABLE [[nodiscard]] int scrollRow(qint64 sentenceIndex) const;
 
+    // Whether two versions of a sentence look the same (audio aside).
+    [[nodiscard]] static bool drawsTheSame(const Sentence &a, const Sentence &b);
     [[nodiscard]] static CalloutHeader calloutHeader(SlotKind kind, const Sentence &first);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
@@ -65,6 +68,8 @@ Q_SIGNALS:
     void isEmptyChanged();
 
 private:
+    [[nodiscard]] bool updateInPlace(const ListeningSession &session);
+    void rebuild(const ListeningSession &session);
     [[nodiscard]] QVariantList rows(const MarkdownTranscript::Block &block) const;
     [[nodiscard]] QVariantMap sentenceRow(const Sentence &sentence, MarkdownTranscript::BlockKind kind) const;
     [[nodiscard]] QVariantMap styledRow(qint64 sentenceID, const QString &markdown) const;

@@ -60,12 +60,13 @@ TEST_F(TranscriptControllerTest, HighlightsAndCentresOnlyTheLoadedReading)
     EXPECT_TRUE(scrolled.isEmpty()) << "only a move of the current sentence scrolls";
 }
 
-TEST_F(TranscriptControllerTest, AudioArrivingKeepsTheRowsButNewContentRebuildsThem)
+TEST_F(TranscriptControllerTest, AudioArrivingKeepsTheRowsAndNewTextUpdatesThemInPlace)
 {
     testing::NiceMock<FakePlayback> player;
     TranscriptController controller(player, theme);
     controller.setSession(threeBlocks());
     QSignalSpy reset(controller.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy updated(controller.model(), &QAbstractItemModel::dataChanged);
 
     ListeningSession played = threeBlocks();
     played.sentences[0].audioFileName = QStringLiteral("sentence-0.mp3");
@@ -77,9 +78,17 @@ TEST_F(TranscriptControllerTest, AudioArrivingKeepsTheRowsButNewContentRebuildsT
     ListeningSession edited = played;
     edited.sentences[3].text = QStringLiteral("Four.");
     controller.setSession(edited);
-    EXPECT_EQ(reset.size(), 1);
+    EXPECT_TRUE(reset.isEmpty()) << "the same blocks with new text keep their rows";
+    ASSERT_EQ(updated.size(), 1);
+    const int row = updated.first().at(0).toModelIndex().row();
+    EXPECT_EQ(controller.model()->blocks().at(row).first, 3) << "only the row of the edited sentence";
 
-    ListeningSession other = edited;
+    ListeningSession reshaped = edited;
+    reshaped.sentences[3].text = QStringLiteral("# Four");
+    controller.setSession(reshaped);
+    EXPECT_EQ(reset.size(), 1) << "a block of another kind rebuilds";
+
+    ListeningSession other = reshaped;
     other.id = QStringLiteral("R2");
     controller.setSession(other);
     EXPECT_EQ(reset.size(), 2);

@@ -10,16 +10,28 @@ Rectangle {
 
     required property TranscriptController controller
     readonly property TranscriptModel blocks: controller.model
+    readonly property bool scrolling: scroll.running
 
     color: Theme.background
 
+    // Centres the block from its laid-out geometry. The next block is
+    // nearly always built already (within the cache), so the scroll can be
+    // animated to an exact place; a far jump goes there at once.
     function centre(row) {
-        const from = list.contentY
-        list.positionViewAtIndex(row, ListView.Center)
-        const to = list.contentY
-        if (Theme.reduceMotion || from === to)
+        scroll.stop()
+        const block = list.itemAtIndex(row)
+        if (!block) {
+            list.positionViewAtIndex(row, ListView.Center)
             return
-        scroll.from = from
+        }
+        const top = list.originY - list.topMargin
+        const bottom = list.originY + list.contentHeight + list.bottomMargin - list.height
+        const to = Math.max(top, Math.min(bottom, block.y + block.height / 2 - list.height / 2))
+        if (Theme.reduceMotion || Math.abs(to - list.contentY) < 1) {
+            list.contentY = to
+            return
+        }
+        scroll.from = list.contentY
         scroll.to = to
         scroll.restart()
     }
@@ -44,15 +56,17 @@ Rectangle {
         id: list
         objectName: "transcript"
         visible: !view.blocks.isEmpty
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width, 760)
+        // The whole detail area scrolls, with the bar at its edge; the
+        // column is centred inside it.
+        readonly property real columnWidth: Math.min(width, 760)
+        readonly property real columnX: (width - columnWidth) / 2
+        anchors.fill: parent
         topMargin: 20
         bottomMargin: 20
         spacing: 2
         clip: true
-        reuseItems: true
+        cacheBuffer: 1600
+        boundsBehavior: Flickable.StopAtBounds
         model: view.blocks
         T.ScrollBar.vertical: ORVScrollBar {}
 
@@ -83,9 +97,10 @@ Rectangle {
 
             Loader {
                 id: content
-                x: 24 + (block.kind === "numbered" || block.kind === "bullet" ? 8 : 0)
+                readonly property real indent: block.kind === "numbered" || block.kind === "bullet" ? 8 : 0
+                x: list.columnX + 24 + indent
                 y: block.topSpace
-                width: block.width - 48 - (block.kind === "numbered" || block.kind === "bullet" ? 8 : 0)
+                width: list.columnWidth - 48 - indent
                 sourceComponent: block.kind === "code" ? codeBox
                                : block.kind === "callout" ? calloutBox
                                : block.kind === "quote" ? quoteBox
