@@ -11,6 +11,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "playback/BackendClientPlayback.h"
 #include "playback/SystemPlaybackServices.h"
+#include "ui/AboutInfo.h"
 #include "ui/DesktopAppearance.h"
 #include "ui/MainWindowController.h"
 #include "ui/Theme.h"
@@ -83,8 +84,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("oravel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Oravel"));
     QApplication::setDesktopFileName(QStringLiteral("app.oravel.mac"));
-    QApplication::setApplicationVersion(QStringLiteral(ORAVEL_VERSION));
-    app.setProperty("buildNumber", QStringLiteral(ORAVEL_BUILD_NUMBER));
+    QApplication::setApplicationVersion(AboutInfo::version());
 
     const LaunchRequest request = LaunchRequest::parse(QCoreApplication::arguments().mid(1), QDir::currentPath());
     const QDBusConnection bus = QDBusConnection::sessionBus();

@@ -1,7 +1,5 @@
 #include "ui/AboutInfo.h"
 
-#include <QCoreApplication>
-
 namespace oravel {
 
 namespace {
@@ -13,10 +11,20 @@ QString textOf(const QVariant &value)
 
 } // namespace
 
+// Both are stamped when the build is configured (Oravel/CMakeLists.txt).
+QString AboutInfo::version()
+{
+    return QStringLiteral(ORAVEL_VERSION);
+}
+
+QString AboutInfo::buildNumber()
+{
+    return QStringLiteral(ORAVEL_BUILD_NUMBER);
+}
+
 QString AboutInfo::versionText() const
 {
-    // No build numbering exists yet: the build part stays empty until packaging sets "buildNumber".
-    return versionText(QCoreApplication::applicationVersion(), qApp->property("buildNumber"));
+    return versionText(version(), buildNumber());
 }
 
 QString AboutInfo::versionText(const QVariant &shortVersion, const QVariant &build)

@@ -14,7 +14,11 @@ class AboutInfo : public QObject {
 public:
     using QObject::QObject;
 
-    // "Version 1.4 (27)" from the application's version and build number.
+    // The project's version, and as the build number the commit count of the
+    // checkout the build was configured from.
+    [[nodiscard]] static QString version();
+    [[nodiscard]] static QString buildNumber();
+    // "Version 1.4 (27)" from the two.
     [[nodiscard]] QString versionText() const;
 
     // A value that is missing or not text counts as empty.

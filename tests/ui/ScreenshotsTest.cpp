@@ -103,6 +103,9 @@ TEST_P(Screenshots, OnboardingFirstAndLastPage)
     controller.appear();
     capture(make("OnboardingView {}", {{u"controller"_s, QVariant::fromValue(&controller)}}), "onboarding-1",
             {720, 610});
+    controller.goTo(1);
+    capture(make("OnboardingView {}", {{u"controller"_s, QVariant::fromValue(&controller)}}), "onboarding-2",
+            {720, 610});
     controller.skip();
     capture(make("OnboardingView {}", {{u"controller"_s, QVariant::fromValue(&controller)}}), "onboarding-3",
             {720, 610});

@@ -15,7 +15,7 @@ ColumnLayout {
         required property string rightText
         property bool header: false
         Layout.fillWidth: true
-        implicitHeight: cells.implicitHeight + 18
+        implicitHeight: cells.implicitHeight + 12
         RowLayout {
             id: cells
             anchors.fill: parent
@@ -37,18 +37,18 @@ ColumnLayout {
         }
     }
 
-    spacing: 18
+    spacing: 14
 
     Rectangle {
         Layout.fillWidth: true
-        implicitHeight: card.implicitHeight + 34
+        implicitHeight: card.implicitHeight + 28
         radius: 8
         color: Theme.surface
         ColumnLayout {
             id: card
             anchors.fill: parent
-            anchors.margins: 17
-            spacing: 10
+            anchors.margins: 14
+            spacing: 8
             Text {
                 text: "A LITTLE CLARITY FOR YOUR DAY"
                 font.pixelSize: 8
@@ -56,7 +56,7 @@ ColumnLayout {
                 font.letterSpacing: 1
                 color: Theme.secondaryText
             }
-            Text { text: "Weekend forecast"; font.family: "Noto Serif"; font.pixelSize: 22; font.bold: true; color: Theme.primaryText }
+            Text { text: "Weekend forecast"; font.family: "Noto Serif"; font.pixelSize: 19; font.bold: true; color: Theme.primaryText }
             Rectangle {
                 objectName: "forecast-table"
                 Layout.fillWidth: true
@@ -79,9 +79,10 @@ ColumnLayout {
     }
     RowLayout {
         spacing: 8
-        BrandArt { name: "GlimraBulbOn"; size: 62 }
+        BrandArt { name: "GlimraBulbOn"; size: 44; Layout.alignment: Qt.AlignTop }
         ColumnLayout {
-            spacing: 5
+            Layout.fillWidth: true
+            spacing: 4
             Text {
                 text: "WITH ENHANCE"
                 font.pixelSize: 9
@@ -95,7 +96,7 @@ ColumnLayout {
                 text: "\u201CExpect highs of eighteen degrees Celsius on Friday, twenty-one on Saturday, and nineteen on"
                       + " Sunday. Saturday will be the warmest day.\u201D"
                 font.family: "Noto Serif"
-                font.pixelSize: 21
+                font.pixelSize: 15
                 font.italic: true
                 color: Theme.primaryText
             }
