@@ -32,7 +32,8 @@ QString FinderSync::handoffURL(const std::optional<QUrl> &target)
 {
     QString url = QStringLiteral("oravel://finder");
     if (target)
-        url += QStringLiteral("?path=") + QString::fromLatin1(QUrl::toPercentEncoding(target->toLocalFile(), "/"));
+        url += QStringLiteral("?path=")
+            + QString::fromLatin1(QUrl::toPercentEncoding(target->toLocalFile(), "/"));
     return url;
 }
 

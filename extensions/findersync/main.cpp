@@ -12,11 +12,11 @@ namespace {
 
 void writeLog(const char *message, FinderSync::Level level)
 {
-    HandoffJournal::write({message,
-                           level == FinderSync::Level::error ? HandoffJournalEntry::Level::error
-                                                             : HandoffJournalEntry::Level::normal,
-                           {},
-                           {{"ORAVEL_LOG_SUBSYSTEM", "app.oravel.mac.findersync"}, {"ORAVEL_LOG_CATEGORY", "handoff"}}});
+    HandoffJournal::write({ message,
+        level == FinderSync::Level::error ? HandoffJournalEntry::Level::error
+                                          : HandoffJournalEntry::Level::normal,
+        {},
+        { { "ORAVEL_LOG_SUBSYSTEM", "app.oravel.mac.findersync" }, { "ORAVEL_LOG_CATEGORY", "handoff" } } });
 }
 
 void showLaunchFailure(bool withWindow)

@@ -25,7 +25,8 @@ ShareRequest::ShareRequest(Wake wake)
 
 QString ShareRequest::failureSentence()
 {
-    return QStringLiteral("This item couldn’t be sent to Oravel. Try sharing it again or open it in the app.");
+    return QStringLiteral(
+        "This item couldn’t be sent to Oravel. Try sharing it again or open it in the app.");
 }
 
 std::optional<QString> ShareRequest::handle(const ShareInput &input)
@@ -63,7 +64,8 @@ std::optional<QString> ShareRequest::handle(const ShareInput &input)
     return finish(false);
 }
 
-std::optional<QString> ShareRequest::depositAndWake(const std::optional<QString> &text, const std::optional<QUrl> &file)
+std::optional<QString> ShareRequest::depositAndWake(
+    const std::optional<QString> &text, const std::optional<QUrl> &file)
 {
     const auto id = SharedInbox::deposit(text, file);
     if (!id)

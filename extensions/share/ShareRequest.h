@@ -34,7 +34,8 @@ public:
     [[nodiscard]] static QString failureSentence();
 
 private:
-    [[nodiscard]] std::optional<QString> depositAndWake(const std::optional<QString> &text, const std::optional<QUrl> &file);
+    [[nodiscard]] std::optional<QString> depositAndWake(
+        const std::optional<QString> &text, const std::optional<QUrl> &file);
     [[nodiscard]] std::optional<QString> finish(bool succeeded);
 
     Wake m_wake;

@@ -19,11 +19,13 @@ ShareInput readInput(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Sends files, a link or text to Oravel."));
     parser.addHelpOption();
-    const QCommandLineOption url(QStringLiteral("url"), QStringLiteral("The link to read."), QStringLiteral("URL"));
-    const QCommandLineOption text(QStringLiteral("text"), QStringLiteral("The text to read."), QStringLiteral("TEXT"));
+    const QCommandLineOption url(
+        QStringLiteral("url"), QStringLiteral("The link to read."), QStringLiteral("URL"));
+    const QCommandLineOption text(
+        QStringLiteral("text"), QStringLiteral("The text to read."), QStringLiteral("TEXT"));
     parser.addOptions({url, text});
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The file to read (the first one counts)."),
-                                 QStringLiteral("[files...]"));
+    parser.addPositionalArgument(QStringLiteral("files"),
+        QStringLiteral("The file to read (the first one counts)."), QStringLiteral("[files...]"));
     parser.process(arguments);
     ShareInput input{parser.positionalArguments(), std::nullopt, std::nullopt, std::nullopt};
     if (parser.isSet(url))

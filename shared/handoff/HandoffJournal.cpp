@@ -31,9 +31,10 @@ bool sendToJournal(const HandoffJournalEntry &entry, const QByteArray &ident)
 {
     if (!journalListens())
         return false;
-    QList<QByteArray> lines{
+    QList<QByteArray> lines {
         "MESSAGE=" + entry.message,
-        "PRIORITY=" + QByteArray::number(entry.level == HandoffJournalEntry::Level::error ? LOG_ERR : LOG_NOTICE),
+        "PRIORITY="
+            + QByteArray::number(entry.level == HandoffJournalEntry::Level::error ? LOG_ERR : LOG_NOTICE),
         "SYSLOG_IDENTIFIER=" + ident,
     };
     if (!entry.itemID.isEmpty())

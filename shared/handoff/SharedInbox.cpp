@@ -16,6 +16,9 @@ namespace oravel {
 
 namespace {
 
+// A record beyond this is not read: no shared text comes near it.
+constexpr qint64 recordSizeLimit = 64 * 1024 * 1024;
+
 constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
 QString inboxPath(const QString &container)
@@ -55,8 +58,8 @@ bool copyShared(const QString &source, const QString &target)
     const fs::file_status status = fs::status(from, error);
     if (error || (!fs::is_regular_file(status) && !fs::is_directory(status)))
         return false;
-    fs::copy(from, fs::path(QFile::encodeName(target).toStdString()), fs::copy_options::recursive | fs::copy_options::skip_symlinks,
-             error);
+    fs::copy(from, fs::path(QFile::encodeName(target).toStdString()),
+             fs::copy_options::recursive | fs::copy_options::skip_symlinks, error);
     return !error;
 }
 
@@ -112,7 +115,8 @@ std::optional<SharedInbox::ReadItem> readValidItem(const QString &folder, const 
 {
     const QFileInfo folderInfo(folder);
     const QFileInfo recordInfo(folder + u'/' + QLatin1String(SharedInbox::itemFileName));
-    if (folderInfo.isSymLink() || !folderInfo.isDir() || recordInfo.isSymLink() || !recordInfo.isFile())
+    if (folderInfo.isSymLink() || !folderInfo.isDir() || recordInfo.isSymLink() || !recordInfo.isFile()
+        || recordInfo.size() > recordSizeLimit)
         return std::nullopt;
     QFile file(recordInfo.filePath());
     if (!file.open(QIODevice::ReadOnly))
@@ -151,7 +155,8 @@ bool SharedInbox::isItemID(const QString &id)
     return id.size() == 36 && !QUuid::fromString(id).isNull();
 }
 
-std::optional<QString> SharedInbox::deposit(const std::optional<QString> &text, const std::optional<QUrl> &fileURL)
+std::optional<QString> SharedInbox::deposit(
+    const std::optional<QString> &text, const std::optional<QUrl> &fileURL)
 {
     const auto container = containerURL();
     if (!container) {
@@ -209,7 +214,8 @@ void SharedInbox::removeItemsOlderThan(const QDateTime &cutoff)
     const auto container = containerURL();
     if (!container)
         return;
-    QDirIterator entries(inboxPath(*container), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QDirIterator entries(
+        inboxPath(*container), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     while (entries.hasNext()) {
         entries.next();
         const QFileInfo entry = entries.fileInfo();

@@ -329,6 +329,13 @@ INSTANTIATE_TEST_SUITE_P(
                      writeRecord(outside, id, nullptr);
                      QFile::link(outside + QStringLiteral("/item.json"), folder + QStringLiteral("/item.json"));
                  }},
+        Tampered{"OversizedRecord", [](const QString &folder, const QString &id, const QString &) {
+                     // Valid JSON, only too large: blanks after the record.
+                     writeRecord(folder, id, nullptr);
+                     QFile record(folder + QStringLiteral("/item.json"));
+                     ASSERT_TRUE(record.open(QIODevice::Append));
+                     record.write(QByteArray(65 * 1024 * 1024, ' '));
+                 }},
         withFileName("ParentFolder", R"("..")"),
         withFileName("SameFolder", R"(".")"),
         withFileName("EmptyName", R"("")"),
