@@ -158,6 +158,10 @@ void AppState::reloadSessions()
 
 void AppState::start()
 {
+    // Decided before the library load: a reading handed over at launch must
+    // find onboarding already showing, not open the consent sheet under it.
+    if (m_environment.settings.string(onboardingVersionKey) != QLatin1String(onboardingVersion))
+        setShowOnboarding(true);
     loadLibrary();
 }
 
@@ -178,8 +182,6 @@ QCoro::Task<> AppState::loadLibrary()
         co_return;
     qCDebug(lcApp) << "library loaded:" << sessions.size() << "readings";
     setSessions(std::move(sessions));
-    if (m_environment.settings.string(onboardingVersionKey) != QLatin1String(onboardingVersion))
-        setShowOnboarding(true);
     m_homePlayback.libraryReady = true;
     Q_EMIT libraryReadyChanged();
     syncHomeSelection();

@@ -216,6 +216,8 @@ public:
     // Reset, selection, deletion, voice choice.
     QUuid resetForNewReading();
     void playReading(const ListeningSession &reading, std::optional<qint64> sentenceIndex, bool select);
+    // Starts the reading over from its position (or the sentence), whatever plays now.
+    void restartReading(const ListeningSession &reading, std::optional<qint64> sentenceIndex);
     void deleteReading(const ListeningSession &reading);
     // Both look at the player's copy when it holds the same reading.
     [[nodiscard]] bool hasDownloadableAudio(const ListeningSession &reading) const;

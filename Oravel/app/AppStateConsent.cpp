@@ -131,7 +131,9 @@ void AppState::retryCloudProcessing()
         const QUuid request = resetForNewReading();
         beginCloudProcessing(*reading, request, images);
     } else {
-        playReading(*reading, std::nullopt, false);
+        // Also while the system voice reads it (or is paused in it): the
+        // reading goes back to the cloud from where it is.
+        restartReading(*reading, std::nullopt);
     }
 }
 

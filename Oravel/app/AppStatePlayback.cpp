@@ -257,6 +257,7 @@ QUuid AppState::resetForNewReading()
     m_currentCloudImageSlots.clear();
     setImportActivity(ImportActivity{});
     setStatusMessage(std::nullopt);
+    m_player->clearErrorMessage();
     m_pausedFallbackReadingID.reset();
     m_pendingNewReadingVoice.reset();
     setStartingSessionID(std::nullopt);
@@ -285,6 +286,11 @@ void AppState::playReading(const ListeningSession &reading, std::optional<qint64
             return;
         }
     }
+    restartReading(reading, sentenceIndex);
+}
+
+void AppState::restartReading(const ListeningSession &reading, std::optional<qint64> sentenceIndex)
+{
     const QUuid request = resetForNewReading();
     const qsizetype listed = indexOfReading(m_sessions, reading.id);
     ListeningSession copy = listed >= 0 ? m_sessions.at(listed) : reading;

@@ -102,6 +102,95 @@ QString userSentence(const PlaybackFailure &failure)
         failure);
 }
 
+namespace {
+
+QString backendKindName(BackendError::Kind kind)
+{
+    using Kind = BackendError::Kind;
+    switch (kind) {
+    case Kind::http:
+        return QStringLiteral("http");
+    case Kind::synthesisUnavailable:
+        return QStringLiteral("synthesis unavailable");
+    case Kind::accountRequired:
+        return QStringLiteral("account required");
+    case Kind::studioVoiceRequiresAccount:
+        return QStringLiteral("studio voice requires an account");
+    case Kind::voiceUnavailable:
+        return QStringLiteral("voice unavailable");
+    case Kind::cloudProcessingChoiceRequired:
+        return QStringLiteral("cloud processing choice required");
+    case Kind::cloudProcessingUnavailable:
+        return QStringLiteral("cloud processing unavailable");
+    case Kind::badResponse:
+        return QStringLiteral("bad response");
+    }
+    return QStringLiteral("unknown");
+}
+
+QString framingRuleName(NDJSONFrames::FramingError error)
+{
+    switch (error) {
+    case NDJSONFrames::FramingError::recordTooLarge:
+        return QStringLiteral("record over %1 bytes").arg(NDJSONFrames::maximumRecordBytes);
+    case NDJSONFrames::FramingError::streamTooLarge:
+        return QStringLiteral("stream over %1 bytes").arg(NDJSONFrames::maximumStreamBytes);
+    case NDJSONFrames::FramingError::invalidUTF8:
+        return QStringLiteral("record not UTF-8");
+    }
+    return QStringLiteral("unknown");
+}
+
+QString streamFailureName(const InterpretationStreamFailure &failure)
+{
+    using Kind = InterpretationStreamFailure::Kind;
+    switch (failure.kind) {
+    case Kind::server:
+        return QStringLiteral("server error, code ") + failure.code;
+    case Kind::http:
+        return QStringLiteral("HTTP status %1").arg(failure.status);
+    case Kind::invalidStream:
+        return QStringLiteral("invalid stream");
+    }
+    return QStringLiteral("unknown");
+}
+
+} // namespace
+
+QString logDescription(const PlaybackFailure &failure)
+{
+    return std::visit(
+        Overloaded {
+            [](const Cancelled &) -> QString { return QStringLiteral("cancelled"); },
+            [](const BackendError &error) -> QString {
+                return error.kind == BackendError::Kind::http
+                    ? QStringLiteral("backend: HTTP status %1").arg(error.status)
+                    : QStringLiteral("backend: ") + backendKindName(error.kind);
+            },
+            [](const TransportError &error) -> QString {
+                return QStringLiteral("transport: network error %1%2")
+                    .arg(int(error.code))
+                    .arg(error.timedOut() ? QStringLiteral(" (timed out)") : QString());
+            },
+            [](const JsonReadError &error) -> QString { return QStringLiteral("reply: not JSON (%1)").arg(int(error.error)); },
+            [](const InterpretationStreamFailure &error) -> QString {
+                return QStringLiteral("Enhance stream: ") + streamFailureName(error);
+            },
+            [](const NDJSONFrames::FramingError &error) -> QString {
+                return QStringLiteral("stream framing: ") + framingRuleName(error);
+            },
+            [](const PlaybackContinuity::AudioFailure &error) -> QString {
+                return error == PlaybackContinuity::AudioFailure::decoding
+                    ? QStringLiteral("audio: not readable or decodable")
+                    : QStringLiteral("audio: Enhance failed and the plain text may not go to the cloud now");
+            },
+            [](const PlaybackAudioFormat::Failure &error) -> QString {
+                return QStringLiteral("audio format: ") + PlaybackAudioFormat::errorDescription(error);
+            },
+        },
+        failure);
+}
+
 namespace PlaybackContinuity {
 
 bool isRetryable(int status, const QByteArray &body)

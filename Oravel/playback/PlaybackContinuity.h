@@ -32,6 +32,9 @@ template <typename T> using PlaybackResult = std::expected<T, PlaybackFailure>;
 [[nodiscard]] bool isCancellation(const PlaybackFailure &failure);
 // The sentence shown in the player when the failure stops playback.
 [[nodiscard]] QString userSentence(const PlaybackFailure &failure);
+// The failure's category and kind for the log: statuses, error codes and the
+// framing rule broken, never a body, a token or a reading's text.
+[[nodiscard]] QString logDescription(const PlaybackFailure &failure);
 
 namespace PlaybackContinuity {
 

@@ -290,6 +290,9 @@ void PlaybackEngine::play()
         persistProgress();
     }
     if (std::exchange(m_pendingSilenceAdvance, false)) {
+        // The slot ended while paused: its silence, queued but unheard, goes.
+        if (std::exchange(m_silenceQueued, false))
+            m_audio->playerNode().stop();
         setPlaying(true);
         advanceToNextSlot();
         return;
@@ -322,9 +325,7 @@ void PlaybackEngine::play()
         return;
     }
     const auto slot = currentSlot();
-    const bool systemVoiceOnly = m_isFallbackActive
-        && (m_nativeOnlyReading || (slot && m_nativeOnlySlots.contains(slot->id))
-            || !hasAudio(m_currentSentenceIndex));
+    const bool systemVoiceOnly = m_isFallbackActive && (!slot || readsWithSystemVoice(*slot));
     if (!systemVoiceOnly && !m_audio->isRunning() && !m_audio->start()) {
         setPlaying(true);
         fallBackToSystemVoice(true);
@@ -495,12 +496,23 @@ void PlaybackEngine::configure(const Voice &voice, bool interpreterOn)
     m_slotAudioFailures.clear();
     m_prefetchedBuffers.clear();
     cancelInterpretation();
+    // Audio asked for or staged with the old settings is not heard or stored.
+    cancelFetches();
+    const bool stagedOnNode = m_staged && m_staged->scheduledFormat;
+    dropStagedSlot();
     if (m_isFallbackActive) {
         m_configurationChangedDuringFallback = true;
-    } else {
-        discardUpcomingAudio();
-        prefetchNextSlot();
+        return;
     }
+    discardUpcomingAudio();
+    if (stagedOnNode) {
+        // The next slot already waits behind the silence being heard: the
+        // silence ends here and the slot is asked for again.
+        m_audio->playerNode().stop();
+        silenceFinished(m_generation);
+        return;
+    }
+    prefetchNextSlot();
 }
 
 void PlaybackEngine::setFallbackActive(bool on)
@@ -561,7 +573,9 @@ void PlaybackEngine::persistProgress()
         copy.resumeOffsetSeconds = 0;
     } else {
         copy.resumeSentenceIndex = m_currentSentenceIndex;
-        copy.resumeOffsetSeconds = currentOffset();
+        // The system voice always starts a slot from its beginning, and its
+        // time says nothing about where the slot's cloud audio stands.
+        copy.resumeOffsetSeconds = m_fallbackInFlight ? 0 : currentOffset();
     }
     if (m_client)
         copy.expandedAcronyms = m_client->expandedAcronyms();
@@ -620,6 +634,8 @@ void PlaybackEngine::cancelInterpretation()
 
 void PlaybackEngine::clearGapState()
 {
+    m_silenceQueued = false;
+    dropStagedSlot();
     m_silenceInFlight = false;
     m_pendingSilenceAdvance = false;
     if (m_fallbackGapTask)

@@ -97,6 +97,8 @@ public:
     void rebind(std::shared_ptr<PlaybackBackend> client);
     void rebind(const BackendClient &client);
     void persistProgress();
+    // Forgets the sentence of the last failure (a new reading starts clean).
+    void clearErrorMessage() { setErrorMessage(std::nullopt); }
 
     [[nodiscard]] Q_INVOKABLE bool hasSession() const { return m_session.has_value(); }
     [[nodiscard]] Q_INVOKABLE bool hasAudio(qint64 index) const;
@@ -193,12 +195,15 @@ private:
     void silenceSystemVoice();
 
     // Slot start and outcome.
+    [[nodiscard]] bool readsWithSystemVoice(const PlaybackSlot &slot) const;
     void startCurrentSlot();
     QCoro::Task<> runPlaybackTask(
         PlaybackSlot slot, qint64 generation, qint64 revision, CancellationToken token);
     [[nodiscard]] bool isStillCurrent(qint64 generation, qint64 revision) const;
     void handleSlotBuffer(AudioBuffer buffer, qint64 generation, qint64 revision);
     void handleSlotFailure(const PlaybackFailure &failure, qint64 generation, qint64 revision);
+    void restartAfterCancellation(const PlaybackFailure &failure, qint64 generation, qint64 revision);
+    void stopWithError(const PlaybackFailure &failure);
     void armStartupDeadline();
     QCoro::Task<> runStartupDeadline(
         QString slotID, qint64 generation, qint64 revision, CancellationToken token);
@@ -215,6 +220,8 @@ private:
 
     // Slot end, silences and the gate stop.
     void slotBufferFinished(qint64 generation);
+    [[nodiscard]] std::optional<AudioBuffer> silenceAfterCurrent() const;
+    bool queueSilenceAhead(qint64 generation);
     void scheduleSilenceGap(qint64 generation);
     void silenceFinished(qint64 generation);
     void scheduleSystemVoiceGap();
@@ -222,6 +229,15 @@ private:
         std::chrono::milliseconds wait, qint64 generation, CancellationToken token);
     void stopForGate(const BackendError &error);
     void clearGapState();
+
+    // The next slot's audio, obtained while the current slot plays.
+    void stageNextSlot();
+    QCoro::Task<> runStagingTask(PlaybackSlot slot, qint64 generation, qint64 revision, CancellationToken token);
+    void handleStagedSlot(const QString &slotID, PlaybackResult<AudioBuffer> result, qint64 generation,
+        qint64 revision);
+    void scheduleStagedSlot();
+    [[nodiscard]] bool startStagedSlot(const PlaybackSlot &slot);
+    void dropStagedSlot();
 
     // Slot audio.
     [[nodiscard]] bool isCurrent(const RequestContext &context) const;
@@ -292,11 +308,28 @@ private:
     qint64 m_interpretGeneration = 0;
     std::optional<QString> m_fastPathEligibleSlotID;
     std::optional<AudioFormat> m_lastBufferFormat;
+    // The silence after the current slot is on the node right behind it.
+    bool m_silenceQueued = false;
     bool m_silenceInFlight = false;
     bool m_pendingSilenceAdvance = false;
     std::optional<CancellationSource> m_fallbackGapTask;
     bool m_fallbackGapPending = false;
     bool m_pendingFallbackAdvance = false;
+    // The slot after the current one, obtained while the current one plays and
+    // put on the node behind its silence as that silence begins, so that no
+    // hand-off between slots waits for the output buffer.
+    struct StagedSlot {
+        QString slotID;
+        qint64 generation = 0;
+        qint64 revision = 0;
+        CancellationSource source;
+        std::optional<AudioBuffer> buffer; // arrived, not yet on the node
+        std::optional<AudioFormat> scheduledFormat; // on the node
+    };
+    std::optional<StagedSlot> m_staged;
+    // When the current slot was last started again after a cancellation.
+    QString m_restartedSlotID;
+    QList<PlaybackClock::TimePoint> m_slotRestarts;
     ClientBindingEpoch m_clientEpoch;
     bool m_readingCompleted = false;
     qint64 m_generation = 0;

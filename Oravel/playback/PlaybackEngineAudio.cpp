@@ -1,6 +1,7 @@
 // Slot audio acquisition: memory, the stored MP3, a running fetch, a
 // remembered failure, or a synthesis that is stored with the reading.
 #include "model/TableDetection.h"
+#include "platform/Logging.h"
 #include "platform/files/AtomicWrite.h"
 #include "playback/PlaybackEngine.h"
 
@@ -157,8 +158,10 @@ QCoro::Task<PlaybackResult<AudioBuffer>> PlaybackEngine::synthesizeRemembering(
     auto result = co_await synthesize(std::move(slot), prefetch, context, std::move(token));
     if (result || isCancellation(result.error()))
         co_return result;
-    if (self && isCurrent(context) && !m_slotAudioFailures.contains(slotID))
+    if (self && isCurrent(context) && !m_slotAudioFailures.contains(slotID)) {
+        qCInfo(lcPlayback).noquote() << "Slot" << slotID << "has no audio:" << logDescription(result.error());
         m_slotAudioFailures.insert(slotID, result.error());
+    }
     co_return result;
 }
 
@@ -212,6 +215,8 @@ QCoro::Task<PlaybackResult<QString>> PlaybackEngine::plainTextAfterEnhanceFailur
         || !PlaybackContinuity::shouldContinueWithSystemVoice(failure))
         co_return std::unexpected(failure);
 
+    qCInfo(lcPlayback).noquote() << "Enhance of slot" << slot.id << "failed:" << logDescription(failure)
+                       << "- reading its plain text";
     const QString plain = plainText(slot);
     storeSpokenText(plain, slot);
     QPointer<PlaybackEngine> self(this);

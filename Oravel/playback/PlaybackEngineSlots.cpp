@@ -6,26 +6,39 @@
 #include "playback/FallbackSpeechEngine.h"
 #include "playback/PlaybackEngine.h"
 
+#include <QTimer>
+
 #include <cmath>
 
 namespace oravel {
 
 namespace {
 constexpr int kSystemVoiceGapShorteningMs = 80;
+// A slot that keeps ending in a cancellation while current is started again
+// at most this often within the window; then its failure is shown.
+constexpr int kRestartsPerWindow = 3;
+constexpr auto kRestartWindow = std::chrono::seconds(1);
 } // namespace
 
 // MARK: slot start and outcome
 
+bool PlaybackEngine::readsWithSystemVoice(const PlaybackSlot &slot) const
+{
+    return m_isFallbackActive
+        && (m_nativeOnlyReading || m_nativeOnlySlots.contains(slot.id) || !hasAudio(firstIndexOf(slot)));
+}
+
 void PlaybackEngine::startCurrentSlot()
 {
     const auto slot = currentSlot();
-    if (m_isFallbackActive
-        && (m_nativeOnlyReading || !hasAudio(m_currentSentenceIndex)
-            || (slot && m_nativeOnlySlots.contains(slot->id)))) {
+    if (m_isFallbackActive && (!slot || readsWithSystemVoice(*slot))) {
+        dropStagedSlot();
         speakWithSystemVoice();
         return;
     }
     if (!m_session || !slot)
+        return;
+    if (startStagedSlot(*slot))
         return;
     setBuffering(true);
     armStartupDeadline();
@@ -78,8 +91,10 @@ void PlaybackEngine::handleSlotBuffer(AudioBuffer buffer, qint64 generation, qin
             if (self)
                 self->slotBufferFinished(generation);
         });
+    queueSilenceAhead(generation);
     m_audio->playerNode().play();
     prefetchNextSlot();
+    stageNextSlot();
 }
 
 void PlaybackEngine::handleSlotFailure(const PlaybackFailure &failure, qint64 generation, qint64 revision)
@@ -87,22 +102,67 @@ void PlaybackEngine::handleSlotFailure(const PlaybackFailure &failure, qint64 ge
     const bool current = isStillCurrent(generation, revision);
     if (isCancellation(failure)) {
         if (current && m_isPlaying)
-            startCurrentSlot();
+            restartAfterCancellation(failure, generation, revision);
         return;
     }
     if (!current)
         return;
     if (m_startupDeadline)
         m_startupDeadline->cancel();
+    if (const auto slot = currentSlot(); slot && !m_slotAudioFailures.contains(slot->id))
+        qCInfo(lcPlayback).noquote() << "Slot" << slot->id << "has no audio:" << logDescription(failure);
     if (const auto *backend = std::get_if<BackendError>(&failure);
         backend && PlaybackContinuity::isGate(*backend)) {
         stopForGate(*backend);
         return;
     }
-    if (PlaybackContinuity::shouldContinueWithSystemVoice(failure) && m_isPlaying) {
-        fallBackToSystemVoice(false);
+    if (PlaybackContinuity::shouldContinueWithSystemVoice(failure)) {
+        if (m_isPlaying) {
+            fallBackToSystemVoice(false);
+            return;
+        }
+        // Paused while buffering: the system voice takes the slot when play
+        // resumes; an audio failure is never shown.
+        setBuffering(false);
+        if (const auto slot = currentSlot(); slot && !m_slotAudioFailures.contains(slot->id))
+            m_slotAudioFailures.insert(slot->id, failure);
         return;
     }
+    stopWithError(failure);
+}
+
+// The slot starts again from a fresh event, never from inside the failure
+// (a backend may answer a stale request at once). A slot that keeps being
+// cancelled is not started for ever: its failure is then shown.
+void PlaybackEngine::restartAfterCancellation(const PlaybackFailure &failure, qint64 generation, qint64 revision)
+{
+    const auto slot = currentSlot();
+    if (!slot)
+        return;
+    const auto now = m_clock->now();
+    if (m_restartedSlotID != slot->id) {
+        m_restartedSlotID = slot->id;
+        m_slotRestarts.clear();
+    }
+    m_slotRestarts.removeIf([now](PlaybackClock::TimePoint at) { return now - at >= kRestartWindow; });
+    if (m_slotRestarts.size() >= kRestartsPerWindow) {
+        m_slotRestarts.clear();
+        if (m_startupDeadline)
+            m_startupDeadline->cancel();
+        qCInfo(lcPlayback).noquote() << "Slot" << slot->id << "keeps being cancelled; it is not started again";
+        stopWithError(failure);
+        return;
+    }
+    m_slotRestarts.append(now);
+    QTimer::singleShot(0, this, [this, generation, revision, slotID = slot->id] {
+        const auto current = currentSlot();
+        if (isStillCurrent(generation, revision) && m_isPlaying && current && current->id == slotID)
+            startCurrentSlot();
+    });
+}
+
+void PlaybackEngine::stopWithError(const PlaybackFailure &failure)
+{
     setBuffering(false);
     setPlaying(false);
     m_sentenceStartedAt.reset();
@@ -131,8 +191,10 @@ QCoro::Task<> PlaybackEngine::runStartupDeadline(
         co_return;
     const auto slot = currentSlot();
     if (generation == m_generation && m_isPlaying && m_isBuffering && m_clientEpoch.isReady
-        && m_clientEpoch.revision == revision && slot && slot->id == slotID)
+        && m_clientEpoch.revision == revision && slot && slot->id == slotID) {
+        qCInfo(lcPlayback).noquote() << "Slot" << slotID << "gave no audio within" << m_timing.startupDeadline.count() << "ms";
         fallBackToSystemVoice(false);
+    }
 }
 
 void PlaybackEngine::prefetchNextSlot()
@@ -297,30 +359,53 @@ void PlaybackEngine::slotBufferFinished(qint64 generation)
         advanceToNextSlot();
         return;
     }
-    if (m_isPlaying)
-        scheduleSilenceGap(generation);
-    else
+    if (!m_isPlaying) {
+        // A silence already queued stays until play drops it.
         m_pendingSilenceAdvance = true;
+        return;
+    }
+    if (!std::exchange(m_silenceQueued, false)) {
+        scheduleSilenceGap(generation);
+        return;
+    }
+    m_silenceInFlight = true;
+    scheduleStagedSlot();
 }
 
-void PlaybackEngine::scheduleSilenceGap(qint64 generation)
+std::optional<AudioBuffer> PlaybackEngine::silenceAfterCurrent() const
 {
     const auto slot = currentSlot();
     const auto following = slot ? slotAfterCurrent(*slot) : std::nullopt;
     const int pause = following ? pauseMilliseconds(*slot, &*following) : 0;
-    const auto silence = pause > 0 && m_lastBufferFormat
-        ? makeSilenceBuffer(*m_lastBufferFormat, pause, m_speed)
-        : std::nullopt;
-    if (!m_session || !silence) {
-        advanceToNextSlot();
-        return;
-    }
-    m_silenceInFlight = true;
+    if (pause <= 0 || !m_lastBufferFormat)
+        return std::nullopt;
+    return makeSilenceBuffer(*m_lastBufferFormat, pause, m_speed);
+}
+
+// The silence goes on the node right behind the slot, so that it follows the
+// slot's last frame without waiting for that frame to be heard.
+bool PlaybackEngine::queueSilenceAhead(qint64 generation)
+{
+    const auto silence = silenceAfterCurrent();
+    if (!silence)
+        return false;
+    m_silenceQueued = true;
     QPointer<PlaybackEngine> self(this);
     m_audio->playerNode().scheduleBuffer(*silence, [self, generation] {
         if (self)
             self->silenceFinished(generation);
     });
+    return true;
+}
+
+void PlaybackEngine::scheduleSilenceGap(qint64 generation)
+{
+    if (!m_session || !queueSilenceAhead(generation)) {
+        advanceToNextSlot();
+        return;
+    }
+    m_silenceQueued = false;
+    m_silenceInFlight = true;
     m_audio->playerNode().play();
 }
 
@@ -372,6 +457,101 @@ QCoro::Task<> PlaybackEngine::runSystemVoiceGap(
         advanceToNextSlot();
     else
         m_pendingFallbackAdvance = true;
+}
+
+// MARK: the next slot's audio ahead of time
+
+void PlaybackEngine::stageNextSlot()
+{
+    dropStagedSlot();
+    const auto slot = currentSlot();
+    const auto following = slot ? slotAfterCurrent(*slot) : std::nullopt;
+    if (!m_isPlaying || !m_silenceQueued || !following || m_slotAudioFailures.contains(following->id)
+        || readsWithSystemVoice(*following))
+        return;
+    m_staged.emplace(StagedSlot { following->id, m_generation, m_clientEpoch.revision, {}, {}, {} });
+    runStagingTask(*following, m_generation, m_clientEpoch.revision, m_staged->source.token());
+}
+
+// Joins the prefetch of the slot (or reads its stored audio); asks nothing new.
+QCoro::Task<> PlaybackEngine::runStagingTask(
+    PlaybackSlot slot, qint64 generation, qint64 revision, CancellationToken token)
+{
+    QPointer<PlaybackEngine> self(this);
+    const QString slotID = slot.id;
+    auto result = co_await buffer(std::move(slot), false, token);
+    if (self && !token.isCancelled())
+        handleStagedSlot(slotID, std::move(result), generation, revision);
+}
+
+void PlaybackEngine::handleStagedSlot(
+    const QString &slotID, PlaybackResult<AudioBuffer> result, qint64 generation, qint64 revision)
+{
+    if (!m_staged || m_staged->slotID != slotID || m_staged->generation != generation)
+        return;
+    // Without usable audio the slot's own start deals with it, as it would have.
+    if (!isStillCurrent(generation, revision) || !result || result->frameLength() == 0
+        || !(result->sampleRate > 0)) {
+        m_staged.reset();
+        return;
+    }
+    m_staged->buffer = std::move(*result);
+    if (m_silenceInFlight)
+        scheduleStagedSlot();
+}
+
+// Behind the silence that is now being heard: it has at least its own length
+// less the output buffer left to run, far more than one main-thread turn.
+void PlaybackEngine::scheduleStagedSlot()
+{
+    if (!m_staged || !m_staged->buffer || m_staged->generation != m_generation)
+        return;
+    AudioBuffer buffer = std::move(*m_staged->buffer);
+    m_staged->buffer.reset();
+    m_staged->scheduledFormat = buffer.format();
+    QPointer<PlaybackEngine> self(this);
+    m_audio->playerNode().scheduleBuffer(std::move(buffer), [self, generation = m_generation] {
+        if (self)
+            self->slotBufferFinished(generation);
+    });
+}
+
+// The slot starts from what was staged for it: already on the node, or in
+// memory. A staging still under way is let go; the slot's own start joins
+// the same prefetch.
+bool PlaybackEngine::startStagedSlot(const PlaybackSlot &slot)
+{
+    if (!m_staged || m_staged->slotID != slot.id || m_staged->generation != m_generation) {
+        dropStagedSlot();
+        return false;
+    }
+    if (m_staged->scheduledFormat) {
+        m_lastBufferFormat = m_staged->scheduledFormat;
+        m_staged.reset();
+        setBuffering(false);
+        startPlayingClock(clampedRate(m_speed));
+        queueSilenceAhead(m_generation);
+        m_audio->playerNode().play();
+        prefetchNextSlot();
+        stageNextSlot();
+        return true;
+    }
+    if (m_staged->buffer && isStillCurrent(m_staged->generation, m_staged->revision)) {
+        AudioBuffer buffer = std::move(*m_staged->buffer);
+        const qint64 revision = m_staged->revision;
+        m_staged.reset();
+        handleSlotBuffer(std::move(buffer), m_generation, revision);
+        return true;
+    }
+    dropStagedSlot();
+    return false;
+}
+
+void PlaybackEngine::dropStagedSlot()
+{
+    if (m_staged)
+        m_staged->source.cancel();
+    m_staged.reset();
 }
 
 void PlaybackEngine::stopForGate(const BackendError &error)

@@ -14,6 +14,8 @@ QCoro::Task<PlaybackResult<BackendClient::SynthesisResult>>
 SilentPlaybackBackend::streamTTS(PlaybackSlot, QString, Voice, QString, CancellationToken token)
 {
     ++synthesisRequests;
+    if (m_failure)
+        co_return std::unexpected(*m_failure);
     auto reply = std::make_shared<PendingReply<bool>>();
     co_await reply->wait(std::move(token), true);
     co_return std::unexpected(PlaybackFailure(Cancelled{}));
@@ -68,7 +70,7 @@ void AppStateFixture::makeState()
     state = std::make_unique<AppState>(AppState::Environment{
         *settings, keychain, store, std::move(services), [this] { return &clipboard; },
         [this](BackendClient client) {
-            auto backend = std::make_shared<SilentPlaybackBackend>(std::move(client));
+            auto backend = std::make_shared<SilentPlaybackBackend>(std::move(client), synthesisFailure);
             clients.append(backend);
             return std::shared_ptr<PlaybackBackend>(backend);
         },

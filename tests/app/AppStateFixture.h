@@ -21,12 +21,14 @@
 
 namespace oravel::test {
 
-// A backend that never answers: its calls wait until the player cancels them.
+// A backend that never answers: its calls wait until the player cancels them,
+// unless `failure` (the fixture's) holds a failure to answer synthesis with.
 // It keeps the client it stands for, so tests can look at the token and snapshot.
 class SilentPlaybackBackend final : public PlaybackBackend {
 public:
-    explicit SilentPlaybackBackend(BackendClient client)
+    SilentPlaybackBackend(BackendClient client, const std::optional<PlaybackFailure> &failure)
         : client(std::move(client))
+        , m_failure(failure)
     {
     }
 
@@ -44,6 +46,7 @@ public:
     int synthesisRequests = 0;
 
 private:
+    const std::optional<PlaybackFailure> &m_failure;
     QStringList m_acronyms;
 };
 
@@ -75,6 +78,8 @@ protected:
     LocalStore store{[this] { return std::optional(dir.filePath(QStringLiteral("container"))); }};
     RawMimeData clipboard;
     QList<std::shared_ptr<SilentPlaybackBackend>> clients;
+    // What every backend answers synthesis with; none: it never answers.
+    std::optional<PlaybackFailure> synthesisFailure;
     std::shared_ptr<FakeSavePanel> savePanel = std::make_shared<FakeSavePanel>();
     FakeAudioEngine *audio = nullptr;
     FakeSynthesizer *synth = nullptr;

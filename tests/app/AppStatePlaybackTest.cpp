@@ -147,6 +147,97 @@ TEST_F(AppStateFixture, ServiceContinuityStartsWithTheSystemVoice)
     settle();
 }
 
+TEST_F(AppStateFixture, NewReadingStartsWithoutTheOldReadingsError)
+{
+    makeState();
+    storeConsent();
+    state->setInterpreterOn(false);
+    synthesisFailure = PlaybackFailure(BackendError::http(400, {}));
+    state->playReading(reading(readingID(1), 2), std::nullopt, false);
+    settle();
+    ASSERT_EQ(state->player().errorMessage(), QStringLiteral("Server error (400). Please try again."));
+    ASSERT_TRUE(state->needsCloudRecovery());
+
+    synthesisFailure.reset();
+    state->playReading(reading(readingID(2), 2), std::nullopt, false);
+    EXPECT_TRUE(state->player().errorMessage().isEmpty());
+    EXPECT_FALSE(state->needsCloudRecovery()) << "no Retry over the new reading";
+    settle();
+    EXPECT_TRUE(state->player().errorMessage().isEmpty());
+}
+
+// The cloud fails in a way that lets the system voice go on: service
+// continuity reads the reading.
+class ServiceContinuityTest : public AppStateFixture {
+protected:
+    void startUnderContinuity(const ListeningSession &session)
+    {
+        makeState();
+        storeConsent();
+        state->setInterpreterOn(false);
+        synthesisFailure = PlaybackFailure(TransportError { QNetworkReply::TimeoutError });
+        store.save(session);
+        state->reloadSessions();
+        state->playReading(session, std::nullopt, false);
+        settle();
+        ASSERT_TRUE(state->serviceContinuityActive());
+        ASSERT_TRUE(state->player().isFallbackActive());
+        ASSERT_EQ(synth->spoken.size(), 1);
+    }
+};
+
+// Retry, or a voice choice, while the system voice reads for service
+// continuity: the current reading goes back to the cloud from its position.
+TEST_F(ServiceContinuityTest, RetryOrAVoiceChoiceTakesTheReadingBackToTheCloud)
+{
+    struct Case {
+        const char *name;
+        bool pauseFirst;
+        bool chooseVoice;
+    } const cases[] = {
+        { "Retry while reading", false, false },
+        { "Retry after pausing", true, false },
+        { "voice choice", false, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ListeningSession session = reading(readingID(1), 3);
+        session.resumeSentenceIndex = 1;
+        startUnderContinuity(session);
+        synthesisFailure.reset();
+        if (c.pauseFirst)
+            state->togglePlayback(session);
+        const qsizetype clientsBefore = clients.size();
+
+        if (c.chooseVoice)
+            state->chooseVoiceID(QStringLiteral("dorin"));
+        else
+            state->retryCloudProcessing();
+        settle();
+        EXPECT_FALSE(state->serviceContinuityActive()) << c.name;
+        EXPECT_FALSE(state->player().isFallbackActive()) << c.name;
+        ASSERT_EQ(clients.size(), clientsBefore + 1) << c.name << ": a new client";
+        EXPECT_EQ(lastClient()->synthesisRequests, 1) << c.name << ": the cloud is asked";
+        EXPECT_EQ(state->player().currentSentenceIndex(), 1) << c.name;
+        EXPECT_TRUE(state->player().isPlaying()) << c.name;
+    }
+}
+
+TEST_F(ServiceContinuityTest, RetryThatFailsAgainGoesBackToServiceContinuity)
+{
+    startUnderContinuity(reading(readingID(1), 3));
+    const qsizetype clientsBefore = clients.size();
+    state->retryCloudProcessing();
+    settle();
+    ASSERT_EQ(clients.size(), clientsBefore + 1);
+    EXPECT_EQ(lastClient()->synthesisRequests, 1);
+    EXPECT_TRUE(state->serviceContinuityActive());
+    EXPECT_TRUE(state->player().isFallbackActive());
+    EXPECT_TRUE(state->player().isPlaying());
+    EXPECT_TRUE(state->player().errorMessage().isEmpty());
+    EXPECT_EQ(synth->spoken.size(), 2) << "the system voice reads the slot again";
+}
+
 TEST_F(AppStateFixture, TwoResetsGiveTwoRequests)
 {
     makeState();

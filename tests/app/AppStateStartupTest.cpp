@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -33,6 +34,22 @@ protected:
         return held ? std::optional(held->id) : std::nullopt;
     }
 };
+
+// Onboarding does not depend on the library: a reading handed over while the
+// library still loads waits behind it instead of opening the consent sheet.
+TEST_F(AppStateStartupTest, ReadingHandedOverAtLaunchWaitsBehindOnboarding)
+{
+    storeLibrary();
+    makeState();
+    state->start();
+    EXPECT_TRUE(state->showOnboarding()) << "decided before the library is read";
+    state->startReading(QStringLiteral("A note handed over at launch."), QStringLiteral("Clipboard"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return state->libraryReady() && !state->importActivity().isActive(); }, 10000));
+    EXPECT_TRUE(state->showOnboarding());
+    EXPECT_FALSE(state->showCloudProcessingConsent());
+    EXPECT_TRUE(state->pendingCloudSession()) << "the reading waits for the terms";
+}
 
 TEST_F(AppStateStartupTest, LaunchDeletesExpiredListsTheRestAndStartsTheHomeReadingOnce)
 {

@@ -96,7 +96,7 @@ TEST_F(EnhanceFlow, SynthesisWaitsForTheSlotsInterpretedText)
     deliver(backend->interpretCalls.first(), QStringLiteral("s0"), QStringLiteral("Interpreted A."));
     EXPECT_EQ(backend->synthesisedTexts(), QStringList { QStringLiteral("Interpreted A.") });
     EXPECT_EQ(store->lastSaved().sentences.at(0).spokenText, QStringLiteral("Interpreted A."));
-    EXPECT_EQ(audio->queue.size(), 1u);
+    EXPECT_EQ(audio->queue.size(), 2u) << "the slot and the silence behind it";
 }
 
 TEST_F(EnhanceFlow, TwoWaitsForOneSlotGetTheSameText)

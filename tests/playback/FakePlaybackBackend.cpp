@@ -1,10 +1,24 @@
 #include "FakePlaybackBackend.h"
 
+#include <QFile>
+
 namespace oravel::test {
 
 QByteArray fakeAudio(double seconds, int rate)
 {
     return "FAKE " + QByteArray::number(rate) + ' ' + QByteArray::number(qRound64(seconds * rate));
+}
+
+std::expected<AudioBuffer, PlaybackAudioFormat::Failure> decodeFakeAudio(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(PlaybackAudioFormat::Failure::cannotOpen);
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    if (fields.size() != 3 || fields.at(0) != "FAKE")
+        return std::unexpected(PlaybackAudioFormat::Failure::invalidAudio);
+    const AudioFormat format { fields.at(1).toDouble(), 2 };
+    return AudioBuffer::silence(format, fields.at(2).toULongLong());
 }
 
 FakePlaybackBackend::SynthesisReply FakePlaybackBackend::audio(double seconds, int rate)

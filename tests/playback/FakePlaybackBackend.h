@@ -9,8 +9,10 @@
 
 namespace oravel::test {
 
-// Fake MP3 bytes: "FAKE <rate> <frames>"; the fixture's decoder reads them.
+// Fake MP3 bytes: "FAKE <rate> <frames>"; decodeFakeAudio reads them back as
+// that many frames of stereo silence at that rate.
 QByteArray fakeAudio(double seconds, int rate = 1000);
+std::expected<AudioBuffer, PlaybackAudioFormat::Failure> decodeFakeAudio(const QString &path);
 
 // A backend that records every request. Each reply is either scripted (given
 // at once) or left pending for the test to answer.

@@ -28,7 +28,7 @@ TEST_F(PlaybackTransport, PlaysFromTheSavedResumePoint)
     EXPECT_TRUE(engine->isPlaying());
     EXPECT_FALSE(engine->isBuffering());
     EXPECT_EQ(engine->currentSentenceIndex(), 1);
-    ASSERT_EQ(audio->queue.size(), 1u);
+    ASSERT_EQ(audio->queue.size(), 2u) << "the slot and the silence behind it";
     EXPECT_DOUBLE_EQ(audio->queue.front().buffer.duration(), 2.5)
         << "the stored audio is trimmed to the offset";
     EXPECT_EQ(backend->synthesisedSlots(), QStringList { QStringLiteral("s2") })
@@ -80,7 +80,7 @@ TEST_F(PlaybackTransport, PauseWhileBufferingDropsTheLateAudioAndPlayUsesTheStor
 
     engine->play();
     settle();
-    EXPECT_EQ(audio->queue.size(), 1u);
+    EXPECT_EQ(audio->queue.size(), 2u) << "the slot and the silence behind it";
     EXPECT_EQ(backend->synthesisCalls.size(), 2) << "s0 once, then the prefetch of s1";
     advance(20s);
     EXPECT_FALSE(engine->isFallbackActive()) << "the deadline stayed cancelled";
@@ -97,7 +97,7 @@ TEST_F(PlaybackTransport, PauseAndPlayBeforeTheAudioArrivesRearmsTheDeadline)
     EXPECT_FALSE(engine->isFallbackActive()) << "the deadline counts from the new play";
     backend->answerSynthesis(QStringLiteral("s0"), FakePlaybackBackend::audio(2));
     settle();
-    EXPECT_EQ(audio->queue.size(), 1u) << "the audio plays when it arrives";
+    EXPECT_EQ(audio->queue.size(), 2u) << "the audio plays when it arrives";
     EXPECT_EQ(backend->synthesisedSlots().count(QStringLiteral("s0")), 1)
         << "the running request was not sent again";
 }
@@ -113,7 +113,7 @@ TEST_F(PlaybackTransport, PauseBanksTheCloudPositionAndPlayResumesTheNode)
     EXPECT_DOUBLE_EQ(engine->currentOffset(), 1.5) << "the position is frozen while paused";
     engine->play();
     EXPECT_FALSE(audio->isPaused());
-    EXPECT_EQ(audio->scheduledHistory.size(), 1u) << "the buffer was resumed, not scheduled again";
+    EXPECT_EQ(audio->scheduledHistory.size(), 2u) << "the slot and its silence were resumed, not scheduled again";
     advance(500ms);
     EXPECT_DOUBLE_EQ(engine->currentOffset(), 2.0);
 }
@@ -264,6 +264,58 @@ TEST_F(PlaybackTransport, ConfigureDiscardsUpcomingAudioAndFetchesAgain)
         << "the next slot is fetched again";
     EXPECT_TRUE(engine->session()->sentences.at(0).audioFileName.has_value())
         << "the playing slot keeps its audio";
+}
+
+// A voice change while the next slot's old-voice audio is on its way (or
+// already waiting behind the silence): that audio is neither stored nor
+// heard; the slot is asked for again in the new voice.
+TEST_F(PlaybackTransport, VoiceChangeReachesTheNextSlotEvenWhenItsAudioIsUnderWay)
+{
+    struct Case {
+        const char *name;
+        bool answerAtOnce; // false: the next slot's request waits
+        int hearBeforeChange;
+    } const cases[] = {
+        { "prefetch waiting on the backend", false, 0 },
+        { "next slot waiting behind the silence", true, 1 },
+    };
+    for (const auto &c : cases) {
+        backend = std::make_shared<FakePlaybackBackend>();
+        const auto byVoice = [](const FakePlaybackBackend::SynthesisCall &call) {
+            return FakePlaybackBackend::audio(call.voiceID == QStringLiteral("dorin") ? 3 : 9);
+        };
+        backend->synthesisScript = [&c, byVoice](const FakePlaybackBackend::SynthesisCall &call)
+            -> std::optional<FakePlaybackBackend::SynthesisReply> {
+            if (call.slotID == QStringLiteral("s0"))
+                return FakePlaybackBackend::audio(2);
+            if (c.answerAtOnce)
+                return byVoice(call);
+            return std::nullopt;
+        };
+        auto session = reading({ QStringLiteral("One."), QStringLiteral("Two."), QStringLiteral("Three.") });
+        session.id = QString::fromLatin1(c.name);
+        load(session);
+        for (int i = 0; i < c.hearBeforeChange; ++i)
+            hear();
+        Voice dorin = engine->voice();
+        dorin.id = QStringLiteral("dorin");
+        engine->configure(dorin, false);
+        settle();
+        for (const auto &call : backend->synthesisCalls)
+            if (!call.reply->isAnswered())
+                call.reply->answer(byVoice(call));
+        settle();
+
+        QStringList voices;
+        for (const auto &call : backend->synthesisCalls)
+            if (call.slotID == QStringLiteral("s1"))
+                voices.append(call.voiceID);
+        EXPECT_EQ(voices.last(), QStringLiteral("dorin")) << c.name;
+        for (int i = 0; i < 3 && engine->currentSentenceIndex() == 0; ++i)
+            hear();
+        ASSERT_FALSE(audio->queue.empty()) << c.name;
+        EXPECT_EQ(audio->queue.front().buffer.duration(), 3.0) << c.name << ": the new voice is heard";
+    }
 }
 
 } // namespace

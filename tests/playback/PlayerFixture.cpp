@@ -9,22 +9,6 @@
 
 namespace oravel::test {
 
-namespace {
-
-std::expected<AudioBuffer, PlaybackAudioFormat::Failure> fakeDecode(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(PlaybackAudioFormat::Failure::cannotOpen);
-    const QList<QByteArray> fields = file.readAll().split(' ');
-    if (fields.size() != 3 || fields.at(0) != "FAKE")
-        return std::unexpected(PlaybackAudioFormat::Failure::invalidAudio);
-    const AudioFormat format { fields.at(1).toDouble(), 2 };
-    return AudioBuffer::silence(format, fields.at(2).toULongLong());
-}
-
-} // namespace
-
 PlayerFixture::PlayerFixture()
 {
     auto fakeAudio = std::make_unique<FakeAudioEngine>();
@@ -33,7 +17,7 @@ PlayerFixture::PlayerFixture()
     synth = fakeSynth.get();
     PlaybackTiming timing;
     engine = std::make_unique<PlaybackEngine>(PlaybackEngine::Services {
-        std::move(fakeAudio), std::move(fakeSynth), store, clock, fakeDecode, timing });
+        std::move(fakeAudio), std::move(fakeSynth), store, clock, decodeFakeAudio, timing });
     engine->onGateRequired = [this](const BackendError &error) { gates.append(error); };
     engine->onAvailabilityFallback = [this] { ++availabilityFallbacks; };
 }

@@ -161,7 +161,7 @@ TEST_F(SlotAudio, FailureAfterASeekIsDroppedAndNotRemembered)
     EXPECT_TRUE(engine->isPlaying());
     backend->answerSynthesis(QStringLiteral("s0"), FakePlaybackBackend::audio(2));
     settle();
-    EXPECT_EQ(audio->queue.size(), 1u) << "the stale failure was not remembered for the slot";
+    EXPECT_EQ(audio->queue.size(), 2u) << "the stale failure was not remembered for the slot";
 }
 
 TEST_F(SlotAudio, RebindCancelsTheRunningRequestAndAsksTheNewClient)
@@ -173,7 +173,7 @@ TEST_F(SlotAudio, RebindCancelsTheRunningRequestAndAsksTheNewClient)
     settle();
     EXPECT_TRUE(backend->synthesisCalls.first().reply->isAnswered()) << "the old request was cancelled";
     EXPECT_EQ(next->synthesisedSlots().value(0), QStringLiteral("s0"));
-    EXPECT_EQ(audio->queue.size(), 1u);
+    EXPECT_EQ(audio->queue.size(), 2u) << "the slot and the silence behind it";
     EXPECT_TRUE(engine->errorMessage().isEmpty());
 }
 

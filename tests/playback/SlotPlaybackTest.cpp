@@ -30,10 +30,12 @@ protected:
 TEST_F(SlotPlayback, SlotsPlayInOrderWithSilencesAndTheReadingCompletes)
 {
     load(reading(threeSentences));
-    ASSERT_EQ(audio->queue.size(), 1u);
+    ASSERT_EQ(audio->queue.size(), 2u) << "the silence waits on the node right behind the slot";
+    EXPECT_EQ(audio->queue.back().buffer.frameLength(), 180u) << "180 ms at 1000 Hz";
     hear();
-    ASSERT_EQ(audio->queue.size(), 1u) << "a silence follows the slot";
-    EXPECT_EQ(audio->queue.front().buffer.frameLength(), 180u) << "180 ms at 1000 Hz";
+    ASSERT_EQ(audio->queue.size(), 2u) << "as the silence begins, the next slot goes behind it";
+    EXPECT_EQ(audio->queue.front().buffer.frameLength(), 180u);
+    EXPECT_EQ(audio->queue.back().buffer.duration(), 2.0);
     EXPECT_EQ(engine->currentSentenceIndex(), 0);
     EXPECT_EQ(store->lastSaved().resumeSentenceIndex, 0);
     engine->persistProgress();
@@ -41,11 +43,13 @@ TEST_F(SlotPlayback, SlotsPlayInOrderWithSilencesAndTheReadingCompletes)
         << "during the silence the next slot is the resume point";
     hear();
     EXPECT_EQ(engine->currentSentenceIndex(), 1);
+    EXPECT_FALSE(engine->isBuffering()) << "the next slot was already on the node";
     hear();
     hear();
     EXPECT_EQ(engine->currentSentenceIndex(), 2);
+    ASSERT_EQ(audio->queue.size(), 1u) << "no silence after the last slot";
     hear();
-    EXPECT_TRUE(audio->queue.empty()) << "no silence after the last slot";
+    EXPECT_TRUE(audio->queue.empty());
     EXPECT_FALSE(engine->isPlaying());
     EXPECT_EQ(store->lastSaved().isCompleted, true);
     EXPECT_EQ(store->lastSaved().resumeSentenceIndex, 0);
@@ -61,7 +65,7 @@ TEST_F(SlotPlayback, BufferEndingWhilePausedAdvancesOnPlayWithoutSilence)
     audio->queue.pop_front();
     engine->pause();
     head.completion();
-    EXPECT_TRUE(audio->queue.empty()) << "no silence is scheduled while paused";
+    EXPECT_EQ(audio->queue.size(), 1u) << "only the silence queued with the slot";
     engine->play();
     settle();
     EXPECT_EQ(engine->currentSentenceIndex(), 1);
@@ -142,7 +146,7 @@ TEST_F(SlotPlayback, StartOffsetPastTheAudioEndsTheSlotAtOnce)
     session.resumeOffsetSeconds = 5;
     load(session);
     EXPECT_EQ(engine->currentSentenceIndex(), 1) << "no audio was scheduled, so no silence either";
-    ASSERT_EQ(audio->scheduledHistory.size(), 1u);
+    ASSERT_EQ(audio->scheduledHistory.size(), 2u) << "the next slot and its silence";
     EXPECT_EQ(audio->queue.front().buffer.duration(), 2.0);
 }
 
@@ -234,8 +238,94 @@ TEST_F(SlotPlayback, ACancellationOfTheCurrentSlotStartsItAgain)
     };
     load(reading(threeSentences));
     EXPECT_EQ(backend->synthesisedSlots().count(QStringLiteral("s0")), 2);
-    EXPECT_EQ(audio->queue.size(), 1u);
+    ASSERT_FALSE(audio->queue.empty());
+    EXPECT_EQ(audio->queue.front().buffer.duration(), 2.0);
     EXPECT_TRUE(engine->errorMessage().isEmpty());
+}
+
+// A backend that answers a stale request with a cancellation at once would
+// otherwise restart the slot for ever, inside the failure itself.
+TEST_F(SlotPlayback, ACancellationLoopIsCutAfterThreeRestartsWithinASecond)
+{
+    struct Case {
+        const char *name;
+        std::chrono::milliseconds between; // clock time each cancelled request takes
+        int cancellations;
+        bool plays;
+        int requests;
+    } const cases[] = {
+        { "at once, for ever", 0ms, 1000, false, 4 },
+        { "spread over more than a second", 600ms, 5, true, 6 },
+    };
+    for (const auto &c : cases) {
+        int calls = 0;
+        backend = std::make_shared<FakePlaybackBackend>();
+        backend->synthesisScript = [&](const FakePlaybackBackend::SynthesisCall &call)
+            -> std::optional<FakePlaybackBackend::SynthesisReply> {
+            if (call.slotID != QStringLiteral("s0"))
+                return FakePlaybackBackend::audio(2);
+            clock->advance(c.between);
+            if (++calls <= c.cancellations)
+                return FakePlaybackBackend::failure(Cancelled {});
+            return FakePlaybackBackend::audio(2);
+        };
+        auto session = reading(threeSentences);
+        session.id = QString::fromLatin1(c.name);
+        engine->clearErrorMessage();
+        load(session);
+        settle();
+        EXPECT_EQ(backend->synthesisedSlots().count(QStringLiteral("s0")), c.requests) << c.name;
+        EXPECT_EQ(engine->isPlaying(), c.plays) << c.name;
+        EXPECT_FALSE(engine->isBuffering()) << c.name;
+        EXPECT_EQ(engine->errorMessage().isEmpty(), c.plays) << c.name;
+    }
+}
+
+// An audio failure never reaches the user: one that arrives while paused
+// during buffering hands the slot to the system voice when play resumes.
+TEST_F(SlotPlayback, ContinuableFailureWhilePausedSwitchesToTheSystemVoiceOnPlay)
+{
+    holdSynthesis();
+    load(reading(threeSentences));
+    engine->pause();
+    ASSERT_TRUE(backend->answerSynthesis(
+        QStringLiteral("s0"), FakePlaybackBackend::failure(TransportError { QNetworkReply::TimeoutError })));
+    settle();
+    EXPECT_TRUE(engine->errorMessage().isEmpty());
+    EXPECT_FALSE(engine->isPlaying());
+    EXPECT_FALSE(engine->isBuffering());
+    EXPECT_FALSE(engine->isFallbackActive());
+
+    engine->play();
+    settle();
+    EXPECT_TRUE(engine->isPlaying());
+    EXPECT_TRUE(engine->isFallbackActive());
+    EXPECT_EQ(lastSpokenText(), QStringLiteral("One."));
+    EXPECT_EQ(backend->synthesisedSlots().count(QStringLiteral("s0")), 1) << "the failure is not asked again";
+    EXPECT_TRUE(engine->errorMessage().isEmpty());
+}
+
+// The system voice's elapsed time is not a place in the slot's cloud audio.
+TEST_F(SlotPlayback, PauseDuringTheSystemVoiceSavesTheSlotStart)
+{
+    holdSynthesis();
+    auto session = reading(threeSentences);
+    load(session);
+    advance(20s);
+    ASSERT_TRUE(engine->isFallbackActive());
+    synth->startCurrent();
+    settle();
+    advance(3s);
+    engine->pause();
+    EXPECT_EQ(store->lastSaved().resumeSentenceIndex, 0);
+    EXPECT_DOUBLE_EQ(store->lastSaved().resumeOffsetSeconds, 0);
+
+    ListeningSession saved = store->lastSaved();
+    storeAudio(saved, 0, 2);
+    load(saved);
+    ASSERT_FALSE(audio->queue.empty());
+    EXPECT_EQ(engine->currentSentenceIndex(), 0) << "the slot was not skipped";
+    EXPECT_DOUBLE_EQ(audio->queue.front().buffer.duration(), 2.0) << "its cloud audio plays from the start";
 }
 
 TEST_F(SlotPlayback, RememberedContinuableFailureSwitchesWithoutAskingAgain)
@@ -285,7 +375,7 @@ TEST_F(SlotPlayback, SystemVoiceReadsSlotsWithGapsAndStoredAudioStillPlays)
     EXPECT_EQ(engine->currentSentenceIndex(), 0) << "the gap is the pause less 80 ms";
     advance(1ms);
     EXPECT_EQ(engine->currentSentenceIndex(), 1);
-    ASSERT_EQ(audio->queue.size(), 1u) << "a slot whose cloud audio is stored plays it";
+    ASSERT_EQ(audio->queue.size(), 2u) << "a slot whose cloud audio is stored plays it, its silence behind";
     EXPECT_EQ(synth->spoken.size(), 1);
     hear();
     hear();
@@ -387,7 +477,7 @@ TEST_F(SlotPlayback, RebindWhileALaterSlotBuffersStartsItAgain)
     backend->answerSynthesis(QStringLiteral("s1"), FakePlaybackBackend::audio(9));
     next->answerSynthesis(QStringLiteral("s1"), FakePlaybackBackend::audio(2));
     settle();
-    ASSERT_EQ(audio->queue.size(), 1u);
+    ASSERT_EQ(audio->queue.size(), 2u) << "the slot and the silence behind it";
     EXPECT_EQ(audio->queue.front().buffer.duration(), 2.0) << "only the new client's audio plays";
     EXPECT_TRUE(audio->isPlaying());
 }
@@ -401,7 +491,7 @@ TEST_F(SlotPlayback, RebindWhileAudioPlaysOnlyReplacesTheClient)
     settle();
     EXPECT_EQ(engine->clientEpoch().revision, revision + 2);
     EXPECT_TRUE(next->synthesisCalls.isEmpty());
-    EXPECT_EQ(audio->scheduledHistory.size(), 1u);
+    EXPECT_EQ(audio->scheduledHistory.size(), 2u) << "the slot and its silence, scheduled once";
     EXPECT_EQ(next->resets.size(), 1);
 }
 
