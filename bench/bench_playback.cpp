@@ -6,6 +6,7 @@
 #include "platform/speech/EspeakSynthesizer.h"
 #include "playback/LocalReadingStore.h"
 #include "playback/PlaybackEngine.h"
+#include "../tests/support/QuietGaps.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <atomic>
+#include <cmath>
 #include <benchmark/benchmark.h>
 
 using namespace oravel;
@@ -74,12 +76,13 @@ struct Player {
     LocalStore store { [this] { return std::optional(container.path()); } };
     std::unique_ptr<PlaybackEngine> engine;
 
-    explicit Player(std::unique_ptr<AudioGraph> graph)
+    explicit Player(std::unique_ptr<AudioGraph> graph,
+        PlaybackEngine::AudioDecoder decode = PlaybackAudioFormat::decode)
     {
         auto voice = std::make_unique<EspeakSynthesizer>(*graph);
         engine = std::make_unique<PlaybackEngine>(PlaybackEngine::Services { std::move(graph),
             std::move(voice), std::make_shared<LocalReadingStore>(store),
-            std::make_shared<SteadyPlaybackClock>(), PlaybackAudioFormat::decode, PlaybackTiming {} });
+            std::make_shared<SteadyPlaybackClock>(), std::move(decode), PlaybackTiming {} });
     }
 };
 
@@ -144,5 +147,53 @@ void BM_PlayToFirstFrame(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlayToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every stored slot decodes to 0.3 s of a 440 Hz tone.
+std::expected<AudioBuffer, PlaybackAudioFormat::Failure> toneDecode(const QString &)
+{
+    AudioBuffer tone = AudioBuffer::silence(PlaybackAudioFormat::canonical(), 14400);
+    for (auto &channel : tone.channels)
+        for (std::size_t frame = 0; frame < channel.size(); ++frame)
+            channel[frame] = 0.5f * static_cast<float>(std::sin(2 * 3.14159265358979 * 440 * frame / 48000.0));
+    return tone;
+}
+
+// The quiet between slots as recorded at the output, at speed range(0) / 10:
+// a heading, two sentences of a paragraph and the next paragraph, so pauses
+// of 600, 180 and 420 ms. Reported in milliseconds as counters.
+void BM_SlotGaps(benchmark::State &state)
+{
+    const double speed = static_cast<double>(state.range(0)) / 10.0;
+    std::vector<double> gaps;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const QString wav = dir.filePath(u"out.wav"_s);
+        Player player(std::make_unique<AudioGraph>(AudioSinkChoice { AudioSinkChoice::Kind::wavFile, wav }),
+            toneDecode);
+        ListeningSession session = readingOf(4);
+        const qint64 paragraphs[] = { 0, 1, 1, 2 };
+        for (qint64 i = 0; i < 4; ++i) {
+            Sentence &sentence = session.sentences[i];
+            sentence.paragraphIndex = paragraphs[i];
+            sentence.isHeading = i == 0;
+            sentence.audioFileName = player.store.writeAudio("tone", session.id, i);
+        }
+        session.resumeSentenceIndex = 0;
+        player.engine->setSpeed(speed);
+        player.engine->load(session, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), true);
+        while (player.engine->isPlaying())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        player.engine.reset();
+        gaps = oravel::test::quietGapsInWav(wav);
+    }
+    if (gaps.size() != 3) {
+        state.SkipWithError("the recording does not hold three gaps");
+        return;
+    }
+    state.counters["after_heading_600_ms"] = gaps[0];
+    state.counters["between_sentences_180_ms"] = gaps[1];
+    state.counters["before_paragraph_420_ms"] = gaps[2];
+}
+BENCHMARK(BM_SlotGaps)->Arg(10)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
