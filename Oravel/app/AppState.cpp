@@ -147,8 +147,7 @@ void AppState::setAutoDeletePolicyText(const QString &raw)
 
 void AppState::applyAutoDelete()
 {
-    m_environment.store.autoDelete(m_autoDeletePolicy, QDateTime::currentDateTimeUtc());
-    reloadSessions();
+    setSessions(m_environment.store.autoDeleteAndLoadAll(m_autoDeletePolicy, QDateTime::currentDateTimeUtc()));
 }
 
 void AppState::reloadSessions()
@@ -168,14 +167,13 @@ void AppState::start()
 QCoro::Task<> AppState::loadLibrary()
 {
     QPointer<AppState> self(this);
-    // Decoding every stored reading, twice, takes longer than a frame once the
-    // library grows; it runs beside the main thread, which waits for it.
+    // Decoding every stored reading takes longer than a frame once the library
+    // grows; it runs beside the main thread, which waits for it.
     m_libraryLoad = QtConcurrent::run(
         [&store = m_environment.store, policy = m_autoDeletePolicy, now = QDateTime::currentDateTimeUtc()] {
             store.sweep(now);
-            store.autoDelete(policy, now);
             removeStaleInboxItems(now);
-            return store.loadAll();
+            return store.autoDeleteAndLoadAll(policy, now);
         });
     QList<ListeningSession> sessions = co_await m_libraryLoad;
     if (!self)

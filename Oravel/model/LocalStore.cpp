@@ -166,26 +166,44 @@ QList<LocalStore::StoredSession> LocalStore::loadStored() const
     return stored;
 }
 
-QList<ListeningSession> LocalStore::loadAll() const
+QList<ListeningSession> LocalStore::sessionsOf(QList<StoredSession> stored)
 {
     QList<ListeningSession> sessions;
-    for (StoredSession &stored : loadStored())
-        sessions.append(std::move(stored.session));
+    sessions.reserve(stored.size());
+    for (StoredSession &each : stored)
+        sessions.append(std::move(each.session));
     return sessions;
+}
+
+QList<ListeningSession> LocalStore::loadAll() const
+{
+    return sessionsOf(loadStored());
+}
+
+int LocalStore::removeExpired(QList<StoredSession> &stored, AutoDeletePolicy policy, const QDateTime &now)
+{
+    const double period = static_cast<double>(periodSeconds(policy));
+    const auto expired = [&](const StoredSession &each) {
+        const double age = static_cast<double>(each.session.lastPlayedAt.msecsTo(now)) / 1000.0;
+        if (age <= period)
+            return false;
+        removeFolder(each.folder);
+        return true;
+    };
+    return static_cast<int>(stored.removeIf(expired));
 }
 
 int LocalStore::autoDelete(AutoDeletePolicy policy, const QDateTime &now) const
 {
-    const double period = static_cast<double>(periodSeconds(policy));
-    int expired = 0;
-    for (const StoredSession &stored : loadStored()) {
-        const double age = static_cast<double>(stored.session.lastPlayedAt.msecsTo(now)) / 1000.0;
-        if (age > period) {
-            removeFolder(stored.folder);
-            ++expired;
-        }
-    }
-    return expired;
+    QList<StoredSession> stored = loadStored();
+    return removeExpired(stored, policy, now);
+}
+
+QList<ListeningSession> LocalStore::autoDeleteAndLoadAll(AutoDeletePolicy policy, const QDateTime &now) const
+{
+    QList<StoredSession> stored = loadStored();
+    removeExpired(stored, policy, now);
+    return sessionsOf(std::move(stored));
 }
 
 void LocalStore::sweep(const QDateTime &now) const

@@ -58,6 +58,10 @@ public:
     // period before `now`; returns how many it found expired, removed or not.
     int autoDelete(AutoDeletePolicy policy, const QDateTime &now) const;
 
+    // autoDelete, then loadAll, reading each stored reading once: the same
+    // readings deleted and the same list returned.
+    [[nodiscard]] QList<ListeningSession> autoDeleteAndLoadAll(AutoDeletePolicy policy, const QDateTime &now) const;
+
     // The start-up care of the store: the container loses group and other
     // access when it is the user's own; reading folders that a crash left
     // without "session.json", more than a minute old, and links in place of
@@ -83,6 +87,9 @@ private:
 
     [[nodiscard]] std::optional<QString> sessionsRoot() const;
     [[nodiscard]] QList<StoredSession> loadStored() const;
+    [[nodiscard]] static QList<ListeningSession> sessionsOf(QList<StoredSession> stored);
+    // Removes the expired readings from the list and their folders from the store.
+    static int removeExpired(QList<StoredSession> &stored, AutoDeletePolicy policy, const QDateTime &now);
 
     ContainerLocator m_container;
 };

@@ -367,3 +367,52 @@ TEST(LocalStoreWithoutContainer, EveryOperationDoesNothing)
     EXPECT_EQ(readFile(oravelDir), "not a folder");
     QFile::remove(oravelDir);
 }
+
+namespace {
+
+// Fresh and expired readings, a corrupt one, one whose id is not its folder's, and a stray file.
+void fillMixedStore(const LocalStore &store, const QString &sessions)
+{
+    for (int hours : {1, 30, 2, 200, 25, 3})
+        store.save(reading(newID(), now.addSecs(-3600 * hours)));
+    writeFile(sessions + u'/' + newID() + u"/session.json"_s, "{\"id\":");
+    writeFile(sessions + u'/' + newID() + u"/session.json"_s, sessionJson(reading(newID(), now.addDays(-30))));
+    writeFile(sessions + u"/notes.txt"_s, "stray");
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+TEST(LocalStoreStartup, OnePassDeletesAndListsWhatTheTwoPassesDo)
+{
+    for (const AutoDeletePolicy policy : {AutoDeletePolicy::hours24, AutoDeletePolicy::days7}) {
+        QTemporaryDir twoPasses, onePass;
+        const LocalStore before{[&] { return std::optional(twoPasses.path()); }};
+        const LocalStore after{[&] { return std::optional(onePass.path()); }};
+        fillMixedStore(before, twoPasses.path() + u"/Sessions"_s);
+        // The same store in both folders.
+        QDir().mkpath(onePass.path() + u"/Sessions"_s);
+        for (const QString &entry : entriesOf(twoPasses.path() + u"/Sessions"_s)) {
+            const QString from = twoPasses.path() + u"/Sessions/"_s + entry;
+            const QString to = onePass.path() + u"/Sessions/"_s + entry;
+            if (QFileInfo(from).isDir()) {
+                QDir().mkpath(to);
+                QFile::copy(from + u"/session.json"_s, to + u"/session.json"_s);
+            } else {
+                QFile::copy(from, to);
+            }
+        }
+
+        before.autoDelete(policy, now);
+        const QList<ListeningSession> listedByTwoPasses = before.loadAll();
+        const QList<ListeningSession> listedByOnePass = after.autoDeleteAndLoadAll(policy, now);
+
+        EXPECT_EQ(listedByOnePass, listedByTwoPasses);
+        EXPECT_EQ(entriesOf(onePass.path() + u"/Sessions"_s), entriesOf(twoPasses.path() + u"/Sessions"_s));
+        EXPECT_EQ(listedByOnePass.size(), policy == AutoDeletePolicy::hours24 ? 3 : 5);
+    }
+}
