@@ -6,6 +6,7 @@
 #include "ui/Theme.h"
 #include "ui/UiEngine.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -73,11 +74,21 @@ protected:
 
     void click(const char *name, QQuickItem *root = nullptr)
     {
-        // Layouts settle on the next frame.
-        QTest::qWait(20);
-        QQuickItem *target = item(name, root);
+        // Layouts settle over a frame or more (several on a busy machine): click once
+        // the target has stood still for one wait.
+        QQuickItem *target = nullptr;
+        QPointF centre(-1, -1);
+        for (QDeadlineTimer deadline(5000); !deadline.hasExpired();) {
+            QTest::qWait(20);
+            target = item(name, root);
+            if (!target)
+                continue;
+            const QPointF now = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+            if (now == centre)
+                break;
+            centre = now;
+        }
         ASSERT_TRUE(target) << name;
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
         settle();
     }
