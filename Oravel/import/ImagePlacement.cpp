@@ -16,9 +16,6 @@ constexpr char16_t placeholderStart = u'\uE000';
 constexpr char16_t placeholderEnd = u'\uE001';
 const QString placeholderKeyword = QStringLiteral("ORVIMG");
 
-// Context windows start this large and grow until they hold a whole paragraph.
-constexpr qsizetype initialWindow = 512;
-
 // The length of the placeholder that starts at `at`, or 0.
 qsizetype placeholderLength(QStringView text, qsizetype at)
 {
@@ -34,31 +31,33 @@ qsizetype placeholderLength(QStringView text, qsizetype at)
     return end + 1 - at;
 }
 
-// Every placeholder of `text` replaced by what `replacement(index)` gives.
-template <typename Replacement> QString replacePlaceholders(QStringView text, Replacement replacement)
+// Calls visit(at, length, index) for every placeholder of `text`, in text order.
+template <typename Visit> void forEachPlaceholder(QStringView text, Visit visit)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype cursor = 0;
     for (qsizetype at = text.indexOf(QChar(placeholderStart)); at >= 0;
          at = text.indexOf(QChar(placeholderStart), at + 1)) {
         const qsizetype length = placeholderLength(text, at);
         if (!length)
             continue;
         const qsizetype digits = at + 1 + placeholderKeyword.size();
-        out += text.sliced(cursor, at - cursor);
-        out += replacement(text.sliced(digits, at + length - 1 - digits).toLongLong());
-        cursor = at + length;
-        at = cursor - 1;
+        visit(at, length, text.sliced(digits, at + length - 1 - digits).toLongLong());
+        at += length - 1;
     }
-    out += text.sliced(cursor);
-    return out;
 }
 
-// Every placeholder read as one space.
-QString withPlaceholdersAsSpaces(QStringView text)
+// Every placeholder of `text` replaced by what `replacement(index)` gives.
+template <typename Replacement> QString replacePlaceholders(QStringView text, Replacement replacement)
 {
-    return replacePlaceholders(text, [](qsizetype) { return QStringLiteral(" "); });
+    QString out;
+    out.reserve(text.size());
+    qsizetype cursor = 0;
+    forEachPlaceholder(text, [&](qsizetype at, qsizetype length, qsizetype index) {
+        out += text.sliced(cursor, at - cursor);
+        out += replacement(index);
+        cursor = at + length;
+    });
+    out += text.sliced(cursor);
+    return out;
 }
 
 bool isLineBreak(QChar c)
@@ -100,42 +99,148 @@ std::optional<QString> cutContext(const QString &sentence)
     return cut;
 }
 
-// The last sentence of reference[0, end), read from the smallest run of whole paragraphs
-// before `end` that has one.
-std::optional<QString> sentenceBefore(const QString &reference, qsizetype end)
+// The reference text read with every placeholder as one space and cut into paragraphs
+// at the lines that hold nothing but spaces and tabs. Each paragraph's sentences are
+// found once, when first asked for, and the nearest paragraph with a sentence is
+// remembered on the way, so the context of every image costs one pass over the text
+// however many images stand in a row.
+class ContextFinder {
+public:
+    explicit ContextFinder(QStringView reference);
+
+    // The last sentence before the placeholder that starts at `at` in the reference.
+    [[nodiscard]] std::optional<QString> sentenceBefore(qsizetype at);
+    // The first sentence after the placeholder that ends at `end` in the reference.
+    [[nodiscard]] std::optional<QString> sentenceAfter(qsizetype end);
+
+private:
+    static constexpr qsizetype unknown = -2;
+    static constexpr qsizetype none = -1;
+
+    struct Paragraph {
+        qsizetype start = 0; // in the cleaned text
+        bool read = false;
+        std::optional<QString> first = std::nullopt;
+        std::optional<QString> last = std::nullopt;
+        // The nearest paragraph at or before (after) this one that has a sentence.
+        qsizetype bearingBefore = unknown;
+        qsizetype bearingAfter = unknown;
+    };
+
+    [[nodiscard]] qsizetype cleanedPosition(qsizetype referencePosition) const;
+    [[nodiscard]] qsizetype paragraphAt(qsizetype cleanedPosition) const;
+    [[nodiscard]] qsizetype paragraphEnd(qsizetype index) const;
+    Paragraph &read(qsizetype index);
+    qsizetype nearestWithSentences(qsizetype from, qsizetype step, qsizetype Paragraph::*memo);
+
+    QString m_cleaned;
+    QList<qsizetype> m_placeholderStarts; // in the reference
+    QList<qsizetype> m_shrinkAfter; // characters removed up to the end of each placeholder
+    QList<Paragraph> m_paragraphs;
+};
+
+ContextFinder::ContextFinder(QStringView reference)
 {
-    for (qsizetype window = initialWindow;; window *= 4) {
-        const qsizetype start = std::max<qsizetype>(0, end - window);
-        const QString text = withPlaceholdersAsSpaces(QStringView(reference).sliced(start, end - start));
-        QList<qsizetype> cuts = blankLineStarts(text);
-        if (start == 0)
-            cuts.prepend(0);
-        for (qsizetype i = cuts.size() - 1; i >= 0; --i) {
-            const QStringList sentences = contextSentences(text.mid(cuts[i]));
-            if (!sentences.isEmpty())
-                return cutContext(sentences.last());
-        }
-        if (start == 0)
-            return std::nullopt;
-    }
+    m_cleaned.reserve(reference.size());
+    qsizetype cursor = 0;
+    qsizetype shrink = 0;
+    forEachPlaceholder(reference, [&](qsizetype at, qsizetype length, qsizetype) {
+        m_cleaned += reference.sliced(cursor, at - cursor);
+        m_cleaned += u' ';
+        shrink += length - 1;
+        m_placeholderStarts.append(at);
+        m_shrinkAfter.append(shrink);
+        cursor = at + length;
+    });
+    m_cleaned += reference.sliced(cursor);
+    QList<qsizetype> starts = blankLineStarts(m_cleaned);
+    if (starts.isEmpty() || starts.first() != 0)
+        starts.prepend(0);
+    m_paragraphs.reserve(starts.size());
+    for (const qsizetype start : starts)
+        m_paragraphs.append(Paragraph { .start = start });
 }
 
-std::optional<QString> sentenceAfter(const QString &reference, qsizetype begin)
+qsizetype ContextFinder::cleanedPosition(qsizetype referencePosition) const
 {
-    for (qsizetype window = initialWindow;; window *= 4) {
-        const qsizetype end = std::min(reference.size(), begin + window);
-        const QString text = withPlaceholdersAsSpaces(QStringView(reference).sliced(begin, end - begin));
-        QList<qsizetype> cuts = blankLineStarts(text);
-        if (end == reference.size())
-            cuts.append(text.size());
-        for (const qsizetype cut : cuts) {
-            const QStringList sentences = contextSentences(text.left(cut));
-            if (!sentences.isEmpty())
-                return cutContext(sentences.first());
+    const auto before = std::lower_bound(m_placeholderStarts.cbegin(), m_placeholderStarts.cend(), referencePosition);
+    const qsizetype count = before - m_placeholderStarts.cbegin();
+    return referencePosition - (count > 0 ? m_shrinkAfter[count - 1] : 0);
+}
+
+qsizetype ContextFinder::paragraphAt(qsizetype cleanedPosition) const
+{
+    const auto after = std::upper_bound(m_paragraphs.cbegin(), m_paragraphs.cend(), cleanedPosition,
+        [](qsizetype position, const Paragraph &paragraph) { return position < paragraph.start; });
+    return (after - m_paragraphs.cbegin()) - 1;
+}
+
+qsizetype ContextFinder::paragraphEnd(qsizetype index) const
+{
+    return index + 1 < m_paragraphs.size() ? m_paragraphs[index + 1].start : m_cleaned.size();
+}
+
+ContextFinder::Paragraph &ContextFinder::read(qsizetype index)
+{
+    Paragraph &paragraph = m_paragraphs[index];
+    if (!paragraph.read) {
+        const QStringList sentences
+            = contextSentences(m_cleaned.sliced(paragraph.start, paragraphEnd(index) - paragraph.start));
+        paragraph.read = true;
+        if (!sentences.isEmpty()) {
+            paragraph.first = sentences.first();
+            paragraph.last = sentences.last();
         }
-        if (end == reference.size())
-            return std::nullopt;
     }
+    return paragraph;
+}
+
+qsizetype ContextFinder::nearestWithSentences(qsizetype from, qsizetype step, qsizetype Paragraph::*memo)
+{
+    QList<qsizetype> visited;
+    qsizetype found = none;
+    for (qsizetype index = from; index >= 0 && index < m_paragraphs.size(); index += step) {
+        if (m_paragraphs[index].*memo != unknown) {
+            found = m_paragraphs[index].*memo;
+            break;
+        }
+        visited.append(index);
+        if (read(index).first) {
+            found = index;
+            break;
+        }
+    }
+    for (const qsizetype index : visited)
+        m_paragraphs[index].*memo = found;
+    return found;
+}
+
+std::optional<QString> ContextFinder::sentenceBefore(qsizetype at)
+{
+    const qsizetype end = cleanedPosition(at);
+    const qsizetype index = paragraphAt(end);
+    const qsizetype start = m_paragraphs[index].start;
+    if (end > start) {
+        const QStringList sentences = contextSentences(m_cleaned.sliced(start, end - start));
+        if (!sentences.isEmpty())
+            return cutContext(sentences.last());
+    }
+    const qsizetype found = nearestWithSentences(index - 1, -1, &Paragraph::bearingBefore);
+    return found == none ? std::nullopt : cutContext(*m_paragraphs[found].last);
+}
+
+std::optional<QString> ContextFinder::sentenceAfter(qsizetype end)
+{
+    const qsizetype begin = cleanedPosition(end);
+    const qsizetype index = paragraphAt(begin);
+    const qsizetype stop = paragraphEnd(index);
+    if (stop > begin) {
+        const QStringList sentences = contextSentences(m_cleaned.sliced(begin, stop - begin));
+        if (!sentences.isEmpty())
+            return cutContext(sentences.first());
+    }
+    const qsizetype found = nearestWithSentences(index + 1, 1, &Paragraph::bearingAfter);
+    return found == none ? std::nullopt : cutContext(*m_paragraphs[found].first);
 }
 
 struct Placement {
@@ -205,6 +310,7 @@ ConvertedText placeImages(const QString &text, QList<PendingImage> pending)
     if (pending.isEmpty())
         return { text, {} };
     ConvertedText result;
+    ContextFinder context(text);
     QList<QString> replacements(pending.size());
     // Placeholders stand in the text in index order, each at most once, so each search
     // goes on from the one before.
@@ -215,8 +321,8 @@ ConvertedText placeImages(const QString &text, QList<PendingImage> pending)
         const qsizetype at = text.indexOf(placeholder, searchFrom);
         if (at >= 0) {
             searchFrom = at + placeholder.size();
-            image.slot.context.sentenceBefore = sentenceBefore(text, at);
-            image.slot.context.sentenceAfter = sentenceAfter(text, at + placeholder.size());
+            image.slot.context.sentenceBefore = context.sentenceBefore(at);
+            image.slot.context.sentenceAfter = context.sentenceAfter(at + placeholder.size());
         }
         Placement placement = placementOf(image);
         replacements[i] = std::move(placement.replacement);
