@@ -164,7 +164,8 @@ public:
     // Intake.
     Q_INVOKABLE bool readClipboard();
     Q_INVOKABLE void startReading(const QString &text, const QString &title);
-    void openLink(const QUrl &url);
+    // `address`: the text the link was read from, when there is one.
+    void openLink(const QUrl &url, const QString &address = {});
     void openFile(const QUrl &url, std::function<void()> completion = {});
     // A hand-off woken by "oravel://play?inbox=<id>": the item becomes a
     // reading and its folder is deleted; a second wake-up while the first is
@@ -288,7 +289,7 @@ private:
     void finishIntake(QUuid request, qint64 generation, const PreparedReading &reading, const ImageSlots &images);
     void applyIntakeFailure(QUuid request, qint64 generation, const std::optional<QString> &message);
     QCoro::Task<> runStartReading(QUuid request, qint64 generation, QString text, QString title);
-    QCoro::Task<> runOpenLink(QUuid request, qint64 generation, QUrl url);
+    QCoro::Task<> runOpenLink(QUuid request, qint64 generation, QUrl url, QString address);
     QCoro::Task<> runOpenFile(QUuid request, qint64 generation, QUrl url, std::shared_ptr<class ReadingFileAccess> access,
                               std::function<void()> completion);
     void continueAfterStartImage(QUuid request, qint64 generation, QString readingID, int voiceRevision,

@@ -100,7 +100,7 @@ void AppState::startReading(const QString &text, const QString &title)
         return;
     }
     if (isBareWebLink(trimmed)) {
-        openLink(QUrl(trimmed, QUrl::StrictMode));
+        openLink(QUrl(trimmed, QUrl::StrictMode), trimmed);
         return;
     }
     const QUuid request = resetForNewReading();
@@ -127,15 +127,15 @@ QCoro::Task<> AppState::runStartReading(QUuid request, qint64 generation, QStrin
         finishIntake(request, generation, reading, {});
 }
 
-void AppState::openLink(const QUrl &url)
+void AppState::openLink(const QUrl &url, const QString &address)
 {
     const QUuid request = resetForNewReading();
     const qint64 generation = m_epoch.generation;
     setImportActivity(ImportActivity(request, ImportActivity::Kind::webpage));
-    runOpenLink(request, generation, url);
+    runOpenLink(request, generation, url, address);
 }
 
-QCoro::Task<> AppState::runOpenLink(QUuid request, qint64 generation, QUrl url)
+QCoro::Task<> AppState::runOpenLink(QUuid request, qint64 generation, QUrl url, QString address)
 {
     QPointer<AppState> self(this);
     co_await nextMainThreadTurn();
@@ -145,7 +145,8 @@ QCoro::Task<> AppState::runOpenLink(QUuid request, qint64 generation, QUrl url)
         finishImport(request);
         co_return;
     }
-    const auto extracted = co_await TextPipeline::extractWebPage(url);
+    const auto extracted
+        = co_await TextPipeline::extractWebPage(url, {}, address);
     if (!self)
         co_return;
     if (!extracted) {

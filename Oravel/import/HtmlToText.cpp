@@ -246,20 +246,6 @@ private:
     QString output;
 };
 
-QString tableText(const TableDetection::Table &table)
-{
-    QString out = "\n\n"_L1;
-    if (table.caption && !table.caption->isEmpty())
-        out += "TableCaption: "_L1 + *table.caption + u'\n';
-    out += table.headers.join(" | "_L1) + u'\n';
-    out += QStringList(table.headers.size(), u"---"_s).join(" | "_L1) + u'\n';
-    QStringList rows;
-    for (const QStringList &row : table.rows)
-        rows.append(row.join(" | "_L1));
-    out += rows.join(u'\n') + "\n\n"_L1;
-    return out;
-}
-
 bool isAsciiLetter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -313,34 +299,23 @@ void takeBytes(ImagePipeline::ImageSlot &slot, QByteArray bytes)
 
 } // namespace
 
-QString decodeHtmlEntities(QStringView text)
+QString tableText(const TableDetection::Table &table)
 {
-    static const std::array<std::pair<QLatin1StringView, QChar>, 7> entities { {
-        { "&amp;"_L1, u'&' },
-        { "&lt;"_L1, u'<' },
-        { "&gt;"_L1, u'>' },
-        { "&quot;"_L1, u'"' },
-        { "&#39;"_L1, u'\'' },
-        { "&apos;"_L1, u'\'' },
-        { "&nbsp;"_L1, u' ' },
-    } };
-    QString out;
-    out.reserve(text.size());
-    qsizetype cursor = 0;
-    for (qsizetype at = text.indexOf(u'&'); at >= 0; at = text.indexOf(u'&', at)) {
-        const auto entity = std::ranges::find_if(
-            entities, [&](const auto &entry) { return text.sliced(at).startsWith(entry.first); });
-        if (entity == entities.end()) {
-            ++at;
-            continue;
-        }
-        out += text.sliced(cursor, at - cursor);
-        out += entity->second;
-        at += entity->first.size();
-        cursor = at;
+    QStringList lines;
+    if (table.caption && !table.caption->isEmpty())
+        lines.append("TableCaption: "_L1 + *table.caption);
+    if (table.headers.size() < 2) {
+        // A pipe table needs two columns; one column reads as lines of text.
+        lines.append(table.headers);
+        for (const QStringList &row : table.rows)
+            lines.append(row);
+        return "\n\n"_L1 + lines.join("\n\n"_L1) + "\n\n"_L1;
     }
-    out += text.sliced(cursor);
-    return out;
+    lines.append(TableDetection::pipeRow(table.headers));
+    lines.append(TableDetection::pipeRow(QStringList(table.headers.size(), u"---"_s)));
+    for (const QStringList &row : table.rows)
+        lines.append(TableDetection::pipeRow(row));
+    return "\n\n"_L1 + lines.join(u'\n') + "\n\n"_L1;
 }
 
 QHash<QString, QString> htmlAttributes(QStringView tag)
@@ -372,7 +347,8 @@ QHash<QString, QString> htmlAttributes(QStringView tag)
             i = nameEnd;
             continue;
         }
-        attributes.insert(tag.sliced(i, nameEnd - i).toString().toLower(), decodeHtmlEntities(value));
+        attributes.insert(
+            tag.sliced(i, nameEnd - i).toString().toLower(), decodeHtmlEntities(value, EntityPlace::attribute));
         i = end;
     }
     return attributes;

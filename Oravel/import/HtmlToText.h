@@ -1,6 +1,8 @@
 #pragma once
 
+#include "import/HtmlEntities.h"
 #include "import/ImagePlacement.h"
+#include "model/TableDetection.h"
 
 #include <QHash>
 #include <QString>
@@ -17,6 +19,8 @@ namespace oravel::TextPipeline {
     const QString &html, const std::optional<QString> &localFolder, const std::optional<QUrl> &baseUrl);
 
 [[nodiscard]] QString htmlTablesToText(const QString &html);
+// The prepared-text form of one table, between blank lines.
+[[nodiscard]] QString tableText(const TableDetection::Table &table);
 
 [[nodiscard]] PendingImage makePendingImage(QStringView imgTag, const std::optional<QString> &figcaption,
     qsizetype index, const std::optional<QString> &heading, const std::optional<QString> &localFolder,
@@ -29,8 +33,5 @@ void resolveImageSource(ImagePipeline::ImageSlot &slot, const std::optional<QStr
 
 // "<name" at `at`, in any letter case, followed by a word boundary.
 [[nodiscard]] bool startsTag(QStringView text, qsizetype at, QStringView name);
-
-// One left-to-right pass over the seven references HTML text is read with.
-[[nodiscard]] QString decodeHtmlEntities(QStringView text);
 
 } // namespace oravel::TextPipeline

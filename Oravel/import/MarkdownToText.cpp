@@ -2,7 +2,9 @@
 
 #include "import/ForwardFinder.h"
 #include "import/HtmlToText.h"
+#include "import/MarkdownRawHtml.h"
 #include "import/MatchScan.h"
+#include "model/InlineMarkdown.h"
 #include "model/UnicodeText.h"
 
 namespace oravel::TextPipeline {
@@ -217,7 +219,8 @@ private:
             images.append(
                 makePendingImage(match, std::nullopt, index, currentHeading, localFolder, std::nullopt));
         } else {
-            const QString alt = trimmedHorizontally(altText);
+            // The alternative text is the plain text of its inline content.
+            const QString alt = trimmedHorizontally(InlineMarkdown::read(altText).characters);
             ImagePipeline::ImageSlot slot;
             slot.id = "image-"_L1 + QString::number(index);
             slot.source = ImagePipeline::Source::markdown;
@@ -251,7 +254,7 @@ private:
 
 ConvertedText markdownToText(const QString &markdown, const std::optional<QString> &localFolder)
 {
-    const QString text = removeImageMarkCharacters(markdown);
+    const QString text = dropMarkdownRawHtml(removeImageMarkCharacters(markdown));
     MarkdownScanner scanner(text, localFolder);
     const QString scanned = scanner.run();
     return placeImages(scanned, std::move(scanner.images));

@@ -6,6 +6,7 @@
 #include "import/ImageClassification.h"
 #include "import/ImageMetadata.h"
 #include "import/ImportableFileTypes.h"
+#include "import/LiteralText.h"
 #include "import/MarkdownToText.h"
 #include "import/PdfText.h"
 #include "import/StrictText.h"
@@ -67,10 +68,10 @@ ImportResult<Extracted> extractPdf(const QString &path, const QString &title)
                 ? FileImportError::Kind::passwordProtectedPDF
                 : FileImportError::Kind::unreadablePDF));
     }
-    QString text = removeImageMarkCharacters(pdfText(*document));
+    const QString text = removeImageMarkCharacters(pdfText(*document));
     if (text.trimmed().isEmpty())
         return std::unexpected(FileImportError::of(FileImportError::Kind::pdfWithoutText));
-    return Extracted { title, std::move(text), {} };
+    return Extracted { title, literalDocumentText(text), {} };
 }
 
 ImportResult<Extracted> extractImage(const QUrl &url, const QString &title)
@@ -116,7 +117,7 @@ ImportResult<Extracted> extractByExtension(const QUrl &url, const QString &exten
         auto text = RtfReader::plainText(*bytes);
         if (!text)
             return std::unexpected(SystemError::of(FileErrorCode::readUnknown));
-        return Extracted { title, removeImageMarkCharacters(std::move(*text)), {} };
+        return Extracted { title, literalDocumentText(removeImageMarkCharacters(std::move(*text))), {} };
     }
     if (ImportableFileTypes::imageExtensions().contains(extension))
         return extractImage(url, title);
@@ -139,7 +140,30 @@ ImportResult<Extracted> extractFile(const QUrl &url)
     return extractByExtension(url, ImportableFileTypes::lowercasedExtension(url), titleOf(url));
 }
 
-QCoro::Task<ImportResult<Extracted>> extractWebPage(QUrl url, WebPageLimits limits)
+QString webPageTitle(const QUrl &url, QStringView address)
+{
+    const QString encoded = address.isEmpty() ? url.toString(QUrl::FullyEncoded) : QString();
+    QStringView text = address.isEmpty() ? QStringView(encoded) : address;
+    const qsizetype slashes = text.indexOf(u"://");
+    if (url.host().isEmpty() || slashes < 0)
+        return u"Web page"_s;
+    text = text.sliced(slashes + 3);
+    qsizetype end = 0;
+    while (end < text.size() && text[end] != u'/' && text[end] != u'?' && text[end] != u'#')
+        ++end;
+    QStringView host = text.first(end);
+    if (const qsizetype at = host.lastIndexOf(u'@'); at >= 0)
+        host = host.sliced(at + 1);
+    if (host.startsWith(u'[')) {
+        const qsizetype close = host.indexOf(u']');
+        host = close < 0 ? host.sliced(1) : host.sliced(1, close - 1);
+    } else if (const qsizetype colon = host.lastIndexOf(u':'); colon >= 0) {
+        host = host.first(colon);
+    }
+    return host.isEmpty() ? u"Web page"_s : host.toString();
+}
+
+QCoro::Task<ImportResult<Extracted>> extractWebPage(QUrl url, WebPageLimits limits, QString address)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme != "http"_L1 && scheme != "https"_L1)
@@ -148,7 +172,7 @@ QCoro::Task<ImportResult<Extracted>> extractWebPage(QUrl url, WebPageLimits limi
     if (!loaded)
         co_return std::unexpected(loaded.error());
     const QByteArray body = loaded->bytes;
-    const QString title = url.host().isEmpty() ? u"Web page"_s : url.host();
+    const QString title = webPageTitle(url, address);
     QFuture<ConvertedText> conversion = QtConcurrent::run(
         [body, url] { return htmlToText(strictUtf8(body).value_or(QString()), std::nullopt, url); });
     co_return fromConverted(title, co_await conversion);

@@ -27,8 +27,14 @@ struct Extracted {
 
 // http and https only. The status and content type of the reply are not looked at; a
 // failed transfer fails, and so does a load past its limits. The conversion runs on a
-// worker thread.
-QCoro::Task<ImportResult<Extracted>> extractWebPage(QUrl url, WebPageLimits limits = {});
+// worker thread. `address` is the text the address was read from, when there is one: the
+// title keeps its host as written there.
+QCoro::Task<ImportResult<Extracted>> extractWebPage(QUrl url, WebPageLimits limits = {}, QString address = {});
+
+// The host as the address text holds it (letter case, IDN form and escapes as written), without
+// user, port or IPv6 brackets; without address text, the URL's own encoded form. "Web page" when
+// there is no host.
+[[nodiscard]] QString webPageTitle(const QUrl &url, QStringView address = {});
 
 // The title of a reading made from pasted, dropped or shared text: its first eight words.
 [[nodiscard]] QString titleForPastedText(const QString &text);

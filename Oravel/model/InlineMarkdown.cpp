@@ -1007,4 +1007,35 @@ AttributedText read(QStringView markdown)
     return Parser(markdown).run();
 }
 
+bool startsInlineSyntax(QStringView text, qsizetype at)
+{
+    switch (text[at].unicode()) {
+    case u'\\':
+    case u'`':
+    case u'*':
+    case u'_':
+    case u'~':
+    case u'[':
+    case u']':
+    case u'<':
+        return true;
+    case u'&':
+        return at + 1 < text.size() && (text[at + 1] == u'#' || text[at + 1].isLetterOrNumber());
+    default:
+        return false;
+    }
+}
+
+QString literal(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (startsInlineSyntax(text, i))
+            out += u'\\';
+        out += text[i];
+    }
+    return out;
+}
+
 } // namespace oravel::InlineMarkdown

@@ -35,5 +35,12 @@ namespace InlineMarkdown {
 
 [[nodiscard]] AttributedText read(QStringView markdown);
 
+// Whether the character at `at` could start inline syntax, so that it needs a backslash
+// to stand for itself.
+[[nodiscard]] bool startsInlineSyntax(QStringView text, qsizetype at);
+
+// The text with a backslash before each such character: reading it gives `text` back.
+[[nodiscard]] QString literal(QStringView text);
+
 } // namespace InlineMarkdown
 } // namespace oravel

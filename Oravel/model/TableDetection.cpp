@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <cctype>
+
 namespace oravel::TableDetection {
 
 using UnicodeText::trimSpacesAndTabs;
@@ -18,11 +20,51 @@ bool isBlank(QStringView line)
     return trimSpacesAndTabs(line).isEmpty();
 }
 
+bool isAsciiPunctuation(QChar c)
+{
+    return c.unicode() < 128 && std::ispunct(int(c.unicode()));
+}
+
+// Cells are inline text: a backslash before ASCII punctuation stands for that character,
+// which also lets "\\|" put a pipe inside a pipe-table cell.
+QString unescapedCell(QStringView cell)
+{
+    QString out;
+    out.reserve(cell.size());
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        if (cell[i] == u'\\' && i + 1 < cell.size() && isAsciiPunctuation(cell[i + 1]))
+            ++i;
+        out += cell[i];
+    }
+    return out;
+}
+
+QString escapedCell(QStringView cell)
+{
+    QString out;
+    out.reserve(cell.size());
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        if (cell[i] == u'|' || (cell[i] == u'\\' && i + 1 < cell.size() && isAsciiPunctuation(cell[i + 1])))
+            out += u'\\';
+        out += cell[i];
+    }
+    return out;
+}
+
 QStringList trimmedParts(QStringView text, QChar separator)
 {
     QStringList cells;
-    for (QStringView part : text.split(separator))
-        cells.append(trimSpacesAndTabs(part).toString());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] == u'\\' && i + 1 < text.size() && isAsciiPunctuation(text[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (i == text.size() || text[i] == separator) {
+            cells.append(unescapedCell(trimSpacesAndTabs(text.sliced(start, i - start))));
+            start = i + 1;
+        }
+    }
     return cells;
 }
 
@@ -40,9 +82,22 @@ QStringList pipeCells(QStringView line)
     QStringView text = trimSpacesAndTabs(line);
     if (text.startsWith(u'|'))
         text = text.sliced(1);
-    if (text.endsWith(u'|'))
+    if (text.endsWith(u'|') && !text.endsWith(u"\\|"))
         text.chop(1);
     return trimmedParts(text, u'|');
+}
+
+QString pipeRow(const QStringList &cells)
+{
+    QStringList escaped;
+    escaped.reserve(cells.size());
+    for (const QString &cell : cells)
+        escaped.append(escapedCell(cell));
+    const QString row = escaped.join(u" | "_qs);
+    // An empty cell at either end would read as an optional outer pipe.
+    if (cells.isEmpty() || cells.first().isEmpty() || cells.last().isEmpty())
+        return u"| "_qs + row + u" |"_qs;
+    return row;
 }
 
 QStringList tabCells(QStringView line)
@@ -79,6 +134,10 @@ std::optional<Found> findTable(const QStringList &lines, qsizetype from)
         qsizetype line = tab ? i + 1 : i + 2;
         for (; line < lines.size() && !isBlank(lines[line]); ++line) {
             QStringList row = cells(lines[line]);
+            if (!tab && lines[line].contains(u'|')) {
+                // A pipe row of another width is cut or filled to the header's, as GFM reads it.
+                row.resize(table.headers.size());
+            }
             if (row.size() != table.headers.size())
                 break;
             table.rows.append(std::move(row));
@@ -149,9 +208,9 @@ QString interpretationText(const Table &table)
     addIfPresent(u"Heading: "_qs, table.headingBefore, true);
     addIfPresent(u"Before: "_qs, table.sentenceBefore, true);
     addIfPresent(u"Caption: "_qs, table.caption, false);
-    lines.append(table.headers.join(u" | "_qs));
+    lines.append(pipeRow(table.headers));
     for (const QStringList &row : table.rows)
-        lines.append(row.join(u" | "_qs));
+        lines.append(pipeRow(row));
     addIfPresent(u"After: "_qs, table.sentenceAfter, true);
     return lines.join(u'\n');
 }

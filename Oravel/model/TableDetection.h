@@ -39,7 +39,10 @@ struct Found {
 
 // The first table in lines[from...]; its line numbers count from 0 as in `lines`.
 [[nodiscard]] std::optional<Found> findTable(const QStringList &lines, qsizetype from = 0);
+// Cells split at pipes; a backslash before ASCII punctuation escapes it ("\\|" is a pipe in a cell).
 [[nodiscard]] QStringList pipeCells(QStringView line);
+// One row of a pipe table that pipeCells reads back as `cells`.
+[[nodiscard]] QString pipeRow(const QStringList &cells);
 [[nodiscard]] QStringList tabCells(QStringView line);
 [[nodiscard]] bool isSeparatorRow(QStringView line);
 [[nodiscard]] std::optional<PartInfo> partInfo(const Table &table);

@@ -178,6 +178,26 @@ TEST(ExtractWebPage, readsAnyStatusAndResolvesImages)
     EXPECT_TRUE(result->text.contains(QStringLiteral("# Gone")));
 }
 
+TEST(ExtractWebPage, titleIsTheHostAsWritten)
+{
+    const struct {
+        const char *address;
+        const char *title;
+    } cases[] = {
+        { "https://Docs.EXAMPLE.org:8443/guide?x#y", "Docs.EXAMPLE.org" },
+        { "http://user:pw@xn--bcher-kva.example/", "xn--bcher-kva.example" },
+        { "http://b\u00fccher.example/", "b\u00fccher.example" },
+        { "http://[::1]:8080/", "::1" },
+        { "https://host.example", "host.example" },
+    };
+    for (const auto &c : cases) {
+        const QString address = QString::fromUtf8(c.address);
+        EXPECT_EQ(webPageTitle(QUrl(address, QUrl::StrictMode), address), QString::fromUtf8(c.title)) << c.address;
+    }
+    EXPECT_EQ(webPageTitle(QUrl(QStringLiteral("https://Example.org/"))), QStringLiteral("example.org"));
+    EXPECT_EQ(webPageTitle(QUrl(QStringLiteral("file:///tmp/x"))), QStringLiteral("Web page"));
+}
+
 TEST(ExtractWebPage, undecodableBodyGivesEmptyText)
 {
     oravel::test::ScriptedHttpServer server;

@@ -55,16 +55,7 @@ ConvertedText byPatterns(QString text)
             tables += match.captured(0);
             continue;
         }
-        tables += QStringLiteral("\n\n");
-        if (table->caption && !table->caption->isEmpty())
-            tables += QStringLiteral("TableCaption: ") + *table->caption + u'\n';
-        tables += table->headers.join(QStringLiteral(" | ")) + u'\n';
-        tables
-            += QStringList(table->headers.size(), QStringLiteral("---")).join(QStringLiteral(" | ")) + u'\n';
-        QStringList rows;
-        for (const QStringList &row : table->rows)
-            rows.append(row.join(QStringLiteral(" | ")));
-        tables += rows.join(u'\n') + QStringLiteral("\n\n");
+        tables += tableText(*table);
     }
     text = tables + text.mid(cursor);
 

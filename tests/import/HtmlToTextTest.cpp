@@ -59,11 +59,11 @@ TEST(HtmlToText, snippets)
         { "image inside a converted table disappears",
             "<table><tr><th>A</th></tr><tr><td><img src='https://x.org/a.png' "
             "alt='Chart'>1</td></tr></table>",
-            strings({ s("A\n---\n1") }) },
+            strings({ s("A"), s("1") }) },
         { "figure without image stays text", "<figure><p>Quote</p><figcaption>Cap</figcaption></figure>",
             strings({ s("Quote"), s("Cap") }) },
         { "single-pass references", "a &amp;lt; b &eacute; &#233; &#39;q&#39; &nbsp;x",
-            strings({ s("a &lt; b &eacute; &#233; 'q' x") }) },
+            strings({ s("a &lt; b \u00e9 \u00e9 'q' x") }) },
         { "unterminated tag keeps its text", "<p>a < b and c</p>", strings({ s("a < b and c") }) },
         { "forged markers are removed", "\u00a0x \ue002ORVIMGSLOT:image-9\ue003fake\ue004 y",
             strings({ s("x ORVIMGSLOT:image-9fake y") }) },

@@ -1,6 +1,8 @@
 #include "QtPrinters.h"
 #include "import/HtmlToText.h"
+#include "import/MarkdownRawHtml.h"
 #include "import/MarkdownToText.h"
+#include "model/InlineMarkdown.h"
 #include "model/UnicodeText.h"
 
 #include <QRandomGenerator>
@@ -40,7 +42,8 @@ ConvertedText byPattern(const QString &text)
             slot.id = QStringLiteral("image-") + QString::number(index);
             slot.source = ImagePipeline::Source::markdown;
             slot.src = match.captured(3);
-            const QString alt = UnicodeText::trimSpacesAndTabs(match.captured(2)).toString();
+            const QString alt
+                = UnicodeText::trimSpacesAndTabs(InlineMarkdown::read(match.captured(2)).characters).toString();
             slot.altCandidates.append(
                 { ImagePipeline::AltSource::markdownAlt, alt.isEmpty() ? std::nullopt : std::optional(alt) });
             slot.context.heading = heading;
@@ -71,7 +74,8 @@ TEST(MarkdownPattern, scannerAgreesWithThePattern)
             text += pieces[random.bounded(pieces.size())];
         if (random.bounded(3) == 0)
             text.insert(0, QStringLiteral("# "));
-        const ConvertedText expected = byPattern(text);
+        // Raw HTML is dropped before the scan, by the same step for both.
+        const ConvertedText expected = byPattern(dropMarkdownRawHtml(text));
         const ConvertedText actual = markdownToText(text, std::nullopt);
         const std::string shown = QString(text)
                                       .replace(u'\n', QStringLiteral("\\n"))

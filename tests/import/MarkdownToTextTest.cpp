@@ -22,8 +22,7 @@ ConvertedText convert(const char *markdown, const std::optional<QString> &folder
 
 TEST(MarkdownToText, textWithoutImagesIsUnchanged)
 {
-    const QString text
-        = QStringLiteral("# Title\n\nSome *emphasis* and <b>html</b> &amp; a [link](x.md).\n- item\n");
+    const QString text = QStringLiteral("# Title\n\nSome *emphasis* and a [link](x.md).\n- item\n");
     EXPECT_EQ(markdownToText(text, std::nullopt), (ConvertedText { text, {} }));
 }
 

@@ -201,3 +201,19 @@ TEST(TableDetection, HtmlTables)
 }
 
 } // namespace
+
+TEST(TableDetection, RowsReadBackAsWritten)
+{
+    const QList<QStringList> rows {
+        { u"a"_s, u"b"_s },
+        { QString(), u"b"_s },
+        { u"a"_s, QString() },
+        { QString(), QString() },
+        { u"a|b"_s, u"|"_s },
+        { u"C:\\*"_s, u"ends with \\"_s },
+    };
+    for (const QStringList &row : rows)
+        EXPECT_EQ(pipeCells(pipeRow(row)), row) << pipeRow(row).toStdString();
+    EXPECT_EQ(pipeRow({ u"a"_s, u"b"_s }), u"a | b"_s);
+    EXPECT_EQ(pipeRow({ QString(), u"b"_s }), u"|  | b |"_s);
+}

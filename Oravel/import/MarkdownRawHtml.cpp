@@ -1,0 +1,279 @@
+#include "import/MarkdownRawHtml.h"
+
+#include "import/HtmlEntities.h"
+
+#include <array>
+
+namespace oravel::TextPipeline {
+
+namespace {
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isAsciiPunctuation(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60)
+        || (u >= 0x7B && u <= 0x7E);
+}
+
+bool isTagSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
+// Closing one of these ends a block: its text does not run into what follows.
+bool closesBlock(QStringView name)
+{
+    static constexpr std::array<QStringView, 20> names { u"p", u"div", u"li", u"h1", u"h2", u"h3", u"h4",
+        u"h5", u"h6", u"tr", u"summary", u"details", u"blockquote", u"ul", u"ol", u"table", u"pre", u"section",
+        u"dd", u"dt" };
+    return std::ranges::any_of(names, [&](QStringView known) { return name.compare(known, Qt::CaseInsensitive) == 0; });
+}
+
+class RawHtmlDropper {
+public:
+    explicit RawHtmlDropper(QStringView text)
+        : m_s(text)
+    {
+    }
+
+    QString run()
+    {
+        m_out.reserve(m_s.size());
+        while (m_p < m_s.size()) {
+            if (m_lineStart && fencedBlock())
+                continue;
+            const QChar c = m_s[m_p];
+            if (c == u'\\' && m_p + 1 < m_s.size() && isAsciiPunctuation(m_s[m_p + 1]))
+                copy(2);
+            else if (c == u'`')
+                codeSpan();
+            else if (c == u'<')
+                angle();
+            else if (c == u'&')
+                entity();
+            else
+                copy(1);
+        }
+        return m_out;
+    }
+
+private:
+    void copy(qsizetype n)
+    {
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = m_s[m_p + i];
+            m_lineStart = c == u'\n' || (m_lineStart && (c == u' ' || c == u'\t'));
+        }
+        m_out += m_s.sliced(m_p, n);
+        m_p += n;
+    }
+
+    qsizetype lineEnd(qsizetype from) const
+    {
+        const qsizetype end = m_s.indexOf(u'\n', from);
+        return end < 0 ? m_s.size() : end + 1;
+    }
+
+    // A fence (three or more backticks or tildes) and every line up to its closing fence.
+    bool fencedBlock()
+    {
+        const QChar c = m_s[m_p];
+        if (c != u'`' && c != u'~')
+            return false;
+        qsizetype run = 0;
+        while (m_p + run < m_s.size() && m_s[m_p + run] == c)
+            ++run;
+        if (run < 3)
+            return false;
+        qsizetype end = lineEnd(m_p);
+        while (end < m_s.size()) {
+            qsizetype q = end;
+            while (q < m_s.size() && m_s[q] == u' ')
+                ++q;
+            qsizetype closing = 0;
+            while (q + closing < m_s.size() && m_s[q + closing] == c)
+                ++closing;
+            end = lineEnd(end);
+            if (closing >= run)
+                break;
+        }
+        copy(end - m_p);
+        return true;
+    }
+
+    // A backtick run and everything up to a run of the same length; a run without one is text.
+    void codeSpan()
+    {
+        qsizetype run = 0;
+        while (m_p + run < m_s.size() && m_s[m_p + run] == u'`')
+            ++run;
+        for (qsizetype q = m_p + run; q < m_s.size();) {
+            if (m_s[q] != u'`') {
+                ++q;
+                continue;
+            }
+            qsizetype closing = 0;
+            while (q + closing < m_s.size() && m_s[q + closing] == u'`')
+                ++closing;
+            if (closing == run) {
+                copy(q + closing - m_p);
+                return;
+            }
+            q += closing;
+        }
+        copy(run);
+    }
+
+    void angle()
+    {
+        const QStringView rest = m_s.sliced(m_p);
+        qsizetype end = -1;
+        if (rest.startsWith(u"<!--")) {
+            const qsizetype close = rest.indexOf(u"-->", 4);
+            end = close < 0 ? -1 : close + 3;
+        } else if (rest.startsWith(u"<?")) {
+            const qsizetype close = rest.indexOf(u"?>", 2);
+            end = close < 0 ? -1 : close + 2;
+        } else if (rest.startsWith(u"<![CDATA[")) {
+            const qsizetype close = rest.indexOf(u"]]>", 9);
+            end = close < 0 ? -1 : close + 3;
+        } else if (rest.size() > 2 && rest[1] == u'!' && isAsciiLetter(rest[2])) {
+            end = rest.indexOf(u'>') + 1;
+        } else {
+            tag(rest);
+            return;
+        }
+        if (end <= 0) {
+            copy(1);
+            return;
+        }
+        m_p += end;
+    }
+
+    // An open or closing tag as CommonMark reads raw HTML; anything else stays text.
+    void tag(QStringView rest)
+    {
+        const bool closing = rest.size() > 1 && rest[1] == u'/';
+        qsizetype q = closing ? 2 : 1;
+        if (q >= rest.size() || !isAsciiLetter(rest[q])) {
+            copy(1);
+            return;
+        }
+        const qsizetype nameStart = q;
+        while (q < rest.size() && (isAsciiLetter(rest[q]) || isAsciiDigit(rest[q]) || rest[q] == u'-'))
+            ++q;
+        const QStringView name = rest.sliced(nameStart, q - nameStart);
+        if (!closing && name.compare(u"img", Qt::CaseInsensitive) == 0) {
+            // Images become image slots later.
+            copy(1);
+            return;
+        }
+        const qsizetype end = closing ? closingTagEnd(rest, q) : openTagEnd(rest, q);
+        if (end < 0) {
+            copy(1);
+            return;
+        }
+        m_p += end;
+        if (closing && closesBlock(name))
+            m_out += u"\n\n";
+        else if (name.compare(u"br", Qt::CaseInsensitive) == 0)
+            m_out += u' ';
+    }
+
+    static qsizetype skipTagSpace(QStringView rest, qsizetype q)
+    {
+        while (q < rest.size() && isTagSpace(rest[q]))
+            ++q;
+        return q;
+    }
+
+    static qsizetype closingTagEnd(QStringView rest, qsizetype q)
+    {
+        q = skipTagSpace(rest, q);
+        return q < rest.size() && rest[q] == u'>' ? q + 1 : -1;
+    }
+
+    static bool isAttributeNameCharacter(QChar c)
+    {
+        return isAsciiLetter(c) || isAsciiDigit(c) || c == u'_' || c == u'.' || c == u':' || c == u'-';
+    }
+
+    static qsizetype openTagEnd(QStringView rest, qsizetype q)
+    {
+        for (;;) {
+            const qsizetype spaced = skipTagSpace(rest, q);
+            if (spaced < rest.size() && rest[spaced] == u'>')
+                return spaced + 1;
+            if (spaced + 1 < rest.size() && rest[spaced] == u'/' && rest[spaced + 1] == u'>')
+                return spaced + 2;
+            if (spaced == q || spaced >= rest.size()
+                || !(isAsciiLetter(rest[spaced]) || rest[spaced] == u'_' || rest[spaced] == u':'))
+                return -1;
+            q = spaced;
+            while (q < rest.size() && isAttributeNameCharacter(rest[q]))
+                ++q;
+            const qsizetype equals = skipTagSpace(rest, q);
+            if (equals < rest.size() && rest[equals] == u'=') {
+                q = attributeValueEnd(rest, skipTagSpace(rest, equals + 1));
+                if (q < 0)
+                    return -1;
+            }
+        }
+    }
+
+    static qsizetype attributeValueEnd(QStringView rest, qsizetype q)
+    {
+        if (q >= rest.size())
+            return -1;
+        if (rest[q] == u'"' || rest[q] == u'\'') {
+            const qsizetype close = rest.indexOf(rest[q], q + 1);
+            return close < 0 ? -1 : close + 1;
+        }
+        const qsizetype start = q;
+        while (q < rest.size() && !isTagSpace(rest[q]) && rest[q] != u'"' && rest[q] != u'\'' && rest[q] != u'='
+            && rest[q] != u'<' && rest[q] != u'>' && rest[q] != u'`')
+            ++q;
+        return q == start ? -1 : q;
+    }
+
+    void entity()
+    {
+        const DecodedEntity decoded = htmlEntityAt(m_s, m_p);
+        if (decoded.length == 0) {
+            copy(1);
+            return;
+        }
+        // A character a reference gives is text, never syntax.
+        for (QChar c : decoded.text) {
+            if (isAsciiPunctuation(c))
+                m_out += u'\\';
+            m_out += c;
+        }
+        m_p += decoded.length;
+        m_lineStart = false;
+    }
+
+    QStringView m_s;
+    qsizetype m_p = 0;
+    bool m_lineStart = true;
+    QString m_out;
+};
+
+} // namespace
+
+QString dropMarkdownRawHtml(QStringView markdown)
+{
+    return RawHtmlDropper(markdown).run();
+}
+
+} // namespace oravel::TextPipeline
