@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <unicode/uchar.h>
+
 namespace oravel::UnicodeText {
 
 bool isSpaceOrTab(char16_t c)
@@ -22,6 +24,8 @@ QStringView trimSpacesAndTabs(QStringView text)
 
 bool isNonAsciiPatternSpace(char16_t c)
 {
+    if (c == 0x85)
+        return true;
     switch (QChar::category(c)) {
     case QChar::Separator_Space:
     case QChar::Separator_Line:
@@ -34,29 +38,11 @@ bool isNonAsciiPatternSpace(char16_t c)
 
 QRegularExpression regex(const QString &pattern, bool caseInsensitive)
 {
-    QString translated;
-    translated.reserve(pattern.size() + 16);
-    bool inClass = false;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern[i];
-        if (c == u'\\' && i + 1 < pattern.size()) {
-            const QChar escaped = pattern[++i];
-            if (escaped == u's')
-                translated.append(inClass ? u"\\t\\n\\f\\r\\p{Z}"_qs : u"[\\t\\n\\f\\r\\p{Z}]"_qs);
-            else
-                translated.append(c).append(escaped);
-            continue;
-        }
-        if (c == u'[')
-            inClass = true;
-        else if (c == u']')
-            inClass = false;
-        translated.append(c);
-    }
+    // With Unicode properties, PCRE's \s is White_Space already.
     QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
     if (caseInsensitive)
         options |= QRegularExpression::CaseInsensitiveOption;
-    return QRegularExpression(translated, options);
+    return QRegularExpression(pattern, options);
 }
 
 bool isLineEnd(QStringView rest)
@@ -135,37 +121,27 @@ QTextBoundaryFinder &CharacterBoundaries::finder() const
 
 namespace {
 
-bool isHangul(char16_t c)
+// Characters whose grapheme-break property is Other join only through their
+// neighbour's rules, so the full analysis runs only where one of the two has
+// another property (extend, spacing mark, prepend, joiner, Hangul syllable
+// parts, regional indicators and CR). Surrogates always take the full analysis.
+bool takesPartInJoins(char16_t c)
 {
-    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7FF);
-}
-
-bool isMark(char16_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
+    if (QChar::isSurrogate(c))
         return true;
-    default:
+    switch (u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+    case U_GCB_OTHER:
+    case U_GCB_CONTROL:
+    case U_GCB_LF:
         return false;
+    default:
+        return true;
     }
 }
 
-// Every rule that keeps two characters together needs the second to be a
-// mark, a joiner or a half-width sound mark, or the first to be a format
-// character (prepended marks), a joiner, a mark or CR; or both to be Hangul, or
-// outside the BMP (regional indicators, emoji).
 bool mayJoin(char16_t before, char16_t after)
 {
-    if (QChar::isSurrogate(before) || QChar::isSurrogate(after) || (isHangul(before) && isHangul(after)))
-        return true;
-    if (before == u'\r' || before == 0x200D || before == 0x0D4E || QChar::category(before) == QChar::Other_Format)
-        return true;
-    if (after == 0x200C || after == 0x200D || after == 0xFF9E || after == 0xFF9F)
-        return true;
-    // A mark before covers conjuncts joined by a virama.
-    return isMark(before) || isMark(after);
+    return takesPartInJoins(before) || takesPartInJoins(after);
 }
 
 } // namespace

@@ -15,17 +15,17 @@ namespace oravel::UnicodeText {
 [[nodiscard]] bool isSpaceOrTab(char16_t c);
 [[nodiscard]] QStringView trimSpacesAndTabs(QStringView text);
 
-// The whitespace class of the patterns the text rules were written for:
-// tab, line feed, form feed, carriage return and every separator (Z*).
+// The whitespace class of the patterns the text rules were written for, Unicode
+// White_Space: tab, line feed, line tabulation, form feed, carriage return, next
+// line (U+0085) and every separator (Z*).
 [[nodiscard]] bool isNonAsciiPatternSpace(char16_t c);
 [[nodiscard]] inline bool isPatternSpace(char16_t c)
 {
     if (c < 0x80)
-        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+        return c == u' ' || (c >= u'\t' && c <= u'\r');
     return isNonAsciiPatternSpace(c);
 }
-// A regular expression with Unicode properties on, whose \\s means the
-// whitespace class above (PCRE's own \\s also takes U+000B and U+0085).
+// A regular expression with Unicode properties on, whose \\s is the whitespace class above.
 [[nodiscard]] QRegularExpression regex(const QString &pattern, bool caseInsensitive = false);
 
 // The characters that end a line for "." and "$" of those patterns:

@@ -743,11 +743,17 @@ public:
     // document order; a hidden element hides its whole subtree.
     template <class Visit>
     Status visit(const xmlNode* root, Visit visitor) {
+        return visit(root, visitor, [](const xmlNode*) { return true; });
+    }
+
+    // As above, not entering the elements for which `enter` is false (after visiting them).
+    template <class Visit, class Enter>
+    Status visit(const xmlNode* root, Visit visitor, Enter enter) {
         const xmlNode* node = root;
         while (node) {
             const bool hidden = node != root && hidesItself(node);
             if (!hidden) DOCX_TRY(visitor(node));
-            node = nextInTree(node, root, !hidden);
+            node = nextInTree(node, root, !hidden && (node == root || enter(node)));
         }
         return {};
     }
@@ -793,16 +799,23 @@ struct DocxConverter {
 
 Status convertTable(DocxConverter& converter, const xmlNode* table);
 Status renderImage(DocxConverter& converter, const xmlNode* picture);
+Status walkBody(DocxConverter& converter, const xmlNode* element);
 
-std::string paragraphText(Visibility& visibility, const xmlNode* paragraph) {
+bool isTextBox(const xmlNode* node) { return isWordElement(node, "txbxContent"); }
+
+// The paragraph's text; with `textBoxes`, also the text of the text boxes anchored in it.
+std::string paragraphText(Visibility& visibility, const xmlNode* paragraph, bool textBoxes = true) {
     std::string text;
     if (!visibility.isVisible(paragraph)) return text;
-    (void)visibility.visit(paragraph, [&](const xmlNode* node) -> Status {
-        if (isWordElement(node, "t")) text += firstChildText(node);
-        else if (isWordElement(node, "tab") && !isTabStop(node)) text += '\t';
-        else if (isWordElement(node, "br") || isWordElement(node, "cr")) text += '\n';
-        return {};
-    });
+    (void)visibility.visit(
+        paragraph,
+        [&](const xmlNode* node) -> Status {
+            if (isWordElement(node, "t")) text += firstChildText(node);
+            else if (isWordElement(node, "tab") && !isTabStop(node)) text += '\t';
+            else if (isWordElement(node, "br") || isWordElement(node, "cr")) text += '\n';
+            return {};
+        },
+        [&](const xmlNode* node) { return textBoxes || !isTextBox(node); });
     return text;
 }
 
@@ -838,6 +851,12 @@ public:
             if (pendingVisible_) cutBlock();
             return renderImage(converter_, node);
         }
+        if (isTextBox(node)) {
+            // A text box's paragraphs stand on their own between the two parts of this one.
+            DOCX_TRY(end());
+            DOCX_TRY(walkBody(converter_, node));
+            return appendHtml(converter_.document, "<" + tag() + ">");
+        }
         return {};
     }
 
@@ -872,12 +891,15 @@ private:
 };
 
 Status convertParagraph(DocxConverter& converter, const xmlNode* paragraph) {
-    converter.document.textCharacters += scalarCount(paragraphText(converter.visibility, paragraph));
+    // Text boxes count as the paragraphs they become.
+    converter.document.textCharacters += scalarCount(paragraphText(converter.visibility, paragraph, false));
     const xmlNode* properties = firstWordChild(paragraph, "pPr");
     const std::string style = lowerAscii(valOf(firstWordChild(properties, "pStyle")).value_or(""));
     ParagraphWriter writer(converter, headingLevel(properties, style), firstWordChild(properties, "numPr") != nullptr);
     DOCX_TRY(writer.begin());
-    DOCX_TRY(converter.visibility.visit(paragraph, [&](const xmlNode* node) { return writer.visit(node); }));
+    DOCX_TRY(converter.visibility.visit(
+        paragraph, [&](const xmlNode* node) { return writer.visit(node); },
+        [](const xmlNode* node) { return !isTextBox(node); }));
     return writer.end();
 }
 

@@ -114,9 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "<w:sdt><w:sdtContent>" + paragraph("in") + "</w:sdtContent></w:sdt><w:customXml>" + paragraph("x") +
                      "</w:customXml>",
                  "<p>in</p>\n<p>x</p>\n", "paragraph:in|paragraph:x", 3},
-        WalkCase{"textBoxTextJoinsTheParagraph",
-                 "<w:p><w:r><w:t>out</w:t><w:pict><w:txbxContent>" + paragraph("in") + "</w:txbxContent></w:pict></w:r></w:p>",
-                 "<p>outin</p>\n", "paragraph:outin", 5},
+        WalkCase{"textBoxIsItsOwnParagraph",
+                 "<w:p><w:r><w:t>After the box.</w:t><w:pict><w:txbxContent>" + paragraph("Callout: note") +
+                     "</w:txbxContent></w:pict><w:t> More.</w:t></w:r></w:p>",
+                 "<p>After the box.</p>\n<p>Callout: note</p>\n<p> More.</p>\n",
+                 "paragraph:After the box.|paragraph:Callout: note|paragraph: More.", 33},
+        WalkCase{"textBoxOfDrawingMarkupWithFallback",
+                 "<w:p><w:r><w:t>A</w:t><mc:AlternateContent><mc:Choice><w:drawing><wps:txbx><w:txbxContent>" +
+                     paragraph("Box") + "</w:txbxContent></wps:txbx></w:drawing></mc:Choice><mc:Fallback><w:pict>"
+                     "<v:textbox><w:txbxContent>" + paragraph("Box") + "</w:txbxContent></v:textbox></w:pict>"
+                     "</mc:Fallback></mc:AlternateContent></w:r></w:p>",
+                 "<p>A</p>\n<p>Box</p>\n<p></p>\n", "paragraph:A|paragraph:Box", 4},
         WalkCase{"textOnlyFromFirstTextChild", "<w:p><w:r><w:t><!--c-->x</w:t><w:t>y<!--c-->z</w:t></w:r></w:p>",
                  "<p>y</p>\n", "paragraph:y", 1},
         WalkCase{"cdataIsText", "<w:p><w:r><w:t>a<![CDATA[<b>]]>c</w:t></w:r></w:p>", "<p>a&lt;b&gt;c</p>\n",

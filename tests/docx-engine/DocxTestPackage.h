@@ -129,6 +129,8 @@ inline std::string documentXml(std::string_view body) {
            R"( xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing")"
            R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")"
            R"( xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")"
+           R"( xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape")"
+           R"( xmlns:v="urn:schemas-microsoft-com:vml")"
            R"( xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006">)"
            "<w:body>" +
            std::string(body) + "</w:body></w:document>";

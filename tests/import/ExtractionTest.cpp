@@ -113,7 +113,7 @@ TEST_F(ExtractionTest, rtfHtmlAndMarkdownFiles)
     const auto rtf
         = extractFile(write(QStringLiteral("letter.rtf"), "{\\rtf1\\ansi Dear caf\\'e9\\par Bye}"));
     ASSERT_TRUE(rtf);
-    EXPECT_EQ(rtf->text, QStringLiteral("Dear café\nBye"));
+    EXPECT_EQ(rtf->text, QStringLiteral("Dear café\n\nBye"));
     EXPECT_EQ(sentenceOf(extractFile(write(QStringLiteral("fake.rtf"), "plain"))),
         FileImportError::userMessage(SystemError::of(FileErrorCode::readUnknown)));
 

@@ -29,7 +29,19 @@ TEST(RtfReader, plainText)
                                  "{\\*\\unknown hidden}{\\stylesheet{\\s1 Heading;}}Body}",
          "Body"},
         {"field result kept", "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}} after}", "link after"},
-        {"paragraphs and breaks", "{\\rtf1 one\\par two\\line three\\tab four\\par}", "one\ntwo\nthree\tfour\n"},
+        {"paragraphs and breaks", "{\\rtf1 one\\par two\\line three\\tab four\\par}", "one\n\ntwo\nthree\tfour\n\n"},
+        {"bullet and numbered items", "{\\rtf1 {\\pard \\bullet \\tx360\\tab Support\\par}{\\listtext 2.\\tab}Next\\par"
+                                      "{\\pntext\\'b7\\tab}Dot\\par{\\listtext\\u-3913 ?\\tab}Symbol\\par a)\\tab Label\\par}",
+         "• Support\n\n2. Next\n\n• Dot\n\n• Symbol\n\na) Label\n\n"},
+        {"a tab after a word is no list", "{\\rtf1 Name\\tab Value\\par}", "Name\tValue\n\n"},
+        {"headings by outline level and by style",
+         "{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\b heading 1;}{\\s2 Title Two\\outlinelevel1;}}"
+         "{\\pard \\outlinelevel0 \\b Support\\par}{\\pard Looking for help?\\par}"
+         "\\pard\\s1 Styled\\par\\pard\\s2 Second\\par\\pard\\s0 Body\\par}",
+         "# Support\n\nLooking for help?\n\n# Styled\n\n## Second\n\nBody\n\n"},
+        {"paragraphs inside cells stay in the row and prose follows after a blank line",
+         "{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\par a\\cell B\\cell\\row\\pard After\\par}",
+         "A a\tB\n\nAfter\n\n"},
         {"table", "{\\rtf1\\trowd\\cellx1000\\cellx2000 A\\cell B\\cell\\row\\trowd\\cellx1000\\cellx2000 C\\cell "
                   "D\\cell\\row}",
          "A\tB\nC\tD\n"},

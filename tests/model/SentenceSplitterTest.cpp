@@ -41,6 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"abbreviation", u"Ask the dr. on duty. Then rest.", {u"Ask the dr. on duty."_s, u"Then rest."_s}},
         SplitCase{"initial", u"We chose plan B. Then we left.", {u"We chose plan B. Then we left."_s}},
         SplitCase{"accented initial", u"Ask \u00e9. Then go.", {u"Ask \u00e9. Then go."_s}},
+        SplitCase{"Thai initial of one cluster", u"\u0e01\u0e33. Next", {u"\u0e01\u0e33. Next"_s}},
+        SplitCase{"Lao initial of one cluster", u"\u0e81\u0eb3. Next", {u"\u0e81\u0eb3. Next"_s}},
         SplitCase{"dotted abbreviations",
                   u"Fig. 3 shows it. See e.g. the U.S. map.",
                   {u"Fig. 3 shows it."_s, u"See e.g. the U.S. map."_s}},
@@ -88,8 +90,8 @@ TEST(SentenceSplitter, CollapseWhitespace)
     EXPECT_EQ(collapseWhitespace(u"a  b"_s), u"a b"_s);
     EXPECT_EQ(collapseWhitespace(u"a b"_s), u"a b"_s);
     EXPECT_EQ(collapseWhitespace(u"\u00a0a"_s), u"a"_s);
-    // Vertical tab and next-line are not whitespace here.
-    EXPECT_EQ(collapseWhitespace(u"a\u000bb\u0085c"_s), u"a\u000bb\u0085c"_s);
+    // Line tabulation (a line break inside a copied Word paragraph) and next line are White_Space.
+    EXPECT_EQ(collapseWhitespace(u"a\u000bb\u0085c\u000b"_s), u"a b c"_s);
 }
 
 TEST(ImageSlotPieces, CutsTextAtMarkers)

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{u"-9,223,372,036,854,775,808 owed",
              u"minus three hundred seventy-two trillion thirty-six billion eight hundred fifty-four million seven "
              u"hundred seventy-five thousand eight hundred eight owed"},
-        Case{u"line\u2028break\u0085next", u"line break\u0085next"},
+        Case{u"line\u2028break\u0085next\u000bend", u"line break next end"},
         Case{u"at 7:05 a.m. sharp", u"at seven oh five A M. sharp"},
         Case{u"$ 5 and \u20ac1,000,000.5", u"five dollars and one million euros and fifty cents"}));
 

@@ -31,7 +31,6 @@ const QHash<QByteArray, bool> &skippedDestinations()
 const QHash<QByteArray, QString> &textWords()
 {
     static const QHash<QByteArray, QString> words = {
-        {"par", QStringLiteral("\n")},         {"sect", QStringLiteral("\n")},     {"page", QStringLiteral("\n")},
         {"line", QStringLiteral("\n")},        {"tab", QStringLiteral("\t")},      {"emdash", QStringLiteral("—")},
         {"endash", QStringLiteral("–")},       {"bullet", QStringLiteral("•")},    {"lquote", QStringLiteral("‘")},
         {"rquote", QStringLiteral("’")},       {"ldblquote", QStringLiteral("“")}, {"rdblquote", QStringLiteral("”")},
@@ -87,7 +86,55 @@ private:
 struct Group {
     bool skip = false;
     int unicodeSkip = 1; // \ucN
+    bool inStylesheet = false;
+    // Paragraph properties, reset by \pard.
+    int style = -1;        // \sN
+    int outlineLevel = -1; // \outlinelevelN
+    bool inTable = false;  // \intbl
 };
+
+constexpr int maximumHeadingLevel = 6;
+
+bool isListNumber(QStringView marker)
+{
+    if (marker.size() < 2 || marker.size() > 10 || (!marker.endsWith(u'.') && !marker.endsWith(u')')))
+        return false;
+    return std::all_of(marker.begin(), marker.end() - 1, [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool isListLabel(QStringView marker)
+{
+    if (marker.size() < 2 || marker.size() > 6 || (!marker.endsWith(u'.') && !marker.endsWith(u')')))
+        return false;
+    return std::all_of(marker.begin(), marker.end() - 1, [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// A list item comes as a marker, a tab and the text; it becomes the list form the reading knows.
+QString listItemPrefix(QStringView marker)
+{
+    const bool bullet = marker.size() == 1 && (!marker[0].isLetterOrNumber() || marker[0] == u'o');
+    if (bullet)
+        return QStringLiteral("\u2022 ");
+    if (isListNumber(marker))
+        return marker.first(marker.size() - 1) + QStringLiteral(". ");
+    if (isListLabel(marker))
+        return marker + u' ';
+    return {};
+}
+
+// "heading N" as style names give it, in any letter case.
+int headingLevelOfName(QString name)
+{
+    name = name.trimmed();
+    if (name.endsWith(u';'))
+        name.chop(1);
+    name = name.trimmed().toLower();
+    if (!name.startsWith(QStringLiteral("heading ")))
+        return -1;
+    bool ok = false;
+    const int level = name.sliced(8).toInt(&ok);
+    return ok && level >= 1 && level <= maximumHeadingLevel ? level : -1;
+}
 
 class Parser {
 public:
@@ -109,6 +156,8 @@ public:
             }
         }
         flushBytes();
+        if (paragraphStart < out.size())
+            endParagraph(true);
         return out;
     }
 
@@ -125,9 +174,57 @@ private:
     void closeGroup()
     {
         flushBytes();
+        if (!groups.empty() && groups.back().inStylesheet && groups.back().style >= 0)
+            registerStyle(groups.back());
         if (groups.size() > 1)
             groups.pop_back();
         charsToSkip = 0;
+    }
+
+    void registerStyle(const Group &entry)
+    {
+        int level = entry.outlineLevel >= 0 && entry.outlineLevel < maximumHeadingLevel ? entry.outlineLevel + 1 : -1;
+        if (level < 0)
+            level = headingLevelOfName(QString::fromLatin1(styleName));
+        if (level > 0)
+            styleLevels.insert(entry.style, level);
+        styleName.clear();
+    }
+
+    int headingLevel() const
+    {
+        if (groups.empty())
+            return -1;
+        const Group &group = groups.back();
+        if (group.outlineLevel >= 0)
+            return group.outlineLevel < maximumHeadingLevel ? group.outlineLevel + 1 : -1;
+        return styleLevels.value(group.style, -1);
+    }
+
+    // Ends a paragraph: list markers and headings take the forms the reading knows, a
+    // paragraph after table rows keeps a blank line from them, and paragraphs are
+    // separated by an empty line.
+    void endParagraph(bool last = false)
+    {
+        flushBytes();
+        const QStringView text = QStringView(out).sliced(paragraphStart);
+        QString prefix;
+        qsizetype replaced = 0;
+        if (const qsizetype tab = text.indexOf(u'\t'); tab > 0 && tab <= 10) {
+            prefix = listItemPrefix(text.first(tab).trimmed());
+            if (!prefix.isEmpty())
+                replaced = tab + 1;
+        }
+        if (const int level = headingLevel(); level > 0 && !text.trimmed().isEmpty())
+            prefix = QString(level, u'#') + u' ' + prefix;
+        if (afterRows)
+            prefix.prepend(u'\n');
+        out.replace(paragraphStart, replaced, prefix);
+        if (last)
+            return;
+        out += QStringLiteral("\n\n");
+        paragraphStart = out.size();
+        afterRows = false;
     }
 
     bool skipping() const { return !groups.empty() && groups.back().skip; }
@@ -143,8 +240,13 @@ private:
 
     void literal(char c)
     {
-        if (consumedAsFallback() || skipping())
+        if (consumedAsFallback())
             return;
+        if (skipping()) {
+            if (groups.back().inStylesheet)
+                styleName.append(c);
+            return;
+        }
         pendingBytes.append(c);
     }
 
@@ -228,6 +330,28 @@ private:
         }
     }
 
+    // Paragraph properties, also those of a style being defined; true when `word` is one.
+    bool paragraphProperty(const QByteArray &word, std::optional<long long> parameter)
+    {
+        if (groups.empty())
+            return false;
+        Group &group = groups.back();
+        if (word == "pard") {
+            group.style = group.inStylesheet ? group.style : -1;
+            group.outlineLevel = -1;
+            group.inTable = false;
+        } else if (word == "s" && parameter) {
+            group.style = int(std::clamp(*parameter, 0LL, 1LL << 20));
+        } else if (word == "outlinelevel" && parameter) {
+            group.outlineLevel = int(std::clamp(*parameter, 0LL, 9LL));
+        } else if (word == "intbl") {
+            group.inTable = true;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     void controlWord(const QByteArray &word, std::optional<long long> parameter)
     {
         const bool ignorable = std::exchange(destinationMark, false);
@@ -241,8 +365,21 @@ private:
         if (consumedAsFallback())
             return;
         if (ignorable || skippedDestinations().contains(word)) {
-            if (!groups.empty())
+            if (!groups.empty()) {
                 groups.back().skip = true;
+                groups.back().inStylesheet = word == "stylesheet" || groups.back().inStylesheet;
+            }
+            return;
+        }
+        if (paragraphProperty(word, parameter))
+            return;
+        if (word == "par" || word == "sect" || word == "page") {
+            if (skipping())
+                return;
+            if (word == "par" && groups.back().inTable)
+                emit(QStringLiteral(" "));
+            else
+                endParagraph();
             return;
         }
         if (word == "u" && parameter) {
@@ -269,6 +406,8 @@ private:
                 if (out.endsWith(u'\t'))
                     out.chop(1);
                 out += u'\n';
+                paragraphStart = out.size();
+                afterRows = true;
             }
             return;
         }
@@ -288,6 +427,10 @@ private:
     QByteArray pendingBytes;
     CodePage codePage;
     QString out;
+    qsizetype paragraphStart = 0;
+    bool afterRows = false;
+    QHash<int, int> styleLevels; // style number to heading level
+    QByteArray styleName;        // text of the style being defined
 };
 
 } // namespace

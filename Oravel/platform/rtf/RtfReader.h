@@ -7,8 +7,10 @@
 
 namespace oravel {
 
-// Plain text of an RTF document: paragraphs and line breaks become line feeds, table cells
-// are separated by tabs and rows end with a line feed; fonts, styles, pictures and other
+// Plain text of an RTF document as prepared text: paragraphs are separated by an empty line
+// and line breaks become line feeds; list items start with "• " or their number ("1. "),
+// paragraphs with an outline level or a heading style become "#" heading lines; table cells
+// are separated by tabs and rows end with a line feed. Fonts, pictures and other
 // destinations are skipped. Nothing when the data is not RTF or nests groups too deeply.
 class RtfReader {
 public:
