@@ -7,6 +7,8 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace oravel {
 namespace json {
@@ -19,6 +21,96 @@ QString CodingPath::toString() const
     if (key.isEmpty())
         return text;
     return text.isEmpty() ? QString(key) : text + u'.' + key;
+}
+
+namespace {
+
+// The text of a marked number: a character no stored text starts with, then the digits.
+constexpr QLatin1StringView unsignedMark { "\x01u64:" };
+constexpr QLatin1StringView writtenMark { "\"\\u0001u64:" };
+
+bool isJsonDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether the digits stand for an integer above the signed range that still fits 64 bits.
+bool needsMark(QByteArrayView digits)
+{
+    if (digits.size() < 19 || digits.size() > 20 || digits.front() == '0')
+        return false;
+    bool ok = false;
+    const qulonglong value = digits.toULongLong(&ok);
+    return ok && value > quint64(std::numeric_limits<qint64>::max());
+}
+
+} // namespace
+
+QJsonDocument parseDocument(const QByteArray &bytes, QJsonParseError *error)
+{
+    QByteArray marked;
+    qsizetype copied = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        // Only a whole token: not the digits of a sign, fraction or exponent.
+        if (!isJsonDigit(c) || (i > 0 && std::strchr("-+.eE", bytes[i - 1]) != nullptr))
+            continue;
+        qsizetype end = i;
+        while (end < bytes.size() && isJsonDigit(bytes[end]))
+            ++end;
+        const bool plain = end == bytes.size() || (bytes[end] != '.' && bytes[end] != 'e' && bytes[end] != 'E');
+        if (plain && needsMark(QByteArrayView(bytes).sliced(i, end - i))) {
+            marked += QByteArrayView(bytes).sliced(copied, i - copied);
+            marked += writtenMark.latin1();
+            marked += QByteArrayView(bytes).sliced(i, end - i);
+            marked += '"';
+            copied = end;
+        }
+        i = end - 1;
+    }
+    if (copied == 0)
+        return QJsonDocument::fromJson(bytes, error);
+    marked += QByteArrayView(bytes).sliced(copied);
+    return QJsonDocument::fromJson(marked, error);
+}
+
+QJsonValue unsignedValue(quint64 value)
+{
+    if (value <= quint64(std::numeric_limits<qint64>::max()))
+        return QJsonValue(qint64(value));
+    return QJsonValue(unsignedMark + QString::number(value));
+}
+
+QByteArray compactBytes(const QJsonObject &object)
+{
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const QByteArray mark = QByteArray(writtenMark.latin1());
+    qsizetype at = bytes.indexOf(mark);
+    if (at < 0)
+        return bytes;
+    QByteArray out;
+    qsizetype copied = 0;
+    for (; at >= 0; at = bytes.indexOf(mark, copied)) {
+        const qsizetype digits = at + mark.size();
+        const qsizetype close = bytes.indexOf('"', digits);
+        out += QByteArrayView(bytes).sliced(copied, at - copied);
+        out += QByteArrayView(bytes).sliced(digits, close - digits);
+        copied = close + 1;
+    }
+    out += QByteArrayView(bytes).sliced(copied);
+    return out;
 }
 
 DecodingError typeMismatch(const CodingPath &codingPath, const QString &expected)
@@ -90,6 +182,12 @@ Decoded<qint64> fromJson<qint64>(const QJsonValue &value, const json::CodingPath
 template <>
 Decoded<quint64> fromJson<quint64>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
+    if (value.isString() && value.toString().startsWith(json::unsignedMark)) {
+        bool ok = false;
+        const qulonglong marked = value.toString().sliced(json::unsignedMark.size()).toULongLong(&ok);
+        if (ok)
+            return marked;
+    }
     const QCborValue number = QCborValue::fromJsonValue(value);
     if (number.isInteger() && number.toInteger() >= 0)
         return static_cast<quint64>(number.toInteger());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -61,6 +62,13 @@ template <> Decoded<QDateTime> fromJson<QDateTime>(const QJsonValue &, const jso
 namespace json {
 
 DecodingError typeMismatch(const CodingPath &codingPath, const QString &expected);
+
+// QJsonDocument keeps integers exactly only up to 2^63-1. Larger unsigned 64-bit numbers
+// travel through it as marked strings: parseDocument turns such number tokens into them,
+// unsignedValue makes one for writing, and compactBytes writes them back as numbers.
+[[nodiscard]] QJsonDocument parseDocument(const QByteArray &bytes, QJsonParseError *error);
+[[nodiscard]] QJsonValue unsignedValue(quint64 value);
+[[nodiscard]] QByteArray compactBytes(const QJsonObject &object);
 
 template <class T>
 struct IsList : std::false_type {};

@@ -55,7 +55,7 @@ std::optional<ListeningSession> readSession(const QString &folder)
         return std::nullopt;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    const QJsonDocument document = json::parseDocument(*bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         qCDebug(lcModel) << "Skipping" << folder << "-" << error.errorString();
         return std::nullopt;
@@ -141,7 +141,7 @@ bool LocalStore::save(const ListeningSession &session) const
     const auto object = toJson(session);
     if (!object)
         return false;
-    return writeAtomically(*folder + u'/' + sessionFile, QJsonDocument(*object).toJson(QJsonDocument::Compact));
+    return writeAtomically(*folder + u'/' + sessionFile, json::compactBytes(*object));
 }
 
 QList<LocalStore::StoredSession> LocalStore::loadStored() const

@@ -20,12 +20,7 @@ size_t qHash(const TranscriptRun &run, size_t seed)
 
 QJsonObject toJson(const TranscriptRun &run)
 {
-    // Intents this program makes fit a signed JSON integer; a larger one can only
-    // have been read as a JSON double, so it is written back as that double.
-    const QJsonValue intent = run.intent <= quint64(std::numeric_limits<qint64>::max())
-        ? QJsonValue(static_cast<qint64>(run.intent))
-        : QJsonValue(static_cast<double>(run.intent));
-    QJsonObject object{{"text"_L1, run.text}, {"intent"_L1, intent}};
+    QJsonObject object{{"text"_L1, run.text}, {"intent"_L1, json::unsignedValue(run.intent)}};
     json::insertIfPresent(object, "link"_L1, run.link, [](const QUrl &url) { return url.toString(QUrl::FullyEncoded); });
     return object;
 }

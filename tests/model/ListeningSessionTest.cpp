@@ -134,6 +134,39 @@ TEST(ListeningSessionJson, LargeStoredIntentSurvivesSaving)
     EXPECT_EQ(*saved, *decoded);
 }
 
+namespace {
+
+Decoded<ListeningSession> decodedWithIntent(const char *intent)
+{
+    const QByteArray sentence = QByteArray(R"({"id":0,"text":"x","segmentIndex":0,"transcriptRuns":[{"text":"x","intent":)")
+        + QByteArray(intent) + QByteArray("}]}");
+    QJsonParseError error;
+    return fromJson<ListeningSession>(json::parseDocument(readingWith(sentence.constData()), &error).object());
+}
+
+} // namespace
+
+TEST(ListeningSessionJson, UnsignedIntentsDecodeAndSaveExactly)
+{
+    for (const char *intent : { "9223372036854775807", "9223372036854775808", "15101912594050682417",
+             "18446744073709551615" }) {
+        const auto decoded = decodedWithIntent(intent);
+        ASSERT_TRUE(decoded) << intent;
+        EXPECT_EQ(decoded->sentences[0].transcriptRuns->at(0).intent, QByteArray(intent).toULongLong()) << intent;
+        const QByteArray saved = json::compactBytes(*toJson(*decoded));
+        const QByteArray written = QByteArray(R"("intent":)") + QByteArray(intent) + QByteArray(",");
+        EXPECT_TRUE(saved.contains(written))
+            << saved.constData();
+    }
+    // Beyond 64 bits or negative: still not an unsigned 64-bit number.
+    for (const char *intent : { "18446744073709551616", "-9223372036854775809" })
+        EXPECT_FALSE(decodedWithIntent(intent)) << intent;
+    // Strings that look like numbers stay strings.
+    QJsonParseError error;
+    const QJsonDocument text = json::parseDocument(R"({"t":"18446744073709551615 \" 18446744073709551615"})", &error);
+    EXPECT_EQ(text.object().value(u"t"_s).toString(), u"18446744073709551615 \" 18446744073709551615"_s);
+}
+
 TEST(TranscriptBlockJson, CasesAreObjectsWithOneKey)
 {
     EXPECT_EQ(QJsonDocument(toJson(TranscriptBlock::heading(2))).toJson(QJsonDocument::Compact),
