@@ -1009,21 +1009,10 @@ AttributedText read(QStringView markdown)
 
 bool startsInlineSyntax(QStringView text, qsizetype at)
 {
-    switch (text[at].unicode()) {
-    case u'\\':
-    case u'`':
-    case u'*':
-    case u'_':
-    case u'~':
-    case u'[':
-    case u']':
-    case u'<':
-        return true;
-    case u'&':
+    const QChar c = text[at];
+    if (c == u'&')
         return at + 1 < text.size() && (text[at + 1] == u'#' || text[at + 1].isLetterOrNumber());
-    default:
-        return false;
-    }
+    return QStringView(u"\\`*_~[]<").contains(c);
 }
 
 QString literal(QStringView text)
