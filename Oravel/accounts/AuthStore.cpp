@@ -1,11 +1,15 @@
 #include "accounts/AuthStore.h"
 
+#include "accounts/AuthFlowRace.h"
 #include "accounts/Keychain.h"
 #include "model/UuidText.h"
-#include "platform/async/CopyOf.h"
+#include "platform/Logging.h"
+#include "platform/async/CancellableSleep.h"
+#include "platform/async/SharedResult.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStringDecoder>
@@ -114,13 +118,33 @@ QString AuthStore::AuthError::errorDescription() const
     return {};
 }
 
+AuthStore::Services AuthStore::systemServices()
+{
+    return {[](const QUrl &url) { return QDesktopServices::openUrl(url); }, sleepFor,
+            [] { return QDateTime::currentDateTimeUtc(); }};
+}
+
 AuthStore::AuthStore(Keychain &keychain, SettingsStore &settings, QObject *parent)
+    : AuthStore(keychain, settings, systemServices(), parent)
+{
+}
+
+AuthStore::AuthStore(Keychain &keychain, SettingsStore &settings, Services services, QObject *parent)
     : QObject(parent)
     , m_keychain(keychain)
     , m_settings(settings)
+    , m_services(std::move(services))
 {
     m_isSignedIn = currentState().accessToken.has_value();
     m_accountEmail = m_settings.string(accountEmailKey);
+}
+
+AuthStore::~AuthStore()
+{
+    // A waiting sign-in or refresh wakes, finds the store gone and ends.
+    m_revisionWork.cancel();
+    if (m_activeAuthRace)
+        m_activeAuthRace->resumeThrowing(AuthError{AuthError::Kind::cancelled, {}});
 }
 
 AuthStore::AuthState AuthStore::currentState()
@@ -154,9 +178,21 @@ AuthStore::AuthState AuthStore::loadState()
     return state;
 }
 
-void AuthStore::saveState(const AuthState &state)
+void AuthStore::saveState(const AuthState &state, bool removeIfUnwritten)
 {
-    m_keychain.write(QLatin1String(stateAccount), state.toJson());
+    const quint64 write = ++m_recordWrites;
+    Keychain::WriteDone done;
+    if (removeIfUnwritten) {
+        // Tokens that a failed write left behind must not outlive a sign-out;
+        // a later write has its own say.
+        done = [self = QPointer<AuthStore>(this), write](bool written) {
+            if (written || !self || self->m_recordWrites != write)
+                return;
+            qCWarning(lcAccounts) << "The signed-out record could not be written; removing the stored record.";
+            self->m_keychain.remove(QLatin1String(stateAccount));
+        };
+    }
+    m_keychain.write(QLatin1String(stateAccount), state.toJson(), std::move(done));
 }
 
 void AuthStore::setState(const AuthState &state)
@@ -192,6 +228,10 @@ void AuthStore::persistEmail(const std::optional<QString> &email)
 void AuthStore::invalidateCredentials()
 {
     m_credentialRevision = QUuid::createUuid();
+    // The running refresh and code exchange belong to the old revision.
+    m_revisionWork.cancel();
+    m_revisionWork = CancellationSource();
+    m_refreshFlight.reset();
     Q_EMIT credentialRevisionChanged();
 }
 
@@ -219,32 +259,6 @@ bool AuthStore::isExpiringSoon(const QString &token, const QDateTime &now)
         return true;
     const double secondsLeft = expiry.toDouble() - static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0;
     return secondsLeft < 60.0;
-}
-
-QCoro::Task<std::expected<std::optional<QString>, AuthStore::AuthError>> AuthStore::validAccessToken()
-{
-    const AuthState state = currentState();
-    if (!state.accessToken)
-        co_return std::optional<QString>();
-    if (!isExpiringSoon(*state.accessToken, QDateTime::currentDateTimeUtc()))
-        co_return copyOf(state.accessToken);
-    // Refreshing comes with sign-in; until then an expiring token ends the
-    // session as a refused refresh would.
-    signOut(!state.refreshToken.has_value());
-    co_return std::unexpected(AuthError{AuthError::Kind::sessionExpired, {}});
-}
-
-void AuthStore::signOut(bool invalidate)
-{
-    if (invalidate)
-        invalidateCredentials();
-    AuthState state = currentState();
-    state.accessToken.reset();
-    state.refreshToken.reset();
-    setState(state);
-    setSignedIn(false);
-    setAccountEmail(std::nullopt);
-    m_settings.remove(accountEmailKey);
 }
 
 void AuthStore::setSignedIn(bool signedIn)

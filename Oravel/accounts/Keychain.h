@@ -3,11 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace oravel {
 
 // The secret store of the account's credentials: generic-password items of
 // one service, addressed by account name. Reads are synchronous; writes and
-// removals are applied in the order they are made, and never report back.
+// removals are applied in the order they are made. A write reports whether it
+// landed through `done`, perhaps later, on the main thread.
 class Keychain {
 public:
     enum class ReadStatus { found, notFound, unavailable };
@@ -19,7 +22,9 @@ public:
     virtual ~Keychain() = default;
 
     [[nodiscard]] virtual ReadResult read(const QString &account) = 0;
-    virtual void write(const QString &account, const QByteArray &data) = 0;
+    using WriteDone = std::function<void(bool written)>;
+
+    virtual void write(const QString &account, const QByteArray &data, WriteDone done = {}) = 0;
     virtual void remove(const QString &account) = 0;
     // False when the items last only as long as this process.
     [[nodiscard]] virtual bool isPersistent() const = 0;

@@ -10,9 +10,12 @@ Keychain::ReadResult MemoryKeychain::read(const QString &account)
     return {ReadStatus::found, *it};
 }
 
-void MemoryKeychain::write(const QString &account, const QByteArray &data)
+void MemoryKeychain::write(const QString &account, const QByteArray &data, WriteDone done)
 {
-    m_items.insert(account, data);
+    if (!m_writesFail)
+        m_items.insert(account, data);
+    if (done)
+        done(!m_writesFail);
 }
 
 void MemoryKeychain::remove(const QString &account)

@@ -17,14 +17,17 @@ public:
     }
 
     [[nodiscard]] ReadResult read(const QString &account) override;
-    void write(const QString &account, const QByteArray &data) override;
+    void write(const QString &account, const QByteArray &data, WriteDone done = {}) override;
     void remove(const QString &account) override;
     [[nodiscard]] bool isPersistent() const override { return m_persistent; }
 
     [[nodiscard]] bool contains(const QString &account) const { return m_items.contains(account); }
+    // Later writes change nothing and report failure, as a locked keyring would.
+    void setWritesFail(bool fail) { m_writesFail = fail; }
 
 private:
     bool m_persistent;
+    bool m_writesFail = false;
     QHash<QString, QByteArray> m_items;
 };
 

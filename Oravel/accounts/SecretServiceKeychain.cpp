@@ -38,10 +38,10 @@ Keychain::ReadResult SecretServiceKeychain::read(const QString &account)
     }
 }
 
-void SecretServiceKeychain::write(const QString &account, const QByteArray &data)
+void SecretServiceKeychain::write(const QString &account, const QByteArray &data, WriteDone done)
 {
     if (m_unavailable) {
-        m_session.write(account, data);
+        m_session.write(account, data, std::move(done));
         return;
     }
     // QtKeychain runs its jobs one after another, so writes land in order.
@@ -50,6 +50,10 @@ void SecretServiceKeychain::write(const QString &account, const QByteArray &data
     job->setInsecureFallback(false);
     job->setKey(account);
     job->setBinaryData(data);
+    if (done) {
+        QObject::connect(job, &QKeychain::Job::finished, job,
+                         [done = std::move(done)](QKeychain::Job *finished) { done(finished->error() == QKeychain::NoError); });
+    }
     job->start();
 }
 

@@ -13,7 +13,7 @@ public:
     explicit SecretServiceKeychain(QString service);
 
     [[nodiscard]] ReadResult read(const QString &account) override;
-    void write(const QString &account, const QByteArray &data) override;
+    void write(const QString &account, const QByteArray &data, WriteDone done = {}) override;
     void remove(const QString &account) override;
     [[nodiscard]] bool isPersistent() const override { return !m_unavailable; }
 

@@ -25,11 +25,6 @@ const QString onboardingVersionKey = QStringLiteral("macOnboardingVersion");
 const QString saveFailedMessage
     = QStringLiteral("Couldn’t save this reading. Check that there’s free space on the disk.");
 
-bool isStudioVoice(const Voice &voice)
-{
-    return voice.provider == QLatin1String(Voice::elevenLabs);
-}
-
 // A stored speed of the wrong type or a non-finite one counts as absent.
 double storedSpeed(const SettingsStore &settings)
 {
@@ -43,6 +38,11 @@ double storedSpeed(const SettingsStore &settings)
 
 } // namespace
 
+bool AppState::isStudioVoice(const Voice &voice)
+{
+    return voice.provider == QLatin1String(Voice::elevenLabs);
+}
+
 AppState::AppState(Environment environment, QObject *parent)
     : QObject(parent)
     , m_environment(std::move(environment))
@@ -50,7 +50,7 @@ AppState::AppState(Environment environment, QObject *parent)
     , m_readingStore(std::make_shared<GuardedReadingStore>(
           m_environment.store, [this] { setStatusMessage(saveFailedMessage); }))
 {
-    m_auth = std::make_unique<AuthStore>(m_environment.keychain, m_environment.settings, this);
+    m_auth = std::make_unique<AuthStore>(m_environment.keychain, m_environment.settings, m_environment.auth, this);
     PlaybackEngine::Services services = std::move(m_environment.player);
     services.store = m_readingStore;
     m_player = std::make_unique<PlaybackEngine>(std::move(services), this);

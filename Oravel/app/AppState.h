@@ -83,6 +83,8 @@ public:
         std::shared_ptr<ExportSavePanel> savePanel = std::make_shared<FileDialogSavePanel>();
         // What the offline check asks; none: the system's network information.
         std::shared_ptr<NetworkReachability> reachability = {};
+        // The browser and the clock of sign-in.
+        AuthStore::Services auth = AuthStore::systemServices();
     };
 
     struct PendingNewReadingVoice {
@@ -227,6 +229,16 @@ public:
     void chooseVoice(const Voice &voice);
     Q_INVOKABLE void chooseVoiceID(const QString &voiceID);
 
+    // Account changes. A failed sign-in ends with the sentence to show, or
+    // none when it is silent (cancelled, or overtaken by another change).
+    QCoro::Task<std::expected<void, std::optional<QString>>> signIn(AuthStore::Provider provider);
+    // The sign-in sheet's buttons ("apple", "google", "email"); ends with signInEnded.
+    Q_INVOKABLE void beginSignIn(const QString &provider);
+    Q_INVOKABLE void signOut();
+    void resetAfterAccountChange();
+    // Assigns the voice for this reading without storing it as the user's pick.
+    void adoptVoiceForCurrentReading(const Voice &voice, bool playerHoldsReading);
+
     // Termination: the position of the current reading is saved.
     void persistPlaybackPosition();
 
@@ -262,8 +274,12 @@ Q_SIGNALS:
     void voiceChanged();
     void newReadingVoicePreferencesChanged();
     void autoDeletePolicyChanged();
+    // `message`: the sentence to show, empty when the failure is silent.
+    void signInEnded(bool succeeded, const QString &message);
 
 private:
+    [[nodiscard]] static bool isStudioVoice(const Voice &voice);
+
     // Construction and launch.
     void readSettings();
     QCoro::Task<> loadLibrary();
@@ -302,6 +318,8 @@ private:
     void loadIntoPlayer(const ListeningSession &reading, std::shared_ptr<PlaybackBackend> client);
     void loadWithSystemVoice(const ListeningSession &reading, QUuid request);
     void refreshPolicy();
+    void applyVoiceAfterSignIn();
+    QCoro::Task<> runSignInForView(AuthStore::Provider provider);
     [[nodiscard]] std::optional<ListeningSession> readingToContinue() const;
     [[nodiscard]] std::optional<ListeningSession> storedReading(const QString &id) const;
 

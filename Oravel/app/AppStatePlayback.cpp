@@ -137,7 +137,7 @@ bool AppState::adoptNewReadingVoice(const ListeningSession &reading, QUuid reque
     const Voice target = preferences.mode == NewReadingVoiceMode::defaultVoice
                              ? AppConfig::voice(preferences.defaultVoiceID)
                              : lastVoice;
-    if (!m_auth->isSignedIn() && target.provider == QLatin1String(Voice::elevenLabs)) {
+    if (!m_auth->isSignedIn() && isStudioVoice(target)) {
         m_pendingVoiceAfterSignIn.reset();
         m_pendingNewReadingVoice = PendingNewReadingVoice{request, reading.id, target};
         m_pendingSessionAfterGate = reading;
@@ -145,9 +145,7 @@ bool AppState::adoptNewReadingVoice(const ListeningSession &reading, QUuid reque
         handleGateRequired(BackendError::of(BackendError::Kind::studioVoiceRequiresAccount));
         return false;
     }
-    m_adoptingNewReadingVoice = true;
-    setVoice(target);
-    m_adoptingNewReadingVoice = false;
+    adoptVoiceForCurrentReading(target, false);
     return true;
 }
 
@@ -342,7 +340,7 @@ void AppState::chooseVoice(const Voice &voice)
     const bool continuityWasActive = m_serviceContinuityActive;
     ++m_manualVoiceRevision;
     m_pendingNewReadingVoice.reset();
-    if (!m_auth->isSignedIn() && voice.provider == QLatin1String(Voice::elevenLabs)) {
+    if (!m_auth->isSignedIn() && isStudioVoice(voice)) {
         m_pendingVoiceAfterSignIn = voice;
         setShowAccountGate(true);
         return;

@@ -27,6 +27,16 @@ bool isAcceptedBackend(const QUrl &url)
     return scheme == "https"_L1 || (scheme == "http"_L1 && isLoopbackHost(url.host()));
 }
 
+QUrl acceptedURL(const SettingsStore &settings, QLatin1StringView key, QLatin1StringView builtIn)
+{
+    if (const auto stored = settings.string(key)) {
+        const QUrl url(*stored, QUrl::StrictMode);
+        if (!stored->isEmpty() && isAcceptedBackend(url))
+            return url;
+    }
+    return QUrl(builtIn);
+}
+
 } // namespace
 
 QUrl AppConfig::backendBaseURL()
@@ -36,12 +46,19 @@ QUrl AppConfig::backendBaseURL()
 
 QUrl AppConfig::backendBaseURL(const SettingsStore &settings)
 {
-    if (const auto stored = settings.string(QLatin1StringView(backendBaseURLKey))) {
-        const QUrl url(*stored, QUrl::StrictMode);
-        if (!stored->isEmpty() && isAcceptedBackend(url))
-            return url;
-    }
-    return QUrl(QLatin1StringView(builtInBackendAddress));
+    return acceptedURL(settings, QLatin1StringView(backendBaseURLKey), QLatin1StringView(builtInBackendAddress));
+}
+
+QUrl AppConfig::identityProviderURL(const SettingsStore &settings)
+{
+    return acceptedURL(settings, QLatin1StringView(identityProviderURLKey),
+                       QLatin1StringView(builtInIdentityProviderAddress));
+}
+
+QString AppConfig::identityProviderClientID(const SettingsStore &settings)
+{
+    const auto stored = settings.string(QLatin1StringView(identityProviderClientIDKey));
+    return stored && !stored->trimmed().isEmpty() ? *stored : QString::fromLatin1(builtInClientID);
 }
 
 const QList<Voice> &AppConfig::voices()

@@ -1,6 +1,7 @@
 #include "accounts/AuthStore.h"
 #include "accounts/MemoryKeychain.h"
 #include "platform/settings/SettingsStore.h"
+#include "SignInFixture.h"
 #include "support/Async.h"
 
 #include <gtest/gtest.h>
@@ -15,24 +16,12 @@
 using oravel::AuthStore;
 using oravel::MemoryKeychain;
 using oravel::SettingsStore;
+using oravel::test::jwt;
+using oravel::test::tokenExpiringIn;
 
 namespace {
 
 using Items = std::map<QString, QByteArray>;
-
-QString jwt(const QByteArray &payload)
-{
-    const auto piece = [](const QByteArray &bytes) {
-        return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    };
-    return piece("{\"alg\":\"none\"}") + QLatin1Char('.') + piece(payload) + QStringLiteral(".sig");
-}
-
-QString tokenExpiringIn(qint64 seconds, const QByteArray &extra = {})
-{
-    const qint64 exp = QDateTime::currentSecsSinceEpoch() + seconds;
-    return jwt("{\"exp\":" + QByteArray::number(exp) + extra + "}");
-}
 
 class AuthStoreTest : public testing::Test {
 protected:
@@ -154,17 +143,21 @@ void PrintTo(const ExpiryCase &row, std::ostream *os)
     *os << row.name;
 }
 
+// The rows are made before any test runs, so the instant is fixed.
+constexpr qint64 expiryNow = 1800000000;
+
 class AuthStoreExpiryTest : public testing::TestWithParam<ExpiryCase> {};
 
 TEST_P(AuthStoreExpiryTest, Decides)
 {
-    EXPECT_EQ(AuthStore::isExpiringSoon(GetParam().token, QDateTime::currentDateTimeUtc()), GetParam().expiring);
+    EXPECT_EQ(AuthStore::isExpiringSoon(GetParam().token, QDateTime::fromSecsSinceEpoch(expiryNow)), GetParam().expiring);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, AuthStoreExpiryTest,
-    testing::Values(ExpiryCase{"In59Seconds", tokenExpiringIn(59), true},
-                    ExpiryCase{"In61Seconds", tokenExpiringIn(61), false},
+    testing::Values(ExpiryCase{"In59Seconds", jwt("{\"exp\":" + QByteArray::number(expiryNow + 59) + "}"), true},
+                    ExpiryCase{"In61Seconds", jwt("{\"exp\":" + QByteArray::number(expiryNow + 61) + "}"), false},
+                    ExpiryCase{"FractionalSecondsCount", jwt("{\"exp\":" + QByteArray::number(expiryNow + 60) + ".5}"), false},
                     ExpiryCase{"NotThreePieces", QStringLiteral("abc.def"), true},
                     ExpiryCase{"TwoDotsInARow", QStringLiteral("abc..def"), true},
                     ExpiryCase{"NoExp", jwt("{\"sub\":\"u\"}"), true},

@@ -74,7 +74,15 @@ void AppStateFixture::makeState()
             clients.append(backend);
             return std::shared_ptr<PlaybackBackend>(backend);
         },
-        savePanel, reachability});
+        savePanel, reachability,
+        AuthStore::Services{[this](const QUrl &url) {
+                                opened.append(url);
+                                return true;
+                            },
+                            [clock = clock](std::chrono::milliseconds duration, CancellationToken token) {
+                                return clock->sleep(duration, std::move(token));
+                            },
+                            [] { return QDateTime::currentDateTimeUtc(); }}});
 }
 
 void AppStateFixture::settle()

@@ -85,6 +85,8 @@ protected:
     FakeSynthesizer *synth = nullptr;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeReachability> reachability = std::make_shared<FakeReachability>();
+    // The pages sign-in asked the browser to open.
+    QList<QUrl> opened;
     std::unique_ptr<AppState> state;
 };
 

@@ -1,0 +1,139 @@
+#include "AppStateFixture.h"
+
+#include "model/AppConfig.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TestTokens.h"
+
+#include <QTest>
+#include <QUrlQuery>
+
+namespace oravel::test {
+namespace {
+
+constexpr auto authenticatePath = "/user_management/authenticate";
+
+// The central state with a fake identity provider on 127.0.0.1.
+class AppStateAccountTest : public AppStateFixture {
+protected:
+    AppStateAccountTest()
+    {
+        settings->setString(QLatin1String(AppConfig::identityProviderURLKey), server.baseUrl().toString());
+        settings->setString(QLatin1String(AppConfig::identityProviderClientIDKey),
+                            QStringLiteral("client_01HV8Z3K5QW2N7RXJ4M9TBCDEF"));
+    }
+
+    void signedInAs(const QString &accessToken)
+    {
+        keychain.write(QStringLiteral("auth-state"),
+                       AuthStore::AuthState{accessToken, QStringLiteral("r1"), {}, QStringLiteral("D")}.toJson());
+    }
+
+    // A sign-in through the browser; the provider answers the code with
+    // `access`, and a refresh after it with `refresh`.
+    std::expected<void, std::optional<QString>> signIn(const QString &access,
+                                                       std::optional<ScriptedHttpServer::Response> refresh = {})
+    {
+        server.enqueue(authenticatePath, ScriptedHttpServer::Response::json(
+                                             200, QJsonObject{{QStringLiteral("access_token"), access},
+                                                              {QStringLiteral("refresh_token"), QStringLiteral("r2")}}));
+        if (refresh)
+            server.enqueue(authenticatePath, *refresh);
+        auto task = state->signIn(AuthStore::Provider::google);
+        const QString stateValue = QUrlQuery(opened.last()).queryItemValue(QStringLiteral("state"));
+        state->auth().handleAuthCallback(QStringLiteral("oravel://auth/callback?code=C&state=") + stateValue);
+        return await(std::move(task));
+    }
+
+    ScriptedHttpServer server;
+    const QString access = tokenExpiringIn(3600, ",\"sub\":\"user_9\"");
+};
+
+TEST_F(AppStateAccountTest, StudioVoiceChosenSignedOutIsAppliedAfterSignIn)
+{
+    makeState();
+    const QString guestScope = state->consentScopeKey();
+    const Voice selka = AppConfig::voice(u"selka");
+    state->chooseVoice(selka);
+    EXPECT_TRUE(state->showAccountGate());
+    EXPECT_EQ(state->pendingVoiceAfterSignIn(), selka);
+    EXPECT_EQ(state->voice().id, QStringLiteral("glimra"));
+    const qint64 generation = state->epoch().generation;
+
+    ASSERT_TRUE(signIn(access).has_value());
+    EXPECT_FALSE(state->showAccountGate());
+    EXPECT_EQ(state->voice(), selka);
+    EXPECT_EQ(settings->string(QStringLiteral("voiceID")), QStringLiteral("selka"));
+    EXPECT_FALSE(state->pendingVoiceAfterSignIn());
+    EXPECT_EQ(state->epoch().generation, generation + 1);
+    EXPECT_NE(state->consentScopeKey(), guestScope);
+    // The player now speaks for the new account.
+    ASSERT_TRUE(lastClient());
+    EXPECT_EQ(lastClient()->client.authToken(), access);
+    EXPECT_TRUE(state->epoch().playerIsCurrent());
+}
+
+TEST_F(AppStateAccountTest, SignInWhoseTokenIsRefusedEndsSignedOut)
+{
+    makeState();
+    // The new token is about to expire and its refresh is refused.
+    const qint64 generation = state->epoch().generation;
+    const auto result = signIn(tokenExpiringIn(5), ScriptedHttpServer::Response::json(400, QByteArray("{}")));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), QStringLiteral("Your session expired. Please sign in again."));
+    EXPECT_FALSE(state->auth().isSignedIn());
+    EXPECT_EQ(state->epoch().generation, generation + 2);
+    ASSERT_TRUE(lastClient());
+    EXPECT_FALSE(lastClient()->client.authToken());
+}
+
+TEST_F(AppStateAccountTest, CancelledSignInIsSilentAndChangesNothing)
+{
+    makeState();
+    const qint64 generation = state->epoch().generation;
+    auto task = state->signIn(AuthStore::Provider::apple);
+    state->auth().cancelSignIn();
+    EXPECT_EQ(await(std::move(task)), std::unexpected(std::optional<QString>()));
+    EXPECT_EQ(state->epoch().generation, generation);
+    EXPECT_TRUE(clients.isEmpty());
+}
+
+TEST_F(AppStateAccountTest, SignOutFromAStudioVoiceFallsBackToGlimra)
+{
+    signedInAs(access);
+    makeState();
+    state->chooseVoice(AppConfig::voice(u"selka"));
+    ASSERT_EQ(state->voice().id, QStringLiteral("selka"));
+    const qint64 generation = state->epoch().generation;
+
+    state->signOut();
+    EXPECT_FALSE(state->auth().isSignedIn());
+    EXPECT_EQ(state->voice().id, QStringLiteral("glimra"));
+    EXPECT_EQ(settings->string(QStringLiteral("voiceID")), QStringLiteral("glimra"));
+    EXPECT_EQ(state->epoch().generation, generation + 1);
+    ASSERT_TRUE(lastClient());
+    EXPECT_FALSE(lastClient()->client.authToken());
+}
+
+TEST_F(AppStateAccountTest, AccountChangeDropsAnOlderIntakeAndRebindsThePlayer)
+{
+    signedInAs(access);
+    makeState();
+    storeConsent();
+    auto page = ScriptedHttpServer::Response::withBody(200, "text/html", "<html><body><p>Words.</p></body></html>");
+    page.headDelay = std::chrono::milliseconds(200);
+    server.enqueue("/page", page);
+    state->openLink(server.baseUrl().resolved(QUrl(QStringLiteral("/page"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 5000));
+
+    state->signOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->importActivity().isActive(); }, 5000));
+    settle();
+    EXPECT_TRUE(state->sessions().isEmpty());
+    EXPECT_FALSE(state->player().hasSession());
+    EXPECT_FALSE(state->startingSessionID());
+    ASSERT_EQ(clients.size(), 1);
+    EXPECT_FALSE(clients.first()->client.authToken());
+}
+
+} // namespace
+} // namespace oravel::test
