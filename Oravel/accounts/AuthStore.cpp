@@ -121,7 +121,7 @@ QString AuthStore::AuthError::errorDescription() const
 AuthStore::Services AuthStore::systemServices()
 {
     return {[](const QUrl &url) { return QDesktopServices::openUrl(url); }, sleepFor,
-            [] { return QDateTime::currentDateTimeUtc(); }};
+            [] { return QDateTime::currentDateTimeUtc(); }, {}};
 }
 
 AuthStore::AuthStore(Keychain &keychain, SettingsStore &settings, QObject *parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/BackendFailure.h"
+#include "accounts/IdentityProviderRequest.h"
 #include "platform/async/CancellationToken.h"
 
 #include <QCoroTask>
@@ -66,7 +66,7 @@ public:
 
     // Everything a sign-in fails with: the store's own errors, a transport
     // failure of the code exchange, or a token response that is not JSON.
-    using SignInError = std::variant<AuthError, TransportError, JsonReadError>;
+    using SignInError = std::variant<AuthError, IdentityTransportError, IdentityJsonError>;
     [[nodiscard]] static QString describe(const SignInError &error);
     [[nodiscard]] static bool isCancellation(const SignInError &error);
 
@@ -77,7 +77,10 @@ public:
         // Waits on the main loop; false when `token` was cancelled first.
         std::function<QCoro::Task<bool>(std::chrono::milliseconds, CancellationToken)> sleep;
         std::function<QDateTime()> now;
+        // The network manager of the backend client: the token requests go through it.
+        std::function<QNetworkAccessManager &()> network;
     };
+    // The browser, the main loop's timers and the clock; the network comes from above.
     [[nodiscard]] static Services systemServices();
 
     static constexpr auto redirectURI = "oravel://auth/callback";

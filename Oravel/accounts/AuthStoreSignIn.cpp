@@ -45,7 +45,7 @@ QString AuthStore::describe(const SignInError &error)
 {
     if (const auto *auth = std::get_if<AuthError>(&error))
         return auth->errorDescription();
-    if (const auto *transport = std::get_if<TransportError>(&error))
+    if (const auto *transport = std::get_if<IdentityTransportError>(&error))
         return transport->timedOut() ? QStringLiteral("The request timed out.")
                                      : QStringLiteral("The network connection was lost.");
     return AuthError{Kind::badResponse, {}}.errorDescription();

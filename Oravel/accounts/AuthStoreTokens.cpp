@@ -2,8 +2,6 @@
 #include "accounts/AuthStore.h"
 
 #include "accounts/Keychain.h"
-#include "backend/HttpExchange.h"
-#include "backend/NetworkSession.h"
 #include "model/AppConfig.h"
 #include "platform/Logging.h"
 #include "platform/async/SharedResult.h"
@@ -118,22 +116,23 @@ QCoro::Task<std::expected<void, AuthStore::SignInError>> AuthStore::tokenRequest
     url.setPath(path + QStringLiteral("/user_management/authenticate"));
     if (!url.isValid())
         co_return failure(Kind::badResponse);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    HttpExchange exchange(sharedNetworkSession(), request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact),
-                          tokenRequestTimeout, m_revisionWork.token());
-    const auto reply = co_await exchange.wholeReply(maximumTokenResponseBytes);
+    if (!m_services.network)
+        co_return failure(Kind::badResponse);
+    const auto reply = co_await IdentityProviderRequest::post(m_services.network(), url,
+                                                              QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                                              tokenRequestTimeout, maximumTokenResponseBytes,
+                                                              m_revisionWork.token());
     if (!self || m_credentialRevision != revision)
         co_return failure(Kind::cancelled);
     if (!reply) {
-        if (const auto *transport = std::get_if<TransportError>(&reply.error())) {
+        if (const auto *transport = std::get_if<IdentityTransportError>(&reply.error())) {
             qCWarning(lcAccounts) << "The token request failed:" << transport->code;
             co_return std::unexpected(*transport);
         }
         co_return failure(Kind::badResponse);
     }
-    if (!reply->head || !reply->head->isSuccess()) {
-        qCWarning(lcAccounts) << "The token request was refused with status" << (reply->head ? reply->head->statusCode : 0);
+    if (reply->status < 200 || reply->status > 299) {
+        qCWarning(lcAccounts) << "The token request was refused with status" << reply->status;
         co_return failure(Kind::badResponse);
     }
     co_return storeTokenResponse(body, reply->body);
@@ -145,7 +144,7 @@ std::expected<void, AuthStore::SignInError> AuthStore::storeTokenResponse(const 
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError)
-        return std::unexpected(JsonReadError{error.error});
+        return std::unexpected(IdentityJsonError{error.error});
     const QJsonObject response = document.object();
     const std::optional<QString> accessToken = nonEmptyString(response, QLatin1StringView("access_token"));
     if (!document.isObject() || !accessToken)

@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 
 #include "app/GuardedReadingStore.h"
+#include "backend/NetworkSession.h"
 #include "model/AppConfig.h"
 #include "model/LocalStore.h"
 #include "platform/Logging.h"
@@ -50,7 +51,10 @@ AppState::AppState(Environment environment, QObject *parent)
     , m_readingStore(std::make_shared<GuardedReadingStore>(
           m_environment.store, [this] { setStatusMessage(saveFailedMessage); }))
 {
-    m_auth = std::make_unique<AuthStore>(m_environment.keychain, m_environment.settings, m_environment.auth, this);
+    AuthStore::Services auth = m_environment.auth;
+    if (!auth.network)
+        auth.network = sharedNetworkSession;
+    m_auth = std::make_unique<AuthStore>(m_environment.keychain, m_environment.settings, std::move(auth), this);
     PlaybackEngine::Services services = std::move(m_environment.player);
     services.store = m_readingStore;
     m_player = std::make_unique<PlaybackEngine>(std::move(services), this);

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -33,6 +35,15 @@ protected:
         settings->setString(QLatin1String(AppConfig::identityProviderClientIDKey), QLatin1String(clientID));
     }
 
+    // Waits that ended with the test still resume, from queued events, and finish.
+    ~SignInFixture() override { settle(); }
+
+    static void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+
     std::unique_ptr<AuthStore> makeStore()
     {
         AuthStore::Services services{[this](const QUrl &url) {
@@ -42,7 +53,8 @@ protected:
                                      [clock = clock](std::chrono::milliseconds duration, CancellationToken token) {
                                          return clock->sleep(duration, std::move(token));
                                      },
-                                     [] { return QDateTime::currentDateTimeUtc(); }};
+                                     [] { return QDateTime::currentDateTimeUtc(); },
+                                     [this]() -> QNetworkAccessManager & { return network; }};
         return std::make_unique<AuthStore>(keychain, *settings, std::move(services));
     }
 
@@ -75,6 +87,7 @@ protected:
     std::unique_ptr<SettingsStore> settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("s.json")));
     MemoryKeychain keychain;
     ScriptedHttpServer server;
+    QNetworkAccessManager network;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     QList<QUrl> opened;
     bool browserOpens = true;

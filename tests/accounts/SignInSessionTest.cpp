@@ -73,11 +73,6 @@ protected:
         store->handleAuthCallback(callback(query));
         return await(std::move(task));
     }
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
 };
 
 TEST_F(SignInTest, WholeSignInStoresTheTokens)
@@ -353,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"CodeGrantNotJson", Grant::code,
                   ScriptedHttpServer::Response::withBody(200, "text/html", "<html>hi</html>"), false, std::nullopt,
                   u"old@example.com"_qs,
-                  [](const AuthStore::SignInError &e) { return std::holds_alternative<JsonReadError>(e); }},
+                  [](const AuthStore::SignInError &e) { return std::holds_alternative<IdentityJsonError>(e); }},
         TokenCase{"CodeGrantEmptyAccessToken", Grant::code,
                   response(200, {{u"access_token"_qs, u""_qs}, {u"refresh_token"_qs, u"r2"_qs}}), false, std::nullopt,
                   u"old@example.com"_qs, badResponse},

@@ -82,7 +82,8 @@ void AppStateFixture::makeState()
                             [clock = clock](std::chrono::milliseconds duration, CancellationToken token) {
                                 return clock->sleep(duration, std::move(token));
                             },
-                            [] { return QDateTime::currentDateTimeUtc(); }}});
+                            [] { return QDateTime::currentDateTimeUtc(); },
+                            {}}});
 }
 
 void AppStateFixture::settle()

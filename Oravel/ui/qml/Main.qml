@@ -3,8 +3,8 @@ import QtQuick.Templates as T
 import Oravel.Ui
 
 // The main window ("main"): its content bound to the central state and the
-// player, the drop target of the whole window, the consent sheet, the
-// onboarding window, and the About window with the menu that opens it.
+// player, the drop target of the whole window, the sign-in and consent
+// sheets, the onboarding window, and the About window with the menu that opens it.
 T.ApplicationWindow {
     id: mainWindow
 
@@ -115,6 +115,24 @@ T.ApplicationWindow {
     Connections {
         target: mainWindow.appState
         function onShowCloudProcessingConsentChanged() { consent.follow() }
+    }
+
+    AccountGateView {
+        id: accountGate
+        function follow() {
+            if (mainWindow.appState.showAccountGate)
+                open()
+            else
+                close()
+        }
+        appState: mainWindow.appState
+        auth: mainWindow.auth
+        onClosed: mainWindow.appState.showAccountGate = false
+        Component.onCompleted: follow()
+    }
+    Connections {
+        target: mainWindow.appState
+        function onShowAccountGateChanged() { accountGate.follow() }
     }
 
     OnboardingWindow {
