@@ -33,6 +33,16 @@ public:
     Q_INVOKABLE bool acceptCloudProcessing(const QString &) { return false; }
 };
 
+// What the sign-in sheet calls on the central state and the account store.
+class SignInState : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void beginSignIn(const QString &) {}
+    Q_INVOKABLE void cancelSignIn() {}
+Q_SIGNALS:
+    void signInEnded(bool succeeded, const QString &message);
+};
+
 const QString readingText = u"# Weekend plans\n"
                             "A short trip to the coast, with a few things to settle before Friday.\n"
                             "- Book the ferry for Friday morning.\n"
@@ -167,6 +177,32 @@ TEST_P(Screenshots, ConsentSheet)
     show(*root, {760, 520});
     QMetaObject::invokeMethod(sheet, "open");
     capture(std::move(root), "consent-sheet", {760, 520});
+}
+
+// The sheet idle, and working on Google after a failed try.
+TEST_P(Screenshots, AccountGateSheet)
+{
+    for (const bool working : {false, true}) {
+        SignInState state;
+        auto root = make("Item { property alias sheet: sheet\n"
+                         "  Rectangle { anchors.fill: parent; color: Theme.surface }\n"
+                         "  AccountGateView { id: sheet; appState: root.state; auth: root.state }\n"
+                         "  id: root; property var state }",
+                         {{u"state"_s, QVariant::fromValue(static_cast<QObject *>(&state))}});
+        ASSERT_TRUE(root);
+        QObject *sheet = root->property("sheet").value<QObject *>();
+        show(*root, {760, 620});
+        QMetaObject::invokeMethod(sheet, "open");
+        if (working) {
+            QMetaObject::invokeMethod(sheet, "startSignIn", Q_ARG(QVariant, u"Continue with Apple"_s),
+                                      Q_ARG(QVariant, u"apple"_s));
+            Q_EMIT state.signInEnded(false, u"Sign-in didn't finish in time. Please try again."_s);
+            QMetaObject::invokeMethod(sheet, "startSignIn", Q_ARG(QVariant, u"Continue with Google"_s),
+                                      Q_ARG(QVariant, u"google"_s));
+            sheet->setProperty("errorMessage", u"Sign-in didn't finish in time. Please try again."_s);
+        }
+        capture(std::move(root), working ? "account-gate-working" : "account-gate", {760, 620});
+    }
 }
 
 TEST_P(Screenshots, AboutWindow)

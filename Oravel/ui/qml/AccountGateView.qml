@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Oravel.Ui
 
 // The sign-in sheet: three ways to sign in, progress on the pressed button
 // with a way to cancel, the error line. A cancelled sign-in says nothing;
 // a successful one closes the sheet.
-Popup {
+T.Popup {
     id: sheet
 
     // The central state: beginSignIn(provider), then signInEnded(succeeded, message).
@@ -29,13 +29,15 @@ Popup {
 
     objectName: "account-gate"
     modal: true
-    closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay
+    closePolicy: T.Popup.NoAutoClose
+    anchors.centerIn: T.Overlay.overlay
+    implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
     width: 360
     padding: 24
     onAboutToShow: appear()
 
     background: Rectangle { color: Theme.background; radius: 10; border.color: Theme.border }
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.5 : 0.25) }
 
     Connections {
         target: sheet.appState
@@ -55,7 +57,7 @@ Popup {
 
         BrandArt { name: "ReadingMark"; size: 48; Layout.alignment: Qt.AlignHCenter }
         Text {
-            text: "Keep listening with a free account"
+            text: "Sign in to keep listening"
             font.pixelSize: 22
             font.bold: true
             color: Theme.primaryText
