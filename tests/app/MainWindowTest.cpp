@@ -270,6 +270,28 @@ TEST_F(MainWindowTest, HeldReadingAsksForTheTermsAndReviewTermsAsksAgain)
     EXPECT_EQ(state->storedCloudProcessingPolicy(), CloudProcessingPolicy::ordinary);
 }
 
+// A locked voice and a refusal of the backend both show the sign-in sheet,
+// and "Not now" lowers the flag, so the window's keys work again.
+TEST_F(MainWindowTest, SignInSheetFollowsTheGateAndNotNowLowersIt)
+{
+    onboardingDone();
+    open();
+    auto *sheet = window->findChild<QObject *>(u"account-gate"_s);
+    ASSERT_TRUE(sheet);
+    const auto opened = [&] { return QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }); };
+
+    state->chooseVoiceID(u"selka"_s);
+    ASSERT_TRUE(opened());
+    click("account-gate-not-now");
+    EXPECT_FALSE(state->showAccountGate());
+    EXPECT_TRUE(state->pendingVoiceAfterSignIn());
+
+    state->player().onGateRequired(BackendError::of(BackendError::Kind::accountRequired));
+    ASSERT_TRUE(opened());
+    click("account-gate-not-now");
+    EXPECT_FALSE(state->showAccountGate());
+}
+
 TEST_F(MainWindowTest, EmptyClipboardIsReportedInThePlayerBar)
 {
     onboardingDone();
