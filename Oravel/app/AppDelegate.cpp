@@ -104,8 +104,8 @@ void AppDelegate::handleSchemeURL(const QString &raw)
         handleFinderURL(query);
     else if (host == QLatin1String("play"))
         handlePlayURL(query);
-    // "auth": the sign-in callback. Its code is a secret: it is not logged,
-    // and until sign-in takes it the URL is dropped here.
+    else if (host == QLatin1String("auth"))
+        m_state.auth().handleAuthCallback(raw); // its code is a secret: never logged
 }
 
 void AppDelegate::handlePlayURL(const QUrlQuery &query)

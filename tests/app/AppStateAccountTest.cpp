@@ -1,5 +1,6 @@
 #include "AppStateFixture.h"
 
+#include "app/AppDelegate.h"
 #include "model/AppConfig.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TestTokens.h"
@@ -40,7 +41,9 @@ protected:
             server.enqueue(authenticatePath, *refresh);
         auto task = state->signIn(AuthStore::Provider::google);
         const QString stateValue = QUrlQuery(opened.last()).queryItemValue(QStringLiteral("state"));
-        state->auth().handleAuthCallback(QStringLiteral("oravel://auth/callback?code=C&state=") + stateValue);
+        // The browser's redirect, as the session bus hands it to the program.
+        AppDelegate delegate(*state);
+        delegate.handleSchemeURL(QStringLiteral("oravel://auth/callback?code=C&state=") + stateValue);
         return await(std::move(task));
     }
 
