@@ -8,6 +8,7 @@
 #include "app/TrayIcon.h"
 #include "model/LocalStore.h"
 #include "platform/Logging.h"
+#include "platform/hotkey/X11KeyGrabber.h"
 #include "platform/settings/SettingsStore.h"
 #include "playback/BackendClientPlayback.h"
 #include "playback/SystemPlaybackServices.h"
@@ -53,10 +54,13 @@ int handOver(const QDBusConnection &bus, const LaunchRequest &request)
     std::optional<QString> error;
     if (request.readSelection)
         error = SingleInstance::callReadSelection(bus, currentSelection());
+    const QVariantMap platformData = SingleInstance::platformDataFromEnvironment();
+    if (!error && request.readClipboard)
+        error = SingleInstance::callActivateAction(bus, QLatin1String(SingleInstance::readClipboardAction), platformData);
     if (!error && !request.uris.isEmpty())
-        error = SingleInstance::callOpen(bus, request.uris, SingleInstance::platformDataFromEnvironment());
-    if (!error && !request.readSelection && request.uris.isEmpty())
-        error = SingleInstance::callActivate(bus, SingleInstance::platformDataFromEnvironment());
+        error = SingleInstance::callOpen(bus, request.uris, platformData);
+    if (!error && !request.readSelection && !request.readClipboard && request.uris.isEmpty())
+        error = SingleInstance::callActivate(bus, platformData);
     if (!error)
         return 0;
     qCWarning(lcApp).noquote() << *error;
@@ -97,14 +101,14 @@ int main(int argc, char *argv[])
     AppState state(AppState::Environment{
         SettingsStore::shared(), keychain, LocalStore::shared(), makeSystemPlaybackServices(),
         [] { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); },
-        &BackendClientPlayback::make});
+        &BackendClientPlayback::make, std::make_shared<FileDialogSavePanel>(), {}, &X11KeyGrabber::create});
     AppDelegate delegate(state);
     SingleInstance instance(bus);
     instance.setSelectionHandler(
         [&delegate](const SelectionItems &items) { return delegate.handleServiceRequest(items); });
     QObject::connect(&instance, &SingleInstance::openRequested, &delegate, &AppDelegate::openURLs);
     QObject::connect(&instance, &SingleInstance::actionRequested, &state, [&state](const QString &name) {
-        if (name == QLatin1String("read-clipboard"))
+        if (name == QLatin1String(SingleInstance::readClipboardAction))
             state.readClipboard();
     });
     switch (instance.claim()) {
@@ -134,12 +138,15 @@ int main(int argc, char *argv[])
     auto *mainWindow = engine.rootObjects().isEmpty() ? nullptr
                                                       : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     TrayIcon tray;
+    tray.setMenuBuilder([&delegate](QMenu &menu) { delegate.makeDockMenu(menu); });
     if (mainWindow) {
         QObject::connect(&tray, &TrayIcon::aboutRequested, mainWindow,
                          [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openAbout"); });
         QObject::connect(&instance, &SingleInstance::activationRequested, mainWindow,
                          [mainWindow](const QString &token) { bringForward(mainWindow, token); });
         QObject::connect(&delegate, &AppDelegate::activationRequested, mainWindow,
+                         [mainWindow] { bringForward(mainWindow, {}); });
+        QObject::connect(&state, &AppState::activationRequested, mainWindow,
                          [mainWindow] { bringForward(mainWindow, {}); });
     }
     tray.show();
@@ -150,6 +157,8 @@ int main(int argc, char *argv[])
 
     delegate.applicationDidFinishLaunching(mainWindow);
     delegate.openURLs(request.uris);
+    if (request.readClipboard)
+        state.readClipboard();
     if (request.readSelection) {
         if (const std::optional<QString> refusal = delegate.handleServiceRequest(currentSelection()))
             state.setStatusMessage(refusal);

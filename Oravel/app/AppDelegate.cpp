@@ -82,6 +82,7 @@ void AppDelegate::openURLs(const QStringList &uris)
             }
             const QUrl url(uri, QUrl::TolerantMode);
             if (url.isValid() && url.isLocalFile()) {
+                qCDebug(lcApp) << "opening a handed-over file";
                 m_state.openFile(url);
                 return;
             }
@@ -192,6 +193,32 @@ std::optional<QString> AppDelegate::handleServiceRequest(const SelectionItems &i
             state->startReading(selection.text, QStringLiteral("Selection"));
     });
     return std::nullopt;
+}
+
+void AppDelegate::makeDockMenu(QMenu &menu)
+{
+    menu.clear();
+    PlaybackEngine &player = m_state.player();
+    const bool loaded = player.hasSession();
+    const bool playing = player.isPlaying();
+    addDockAction(menu, playing ? QStringLiteral("Pause") : QStringLiteral("Play"), loaded, [&player] {
+        if (player.isPlaying())
+            player.pause();
+        else
+            player.play();
+    });
+    addDockAction(menu, QStringLiteral("Skip Back 15 Seconds"), loaded, [&player] { player.skip(-15); });
+    addDockAction(menu, QStringLiteral("Skip Forward 15 Seconds"), loaded, [&player] { player.skip(15); });
+    menu.addSeparator();
+    addDockAction(menu, QStringLiteral("Read Clipboard"), true, [state = &m_state] { state->readClipboard(); });
+}
+
+void AppDelegate::addDockAction(QMenu &menu, const QString &title, bool enabled, std::function<void()> action)
+{
+    QAction *item = menu.addAction(title);
+    item->setEnabled(enabled);
+    connect(item, &QAction::triggered, this,
+            [this, action = std::move(action)] { QTimer::singleShot(0, this, action); });
 }
 
 void AppDelegate::applicationWillTerminate()

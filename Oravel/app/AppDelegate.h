@@ -4,10 +4,12 @@
 #include "app/SelectionItem.h"
 
 #include <QFileDialog>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +45,9 @@ public:
     // Read Selection: queues a reading of the selection, or answers the
     // sentence for a selection with nothing readable in it (or too large).
     [[nodiscard]] std::optional<QString> handleServiceRequest(const SelectionItems &selection);
+    // The tray menu, built anew each time it opens from the player's state:
+    // Play or Pause, the two 15-second skips, Read Clipboard.
+    void makeDockMenu(QMenu &menu);
     // Stops the key monitor and saves the position of the current reading.
     void applicationWillTerminate();
 
@@ -55,6 +60,8 @@ private:
     void handlePlayURL(const QUrlQuery &query);
     void pointFinderPanel(const std::optional<QString> &path);
     void finishFinderPanel(QFileDialog *panel, int result);
+    // Each menu action runs in its own main-thread turn.
+    void addDockAction(QMenu &menu, const QString &title, bool enabled, std::function<void()> action);
 
     AppState &m_state;
     std::unique_ptr<PasteKeyMonitor> m_pasteMonitor;

@@ -10,6 +10,7 @@
 #include <QCoroFuture>
 #include <QDateTime>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <cmath>
@@ -58,6 +59,8 @@ AppState::AppState(Environment environment, QObject *parent)
     PlaybackEngine::Services services = std::move(m_environment.player);
     services.store = m_readingStore;
     m_player = std::make_unique<PlaybackEngine>(std::move(services), this);
+    m_hotkeys = std::make_unique<HotkeyManager>(
+        m_environment.settings, m_environment.keyGrabber ? m_environment.keyGrabber() : nullptr);
     readSettings();
     wirePlayerCallbacks();
 }
@@ -161,6 +164,13 @@ void AppState::reloadSessions()
 
 void AppState::start()
 {
+    m_hotkeys->onHotkey = [self = QPointer<AppState>(this)] {
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->readClipboardFromHotkey();
+        });
+    };
+    m_hotkeys->start();
     // Decided before the library load: a reading handed over at launch must
     // find onboarding already showing, not open the consent sheet under it.
     if (m_environment.settings.string(onboardingVersionKey) != QLatin1String(onboardingVersion))

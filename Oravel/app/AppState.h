@@ -5,6 +5,7 @@
 #include "app/AccountEpoch.h"
 #include "app/FileDialogSavePanel.h"
 #include "app/HomePlayback.h"
+#include "app/HotkeyManager.h"
 #include "app/ImportActivity.h"
 #include "backend/BackendClient.h"
 #include "import/ImageResolution.h"
@@ -85,6 +86,8 @@ public:
         std::shared_ptr<NetworkReachability> reachability = {};
         // The browser and the clock of sign-in.
         AuthStore::Services auth = AuthStore::systemServices();
+        // The desktop-wide key grab of the shortcut; none where there is none.
+        std::function<std::unique_ptr<KeyGrabber>()> keyGrabber = {};
     };
 
     struct PendingNewReadingVoice {
@@ -106,6 +109,7 @@ public:
 
     [[nodiscard]] AuthStore &auth() const { return *m_auth; }
     [[nodiscard]] PlaybackEngine &player() const { return *m_player; }
+    [[nodiscard]] HotkeyManager &hotkeys() const { return *m_hotkeys; }
 
     // Published state.
     [[nodiscard]] const QList<ListeningSession> &sessions() const { return m_sessions; }
@@ -165,6 +169,9 @@ public:
 
     // Intake.
     Q_INVOKABLE bool readClipboard();
+    // The global shortcut was pressed: the clipboard, or a sentence naming the
+    // shortcut and the program brought forward when it holds nothing.
+    void readClipboardFromHotkey();
     Q_INVOKABLE void startReading(const QString &text, const QString &title);
     // `address`: the text the link was read from, when there is one.
     void openLink(const QUrl &url, const QString &address = {});
@@ -258,6 +265,8 @@ public:
     void setStatusMessage(const std::optional<QString> &message);
 
 Q_SIGNALS:
+    // The program should come to the front, taking the focus.
+    void activationRequested();
     void sessionsChanged();
     void libraryReadyChanged();
     void selectedSessionIDChanged();
@@ -349,6 +358,7 @@ private:
     std::shared_ptr<GuardedReadingStore> m_readingStore;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<PlaybackEngine> m_player;
+    std::unique_ptr<HotkeyManager> m_hotkeys;
 
     QList<ListeningSession> m_sessions;
     std::optional<QString> m_selectedSessionID;

@@ -9,6 +9,7 @@
 #include "import/TextPipelineExtraction.h"
 #include "model/FileImportError.h"
 #include "model/TextPipeline.h"
+#include "platform/Logging.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>
@@ -90,6 +91,19 @@ bool AppState::readClipboard()
         break;
     }
     return true;
+}
+
+void AppState::readClipboardFromHotkey()
+{
+    qCDebug(lcApp) << "shortcut pressed: reading the clipboard";
+    if (readClipboard()) {
+        if (m_showAccountGate)
+            Q_EMIT activationRequested();
+        return;
+    }
+    setStatusMessage(QStringLiteral("Your clipboard is empty. Copy text, a link, or a file, then press ")
+                     + shortName(m_hotkeys->preset()) + QStringLiteral(" again."));
+    Q_EMIT activationRequested();
 }
 
 void AppState::startReading(const QString &text, const QString &title)

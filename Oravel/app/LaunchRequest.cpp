@@ -26,6 +26,8 @@ LaunchRequest LaunchRequest::parse(const QStringList &arguments, const QString &
     for (const QString &argument : arguments) {
         if (argument == QLatin1String("--read-selection"))
             request.readSelection = true;
+        else if (argument == QLatin1String("--read-clipboard"))
+            request.readClipboard = true;
         else if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
             continue;
         else if (isURI(argument))

@@ -6,10 +6,12 @@
 namespace oravel {
 
 // What a start of the program asks for: the files and URLs it was given (as
-// URIs) and whether to read the current selection.
+// URIs), whether to read the current selection ("--read-selection") and
+// whether to read the clipboard ("--read-clipboard", the launcher's action).
 struct LaunchRequest {
     QStringList uris;
     bool readSelection = false;
+    bool readClipboard = false;
 
     // Paths become file URIs against the working folder; "oravel:" URLs and
     // other URIs stay as written.

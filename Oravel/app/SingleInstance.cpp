@@ -91,6 +91,13 @@ std::optional<QString> SingleInstance::callActivate(const QDBusConnection &bus, 
     return call(bus, applicationInterface, QStringLiteral("Activate"), {platformData});
 }
 
+std::optional<QString> SingleInstance::callActivateAction(const QDBusConnection &bus, const QString &name,
+                                                          const QVariantMap &platformData)
+{
+    return call(bus, applicationInterface, QStringLiteral("ActivateAction"),
+                {name, QVariant::fromValue(QVariantList{}), platformData});
+}
+
 std::optional<QString> SingleInstance::callReadSelection(const QDBusConnection &bus, const SelectionItems &items)
 {
     qDBusRegisterMetaType<SelectionItem>();

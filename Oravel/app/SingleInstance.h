@@ -30,6 +30,8 @@ public:
     // Requests from outside beyond these sizes are dropped.
     static constexpr qsizetype uriLengthLimit = 65'536;
     static constexpr qsizetype uriCountLimit = 1024;
+    // The launcher's action that reads the clipboard.
+    static constexpr auto readClipboardAction = "read-clipboard";
 
     enum class Claim { owned, elsewhere, noBus };
 
@@ -51,6 +53,8 @@ public:
                                                          const QVariantMap &platformData);
     [[nodiscard]] static std::optional<QString> callActivate(const QDBusConnection &bus,
                                                              const QVariantMap &platformData);
+    [[nodiscard]] static std::optional<QString> callActivateAction(const QDBusConnection &bus, const QString &name,
+                                                                   const QVariantMap &platformData);
     [[nodiscard]] static std::optional<QString> callReadSelection(const QDBusConnection &bus,
                                                                   const SelectionItems &items);
     // The activation token of this start, as the desktop gave it.

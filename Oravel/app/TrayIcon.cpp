@@ -9,8 +9,19 @@ TrayIcon::TrayIcon(QObject *parent)
     , m_icon(QIcon(QStringLiteral(":/qt/qml/Oravel/Ui/ui/assets/images/MenuBarMark.svg")))
 {
     m_icon.setToolTip(QStringLiteral("Oravel"));
-    m_menu.addAction(QStringLiteral("About Oravel"), this, &TrayIcon::aboutRequested);
+    rebuildMenu();
+    connect(&m_menu, &QMenu::aboutToShow, this, &TrayIcon::rebuildMenu);
     m_icon.setContextMenu(&m_menu);
+}
+
+void TrayIcon::rebuildMenu()
+{
+    m_menu.clear();
+    if (m_builder) {
+        m_builder(m_menu);
+        m_menu.addSeparator();
+    }
+    m_menu.addAction(QStringLiteral("About Oravel"), this, &TrayIcon::aboutRequested);
 }
 
 void TrayIcon::show()

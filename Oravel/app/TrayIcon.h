@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+#include <functional>
+
 namespace oravel {
 
 // The program's icon in the desktop's tray, where one exists, with its menu.
@@ -15,12 +17,17 @@ public:
 
     // Shows the icon when the desktop has a tray; without one the main window does everything.
     void show();
+    // Fills the menu's reading items each time it opens; "About Oravel" follows them.
+    void setMenuBuilder(std::function<void(QMenu &)> builder) { m_builder = std::move(builder); }
     [[nodiscard]] QMenu &menu() { return m_menu; }
 
 Q_SIGNALS:
     void aboutRequested();
 
 private:
+    void rebuildMenu();
+
+    std::function<void(QMenu &)> m_builder;
     QMenu m_menu;
     QSystemTrayIcon m_icon;
 };
