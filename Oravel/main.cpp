@@ -101,7 +101,8 @@ int main(int argc, char *argv[])
     AppState state(AppState::Environment{
         SettingsStore::shared(), keychain, LocalStore::shared(), makeSystemPlaybackServices(),
         [] { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); },
-        &BackendClientPlayback::make, std::make_shared<FileDialogSavePanel>(), {}, &X11KeyGrabber::create});
+        &BackendClientPlayback::make, std::make_shared<FileDialogSavePanel>(), {}, AuthStore::systemServices(),
+        &X11KeyGrabber::create});
     AppDelegate delegate(state);
     SingleInstance instance(bus);
     instance.setSelectionHandler(
