@@ -62,6 +62,30 @@ std::optional<QJsonObject> toJson(const ListeningSession &session)
     return object;
 }
 
+std::optional<QByteArray> toCompactJson(const ListeningSession &session)
+{
+    const auto createdAt = InternetDate::format(session.createdAt);
+    const auto lastPlayedAt = InternetDate::format(session.lastPlayedAt);
+    if (!createdAt || !lastPlayedAt)
+        return std::nullopt;
+    // Some 150 bytes a sentence; a closer guess only saves a reallocation or two.
+    json::Writer writer(session.sentences.size() * 160 + 512);
+    writer.beginObject();
+    writer.field("createdAt"_L1, *createdAt);
+    writer.fieldIfPresent("expandedAcronyms"_L1, session.expandedAcronyms);
+    writer.field("id"_L1, session.id);
+    writer.fieldIfPresent("isCompleted"_L1, session.isCompleted);
+    writer.field("lastPlayedAt"_L1, *lastPlayedAt);
+    writer.field("resumeOffsetSeconds"_L1, session.resumeOffsetSeconds);
+    writer.field("resumeSentenceIndex"_L1, session.resumeSentenceIndex);
+    writer.field("sentences"_L1, session.sentences);
+    writer.fieldIfPresent("slots"_L1, session.slots);
+    writer.field("sourceDescription"_L1, session.sourceDescription);
+    writer.field("title"_L1, session.title);
+    writer.endObject();
+    return writer.take();
+}
+
 template <>
 Decoded<ListeningSession> fromJson<ListeningSession>(const QJsonValue &value, const json::CodingPath &codingPath)
 {

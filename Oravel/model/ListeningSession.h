@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/JsonCoding.h"
+#include "model/JsonWriter.h"
 #include "model/PlaybackSlot.h"
 #include "model/Sentence.h"
 
@@ -41,6 +42,9 @@ struct ListeningSession {
 // Dates are written in whole seconds (yyyy-MM-ddTHH:mm:ssZ). None when the
 // reading holds what JSON cannot carry: an invalid date or a non-finite number.
 [[nodiscard]] std::optional<QJsonObject> toJson(const ListeningSession &session);
+// The bytes QJsonDocument::Compact gives for toJson(session), written without
+// the tree; none where toJson gives none.
+[[nodiscard]] std::optional<QByteArray> toCompactJson(const ListeningSession &session);
 template <>
 Decoded<ListeningSession> fromJson<ListeningSession>(const QJsonValue &value, const json::CodingPath &codingPath);
 

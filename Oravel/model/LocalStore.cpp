@@ -138,10 +138,10 @@ bool LocalStore::save(const ListeningSession &session) const
     const auto folder = sessionDirectory(session.id);
     if (!folder || !makeReadingFolder(*folder))
         return false;
-    const auto object = toJson(session);
-    if (!object)
+    const auto bytes = toCompactJson(session);
+    if (!bytes)
         return false;
-    return writeAtomically(*folder + u'/' + sessionFile, json::compactBytes(*object));
+    return writeAtomically(*folder + u'/' + sessionFile, *bytes);
 }
 
 QList<LocalStore::StoredSession> LocalStore::loadStored() const

@@ -32,6 +32,19 @@ QJsonObject toJson(const PlaybackSlot &slot)
     return object;
 }
 
+void writeJson(json::Writer &writer, const PlaybackSlot &slot)
+{
+    writer.beginObject();
+    writer.field("id"_L1, slot.id);
+    writer.field("isHeading"_L1, slot.isHeading);
+    writer.field("isParagraphStart"_L1, slot.isParagraphStart);
+    writer.field("kind"_L1, rawValue(slot.kind));
+    writer.fieldIfPresent("paragraphIndex"_L1, slot.paragraphIndex);
+    writer.field("sentenceIndices"_L1, slot.sentenceIndices);
+    writer.field("text"_L1, slot.text);
+    writer.endObject();
+}
+
 template <>
 Decoded<PlaybackSlot> fromJson<PlaybackSlot>(const QJsonValue &value, const json::CodingPath &codingPath)
 {

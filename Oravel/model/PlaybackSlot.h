@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/JsonCoding.h"
+#include "model/JsonWriter.h"
 #include "model/SlotKind.h"
 
 #include <QJsonObject>
@@ -32,6 +33,7 @@ struct PlaybackSlot {
 [[nodiscard]] size_t qHash(const PlaybackSlot &slot, size_t seed = 0);
 
 [[nodiscard]] QJsonObject toJson(const PlaybackSlot &slot);
+void writeJson(json::Writer &writer, const PlaybackSlot &slot);
 template <>
 Decoded<PlaybackSlot> fromJson<PlaybackSlot>(const QJsonValue &value, const json::CodingPath &codingPath);
 

@@ -48,6 +48,28 @@ std::optional<QJsonObject> toJson(const Sentence &sentence)
     return object;
 }
 
+void writeJson(json::Writer &writer, const Sentence &sentence)
+{
+    writer.beginObject();
+    writer.fieldIfPresent("audioFileName"_L1, sentence.audioFileName);
+    writer.fieldIfPresent("durationSeconds"_L1, sentence.durationSeconds);
+    writer.fieldIfPresent("hasGeneratedImageDescription"_L1, sentence.hasGeneratedImageDescription);
+    writer.field("id"_L1, sentence.id);
+    writer.fieldIfPresent("isHeading"_L1, sentence.isHeading);
+    writer.fieldIfPresent("isParagraphStart"_L1, sentence.isParagraphStart);
+    writer.fieldIfPresent("paragraphIndex"_L1, sentence.paragraphIndex);
+    writer.field("segmentIndex"_L1, sentence.segmentIndex);
+    writer.fieldIfPresent("slotID"_L1, sentence.slotID);
+    if (sentence.slotKind)
+        writer.field("slotKind"_L1, rawValue(*sentence.slotKind));
+    writer.fieldIfPresent("spokenText"_L1, sentence.spokenText);
+    writer.field("text"_L1, sentence.text);
+    writer.fieldIfPresent("transcriptBlock"_L1, sentence.transcriptBlock);
+    writer.fieldIfPresent("transcriptRuns"_L1, sentence.transcriptRuns);
+    writer.fieldIfPresent("voiceProvenance"_L1, sentence.voiceProvenance);
+    writer.endObject();
+}
+
 template <>
 Decoded<Sentence> fromJson<Sentence>(const QJsonValue &value, const json::CodingPath &codingPath)
 {

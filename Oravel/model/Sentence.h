@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/JsonCoding.h"
+#include "model/JsonWriter.h"
 #include "model/SlotKind.h"
 #include "model/TranscriptBlock.h"
 #include "model/TranscriptRun.h"
@@ -47,6 +48,8 @@ struct Sentence {
 
 // None when the sentence holds a duration that JSON cannot carry (NaN, infinity).
 [[nodiscard]] std::optional<QJsonObject> toJson(const Sentence &sentence);
+// The bytes of toJson, written straight; a non-finite duration refuses the document.
+void writeJson(json::Writer &writer, const Sentence &sentence);
 template <>
 Decoded<Sentence> fromJson<Sentence>(const QJsonValue &value, const json::CodingPath &codingPath);
 

@@ -79,6 +79,19 @@ QJsonObject toJson(const TranscriptBlock &block)
     return QJsonObject{{keyOf(block.kind), payload(block)}};
 }
 
+void writeJson(json::Writer &writer, const TranscriptBlock &block)
+{
+    writer.beginObject();
+    writer.key(keyOf(block.kind));
+    writer.beginObject();
+    if (block.kind == TranscriptBlock::Kind::heading)
+        writer.field("_0"_L1, block.level);
+    else if (block.kind == TranscriptBlock::Kind::numbered)
+        writer.field("_0"_L1, block.marker);
+    writer.endObject();
+    writer.endObject();
+}
+
 template <>
 Decoded<TranscriptBlock> fromJson<TranscriptBlock>(const QJsonValue &value, const json::CodingPath &codingPath)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/JsonCoding.h"
+#include "model/JsonWriter.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -27,6 +28,7 @@ struct TranscriptBlock {
 
 // {"heading": {"_0": 2}}, {"numbered": {"_0": "3."}}, {"bullet": {}}, {"quote": {}}.
 [[nodiscard]] QJsonObject toJson(const TranscriptBlock &block);
+void writeJson(json::Writer &writer, const TranscriptBlock &block);
 template <>
 Decoded<TranscriptBlock> fromJson<TranscriptBlock>(const QJsonValue &value, const json::CodingPath &codingPath);
 

@@ -25,6 +25,16 @@ QJsonObject toJson(const TranscriptRun &run)
     return object;
 }
 
+void writeJson(json::Writer &writer, const TranscriptRun &run)
+{
+    writer.beginObject();
+    writer.field("intent"_L1, run.intent);
+    if (run.link)
+        writer.field("link"_L1, run.link->toString(QUrl::FullyEncoded));
+    writer.field("text"_L1, run.text);
+    writer.endObject();
+}
+
 template <>
 Decoded<TranscriptRun> fromJson<TranscriptRun>(const QJsonValue &value, const json::CodingPath &codingPath)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/JsonCoding.h"
+#include "model/JsonWriter.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -36,6 +37,7 @@ struct TranscriptRun {
 [[nodiscard]] size_t qHash(const TranscriptRun &run, size_t seed = 0);
 
 [[nodiscard]] QJsonObject toJson(const TranscriptRun &run);
+void writeJson(json::Writer &writer, const TranscriptRun &run);
 template <>
 Decoded<TranscriptRun> fromJson<TranscriptRun>(const QJsonValue &value, const json::CodingPath &codingPath);
 

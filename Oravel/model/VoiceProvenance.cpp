@@ -101,6 +101,19 @@ QJsonObject toJson(const VoiceProvenance &provenance)
     return object;
 }
 
+void writeJson(json::Writer &writer, const VoiceProvenance &provenance)
+{
+    writer.beginObject();
+    writer.field("actualModel"_L1, provenance.actualModel);
+    writer.field("actualProvider"_L1, provenance.actualProvider);
+    writer.field("actualVoice"_L1, provenance.actualVoice);
+    writer.fieldIfPresent("fallbackReason"_L1, provenance.fallbackReason);
+    writer.field("requestedModel"_L1, provenance.requestedModel);
+    writer.field("requestedProvider"_L1, provenance.requestedProvider);
+    writer.field("requestedVoice"_L1, provenance.requestedVoice);
+    writer.endObject();
+}
+
 template <>
 Decoded<VoiceProvenance> fromJson<VoiceProvenance>(const QJsonValue &value, const json::CodingPath &codingPath)
 {

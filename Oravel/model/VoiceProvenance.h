@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/JsonCoding.h"
+#include "model/JsonWriter.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -40,6 +41,7 @@ struct VoiceProvenance {
 [[nodiscard]] size_t qHash(const VoiceProvenance &provenance, size_t seed = 0);
 
 [[nodiscard]] QJsonObject toJson(const VoiceProvenance &provenance);
+void writeJson(json::Writer &writer, const VoiceProvenance &provenance);
 template <>
 Decoded<VoiceProvenance> fromJson<VoiceProvenance>(const QJsonValue &value, const json::CodingPath &codingPath);
 
