@@ -81,7 +81,7 @@ private:
     bool m_registered = false;
 };
 
-// org.freedesktop.Application, as the desktop entry specification defines it.
+// org.freedesktop.Application, as freedesktop.org's desktop entry standard defines it.
 class ApplicationAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")

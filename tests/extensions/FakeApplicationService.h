@@ -9,7 +9,7 @@
 
 namespace oravel::test {
 
-// org.freedesktop.Application as the Desktop Entry specification defines it,
+// org.freedesktop.Application as freedesktop.org's desktop entry standard defines it,
 // on a connection of its own so the code under test calls it as another
 // process would.
 class FakeApplicationService : public QObject, protected QDBusContext {
