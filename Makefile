@@ -26,7 +26,7 @@ bench: deps
 # The main views in light and dark, offscreen, to build/screenshots/*.png.
 screenshots: deps
 	$(CMAKE_CONFIGURE) -B build/screenshots -DCMAKE_BUILD_TYPE=Debug
-	cmake --build build/screenshots --target test_ui
+	cmake --build build/screenshots --target test_app
 	mkdir -p build/screenshots/png
 	QT_QPA_PLATFORM=offscreen ORAVEL_SCREENSHOTS_DIR=$(CURDIR)/build/screenshots/png \
-	  ./build/screenshots/tests/test_ui --gtest_filter='Schemes/Screenshots.*'
+	  ./build/screenshots/tests/test_app --gtest_filter='Schemes/Screenshots.*'

@@ -66,7 +66,7 @@ void AppStateFixture::makeState()
     auto fakeSynth = std::make_unique<FakeSynthesizer>();
     audio = fakeAudio.get();
     synth = fakeSynth.get();
-    PlaybackEngine::Services services{std::move(fakeAudio), std::move(fakeSynth), nullptr, clock, noDecode, {}};
+    PlaybackEngine::Services services{std::move(fakeAudio), std::move(fakeSynth), nullptr, clock, decode ? decode : noDecode, {}};
     state = std::make_unique<AppState>(AppState::Environment{
         *settings, keychain, store, std::move(services), [this] { return &clipboard; },
         [this](BackendClient client) {

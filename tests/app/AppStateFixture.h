@@ -84,6 +84,8 @@ protected:
     FakeAudioEngine *audio = nullptr;
     FakeSynthesizer *synth = nullptr;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    // How stored audio decodes; none: every file fails to decode.
+    PlaybackEngine::AudioDecoder decode;
     std::shared_ptr<FakeReachability> reachability = std::make_shared<FakeReachability>();
     // The pages sign-in asked the browser to open.
     QList<QUrl> opened;

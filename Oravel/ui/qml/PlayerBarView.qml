@@ -11,7 +11,6 @@ ColumnLayout {
 
     property alias voicePicker: picker
     property alias transport: transport
-    property alias speedChoices: speedOptions
     property bool showsDownload: false
     property bool hasReading: false
     property bool hasDownloadableAudio: false
@@ -84,6 +83,7 @@ ColumnLayout {
             ORVPlainButton {
                 id: speedMenu
                 objectName: "speed-menu"
+                property alias menu: speedOptions
                 text: SpeedLabel.label(bar.speed) + " \u25BE"
                 font.pixelSize: 13
                 font.weight: Font.Medium

@@ -1,0 +1,301 @@
+#include "AppStateFixture.h"
+
+#include "model/TextPipeline.h"
+#include "ui/DesktopAppearance.h"
+#include "ui/MainWindowController.h"
+#include "ui/Theme.h"
+#include "ui/UiEngine.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Renders the program's windows in both colour schemes to PNG files, bound
+// to the central state and the player over fakes, the objects the program
+// binds: `make screenshots` keeps them in ORAVEL_SCREENSHOTS_DIR; run as a
+// test they go to a temporary folder. A QML warning or error printed while
+// rendering fails the test.
+
+namespace oravel::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QStringList qmlMessages;
+QtMessageHandler passOn = nullptr;
+
+void recordQmlMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const QByteArrayView category(context.category ? context.category : "");
+    if (type != QtDebugMsg && type != QtInfoMsg
+        && (category.startsWith("qt.qml") || category == "qml" || category == "js" || message.contains(u".qml:"_s)
+            || message.startsWith(u"QML "_s)))
+        qmlMessages.append(message);
+    passOn(type, context, message);
+}
+
+// Stored audio for every sentence decodes to two seconds of silence, so a
+// reading plays without the backend.
+std::expected<AudioBuffer, PlaybackAudioFormat::Failure> silence(const QString &)
+{
+    return AudioBuffer{.sampleRate = 1000, .channels = {std::vector<float>(2000), std::vector<float>(2000)}};
+}
+
+const QString weekendPlans = u"# Weekend plans\n"
+                             "A short trip to the coast, with a few things to settle before Friday.\n"
+                             "- Book the ferry for Friday morning.\n"
+                             "- Pack the rain jackets.\n"
+                             "- Ask Sam about the bikes.\n"
+                             "| Day | High |\n"
+                             "| --- | --- |\n"
+                             "| Friday | 18°C |\n"
+                             "| Saturday | 21°C |\n"
+                             "Saturday looks like the best day for the long walk along the cliffs. "
+                             "The path from the harbour climbs for an hour before it levels out above the bay."_s;
+
+class Screenshots : public AppStateFixture, public testing::WithParamInterface<bool> {
+protected:
+    Screenshots()
+        : theme(desktop)
+    {
+        installUi(engine, theme);
+    }
+    ~Screenshots() override
+    {
+        window.reset();
+        controller.reset();
+    }
+
+    void SetUp() override
+    {
+        const QString wanted = qEnvironmentVariable("ORAVEL_SCREENSHOTS_DIR");
+        folder = wanted.isEmpty() ? scratch.path() : wanted;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        desktop.applySetting(u"org.freedesktop.appearance"_s, u"color-scheme"_s, GetParam() ? 1u : 2u);
+        ASSERT_EQ(theme.isDark(), GetParam());
+        qmlMessages.clear();
+        passOn = qInstallMessageHandler(recordQmlMessages);
+        decode = silence;
+        settings->setString(u"macOnboardingVersion"_s, QLatin1String(AppState::onboardingVersion));
+        makeState();
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(passOn);
+        EXPECT_TRUE(qmlMessages.isEmpty()) << qmlMessages.join(u"\n"_s).toStdString();
+    }
+
+    // A stored reading with audio for each of its slots.
+    ListeningSession stored(int n, const QString &title, const QString &source, const QString &text)
+    {
+        auto made = TextPipeline::makeSession(title, source, text);
+        EXPECT_TRUE(made);
+        ListeningSession session = *made;
+        session.id = readingID(n);
+        session.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600 * n);
+        session.lastPlayedAt = session.createdAt;
+        for (qsizetype i = 0; i < session.sentences.size(); ++i) {
+            session.sentences[i].audioFileName = store.writeAudio("audio", session.id, i);
+            session.sentences[i].durationSeconds = 2;
+        }
+        EXPECT_TRUE(store.save(session));
+        return session;
+    }
+
+    void storeLibrary()
+    {
+        reading = stored(1, u"Weekend plans"_s, u"Clipboard"_s, weekendPlans);
+        stored(2, u"Quarterly report.pdf"_s, u"/home/ada/Documents/Quarterly report.pdf"_s,
+               u"Revenue grew in every region."_s);
+        stored(3, u"The long walk"_s, u"https://example.com/walk"_s, u"The cliffs are best at dawn."_s);
+    }
+
+    // Opens the main window as the program does and waits for the library.
+    void open()
+    {
+        controller = std::make_unique<MainWindowController>(*state, theme);
+        QQmlComponent component(&engine,
+                                QUrl::fromLocalFile(QStringLiteral(ORAVEL_TEST_DATA "/../../Oravel/ui/qml/Main.qml")));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{u"appState"_s, QVariant::fromValue(state.get())},
+             {u"player"_s, QVariant::fromValue(&state->player())},
+             {u"auth"_s, QVariant::fromValue(&state->auth())},
+             {u"controller"_s, QVariant::fromValue(controller.get())}}));
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        window.reset(qobject_cast<QQuickWindow *>(object.release()));
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        startAndWait();
+        settle();
+    }
+
+    void playReading()
+    {
+        state->playReading(reading, 0, true);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return state->player().isPlaying() && !state->player().isBuffering(); }, 5000));
+        settle();
+    }
+
+    [[nodiscard]] QQuickItem *item(const char *name, QQuickItem *root = nullptr) const
+    {
+        for (QQuickItem *child : (root ? root : window->contentItem())->childItems()) {
+            if (child->objectName() == QLatin1String(name) && child->isVisible())
+                return child;
+            if (QQuickItem *found = item(name, child))
+                return found;
+        }
+        return nullptr;
+    }
+
+    void openMenu(const char *owner)
+    {
+        QQuickItem *button = item(owner);
+        ASSERT_TRUE(button) << owner;
+        QObject *popup = button->property("menu").value<QObject *>();
+        ASSERT_TRUE(popup) << owner;
+        popup->setProperty("y", button->height());
+        ASSERT_TRUE(QMetaObject::invokeMethod(popup, "open"));
+        ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 2000));
+    }
+
+    // Grabs the window and writes <name>-<scheme>.png.
+    void capture(QQuickWindow &shown, const char *name)
+    {
+        QTest::qWait(80); // images from the symbol provider arrive a frame later
+        const QImage image = shown.grabWindow();
+        EXPECT_GT(distinctColours(image), 8) << name << " looks blank";
+        const QString file = QDir(folder).filePath(QString::fromLatin1(name) + (GetParam() ? u"-dark.png"_s : u"-light.png"_s));
+        EXPECT_TRUE(image.save(file)) << file.toStdString();
+    }
+
+    static int distinctColours(const QImage &image)
+    {
+        QSet<QRgb> seen;
+        for (int y = 0; y < image.height(); y += 7) {
+            for (int x = 0; x < image.width(); x += 7)
+                seen.insert(image.pixel(x, y));
+        }
+        return int(seen.size());
+    }
+
+    QTemporaryDir scratch;
+    QString folder;
+    DesktopAppearance desktop;
+    Theme theme;
+    QQmlEngine engine;
+    std::unique_ptr<MainWindowController> controller;
+    std::unique_ptr<QQuickWindow> window;
+    ListeningSession reading;
+};
+
+TEST_P(Screenshots, HomeWithTheRecentList)
+{
+    storeLibrary();
+    open();
+    item("main-window-view")->setProperty("sidebarShown", true);
+    capture(*window, "home");
+}
+
+TEST_P(Screenshots, ReadingPlayingWithATableAndAList)
+{
+    storeLibrary();
+    storeConsent();
+    open();
+    item("main-window-view")->setProperty("sidebarShown", true);
+    playReading();
+    state->player().seek(5); // the table
+    settle();
+    capture(*window, "reading-playing");
+    openMenu("voice-picker");
+    capture(*window, "voice-menu");
+}
+
+TEST_P(Screenshots, SpeedMenuOpen)
+{
+    storeLibrary();
+    storeConsent();
+    open();
+    playReading();
+    openMenu("speed-menu");
+    capture(*window, "speed-menu");
+}
+
+TEST_P(Screenshots, ImportInProgress)
+{
+    QTcpServer silentPage; // accepts the page request and never answers
+    ASSERT_TRUE(silentPage.listen(QHostAddress::LocalHost));
+    open();
+    state->openLink(QUrl(u"http://127.0.0.1:%1/article"_s.arg(silentPage.serverPort())));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return state->importActivity().isActive(); }, 5000));
+    capture(*window, "import");
+}
+
+TEST_P(Screenshots, HeldReadingWithRecoveryAndTheConsentSheet)
+{
+    storeLibrary();
+    open();
+    state->startReading(weekendPlans, u"Clipboard"_s);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return state->showCloudProcessingConsent(); }, 10000));
+    QObject *sheet = window->findChild<QObject *>(u"cloud-processing-consent"_s);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->property("opened").toBool(); }, 2000));
+    sheet->setProperty("scopeChanged", true);
+    capture(*window, "consent-sheet");
+    state->setShowCloudProcessingConsent(false);
+    state->setStatusMessage(u"Couldn\u2019t open that drop."_s);
+    settle();
+    capture(*window, "player-error");
+}
+
+// The sign-in sheet idle, and working on Google after a failed try.
+TEST_P(Screenshots, AccountGateSheet)
+{
+    open();
+    state->setShowAccountGate(true);
+    QObject *sheet = window->findChild<QObject *>(u"account-gate"_s);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->property("opened").toBool(); }, 2000));
+    capture(*window, "account-gate");
+    QMetaObject::invokeMethod(sheet, "startSignIn", Q_ARG(QVariant, u"Continue with Google"_s),
+                              Q_ARG(QVariant, u"google"_s));
+    sheet->setProperty("errorMessage", u"Sign-in didn't finish in time. Please try again."_s);
+    settle();
+    capture(*window, "account-gate-working");
+    state->auth().cancelSignIn();
+}
+
+TEST_P(Screenshots, OnboardingPages)
+{
+    settings->remove(u"macOnboardingVersion"_s);
+    makeState();
+    open();
+    auto *onboarding = window->findChild<QQuickWindow *>(u"onboarding-window"_s);
+    ASSERT_TRUE(onboarding);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(onboarding));
+    for (int page = 0; page < 3; ++page) {
+        controller->onboarding()->goTo(page);
+        capture(*onboarding, QByteArray("onboarding-" + QByteArray::number(page + 1)).constData());
+    }
+}
+
+TEST_P(Screenshots, AboutWindow)
+{
+    open();
+    QMetaObject::invokeMethod(window.get(), "openAbout");
+    auto *about = window->findChild<QQuickWindow *>(u"about-window"_s);
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    capture(*about, "about");
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, Screenshots, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "dark" : "light"; });
+
+} // namespace
+} // namespace oravel::test
