@@ -211,7 +211,9 @@ void LocalStore::sweep(const QDateTime &now) const
     const auto container = m_container();
     if (!container)
         return;
-    if (const auto restricted = restrictToOwner(*container); !restricted)
+    // A first start has no container yet; it is made private when created.
+    if (const auto restricted = restrictToOwner(*container);
+        !restricted && restricted.error() != std::errc::no_such_file_or_directory)
         qCWarning(lcModel) << "Could not make" << *container << "private -" << restricted.error().message().c_str();
     QDirIterator entries(*container + u'/' + sessionsFolder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     while (entries.hasNext()) {
