@@ -143,6 +143,8 @@ int main(int argc, char *argv[])
     if (mainWindow) {
         QObject::connect(&tray, &TrayIcon::aboutRequested, mainWindow,
                          [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openAbout"); });
+        QObject::connect(&delegate, &AppDelegate::settingsRequested, mainWindow,
+                         [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openSettings"); });
         QObject::connect(&instance, &SingleInstance::activationRequested, mainWindow,
                          [mainWindow](const QString &token) { bringForward(mainWindow, token); });
         QObject::connect(&delegate, &AppDelegate::activationRequested, mainWindow,

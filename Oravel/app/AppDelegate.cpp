@@ -211,6 +211,8 @@ void AppDelegate::makeDockMenu(QMenu &menu)
     addDockAction(menu, QStringLiteral("Skip Forward 15 Seconds"), loaded, [&player] { player.skip(15); });
     menu.addSeparator();
     addDockAction(menu, QStringLiteral("Read Clipboard"), true, [state = &m_state] { state->readClipboard(); });
+    menu.addSeparator();
+    addDockAction(menu, QStringLiteral("Settings\u2026"), true, [this] { Q_EMIT settingsRequested(); });
 }
 
 void AppDelegate::addDockAction(QMenu &menu, const QString &title, bool enabled, std::function<void()> action)

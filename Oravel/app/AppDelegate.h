@@ -46,7 +46,7 @@ public:
     // sentence for a selection with nothing readable in it (or too large).
     [[nodiscard]] std::optional<QString> handleServiceRequest(const SelectionItems &selection);
     // The tray menu, built anew each time it opens from the player's state:
-    // Play or Pause, the two 15-second skips, Read Clipboard.
+    // Play or Pause, the two 15-second skips, Read Clipboard, Settings….
     void makeDockMenu(QMenu &menu);
     // Stops the key monitor and saves the position of the current reading.
     void applicationWillTerminate();
@@ -54,6 +54,8 @@ public:
 Q_SIGNALS:
     // The program should come to the front and take the focus.
     void activationRequested();
+    // The Settings window should open (or come to the front).
+    void settingsRequested();
 
 private:
     void handleFinderURL(const QUrlQuery &query);

@@ -49,14 +49,14 @@ protected:
 TEST_F(DockMenuTest, ItemsFollowThePlayerState)
 {
     EXPECT_EQ(items(), (QStringList{u"Play (disabled)"_s, u"Skip Back 15 Seconds (disabled)"_s,
-                                    u"Skip Forward 15 Seconds (disabled)"_s, u"-"_s, u"Read Clipboard"_s}));
+                                    u"Skip Forward 15 Seconds (disabled)"_s, u"-"_s, u"Read Clipboard"_s, u"-"_s, u"Settings\u2026"_s}));
     loadReading();
     ASSERT_TRUE(QTest::qWaitFor([this] { return state->player().isPlaying(); }, 5000));
     EXPECT_EQ(items(), (QStringList{u"Pause"_s, u"Skip Back 15 Seconds"_s, u"Skip Forward 15 Seconds"_s, u"-"_s,
-                                    u"Read Clipboard"_s}));
+                                    u"Read Clipboard"_s, u"-"_s, u"Settings\u2026"_s}));
     state->player().pause();
     EXPECT_EQ(items(), (QStringList{u"Play"_s, u"Skip Back 15 Seconds"_s, u"Skip Forward 15 Seconds"_s, u"-"_s,
-                                    u"Read Clipboard"_s}));
+                                    u"Read Clipboard"_s, u"-"_s, u"Settings\u2026"_s}));
 }
 
 TEST_F(DockMenuTest, ActionsRunInTheirOwnTurn)
@@ -73,6 +73,13 @@ TEST_F(DockMenuTest, ActionsRunInTheirOwnTurn)
     EXPECT_FALSE(state->statusMessage());
     ASSERT_TRUE(QTest::qWaitFor([this] { return state->statusMessage().has_value(); }, 2000));
     EXPECT_EQ(*state->statusMessage(), u"Copy text, a link, or a file to start listening."_s);
+
+    int settingsAsked = 0;
+    QObject::connect(delegate.get(), &AppDelegate::settingsRequested, [&settingsAsked] { ++settingsAsked; });
+    QMenu last;
+    action(last, u"Settings\u2026"_s)->trigger();
+    EXPECT_EQ(settingsAsked, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&settingsAsked] { return settingsAsked == 1; }, 2000));
 }
 
 } // namespace

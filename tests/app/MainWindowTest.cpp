@@ -319,5 +319,24 @@ TEST_F(MainWindowTest, AboutComesFromTheTrayMenuAndShowsOnce)
     EXPECT_EQ(about->width(), 400);
 }
 
+TEST_F(MainWindowTest, CtrlCommaOpensOneSettingsWindowAndRaisesItAgain)
+{
+    onboardingDone();
+    open();
+    auto *settingsWindow = window->findChild<QWindow *>(u"settings-window"_s);
+    ASSERT_TRUE(settingsWindow);
+    EXPECT_FALSE(settingsWindow->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsWindow->isVisible(); }));
+    EXPECT_EQ(settingsWindow->title(), u"Settings"_s);
+    EXPECT_EQ(settingsWindow->width(), 460);
+
+    settingsWindow->close();
+    QMetaObject::invokeMethod(window.get(), "openSettings");
+    QMetaObject::invokeMethod(window.get(), "openSettings");
+    EXPECT_TRUE(settingsWindow->isVisible());
+    EXPECT_EQ(window->findChildren<QWindow *>(u"settings-window"_s).size(), 1);
+}
+
 } // namespace
 } // namespace oravel::test

@@ -4,7 +4,8 @@ import Oravel.Ui
 
 // The main window ("main"): its content bound to the central state and the
 // player, the drop target of the whole window, the sign-in and consent
-// sheets, the onboarding window, and the About window with the menu that opens it.
+// sheets, the onboarding window, the About window with the menu that opens it,
+// and the Settings window (Ctrl+,).
 T.ApplicationWindow {
     id: mainWindow
 
@@ -14,6 +15,7 @@ T.ApplicationWindow {
     required property MainWindowController controller
 
     function openAbout() { about.present() }
+    function openSettings() { settingsWindow.present() }
 
     objectName: "main"
     title: "Oravel"
@@ -30,7 +32,13 @@ T.ApplicationWindow {
         ORVMenu {
             title: "Oravel"
             ORVMenuItem { text: "About Oravel"; onTriggered: mainWindow.openAbout() }
+            ORVMenuItem { text: "Settings\u2026"; onTriggered: mainWindow.openSettings() }
         }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+,"
+        onActivated: mainWindow.openSettings()
     }
 
     ReadingDropArea {
@@ -143,4 +151,5 @@ T.ApplicationWindow {
     }
 
     AboutWindow { id: about; transientParent: mainWindow }
+    SettingsWindow { id: settingsWindow; transientParent: mainWindow }
 }
