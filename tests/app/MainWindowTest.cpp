@@ -1,15 +1,9 @@
-#include "AppStateFixture.h"
+#include "MainWindowFixture.h"
 
 #include "app/TrayIcon.h"
-#include "ui/DesktopAppearance.h"
-#include "ui/MainWindowController.h"
-#include "ui/Theme.h"
-#include "ui/UiEngine.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -19,57 +13,13 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The window the program opens, from its source, over the central state on fakes.
-class MainWindowTest : public AppStateFixture {
+class MainWindowTest : public MainWindowFixture {
 protected:
-    MainWindowTest()
-        : theme(desktop)
-    {
-        installUi(engine, theme);
-    }
-    ~MainWindowTest() override
-    {
-        window.reset();
-        controller.reset();
-    }
-
     void onboardingDone()
     {
         settings->setString(u"macOnboardingVersion"_s, QLatin1String(AppState::onboardingVersion));
     }
 
-    // Makes the state, opens the window and waits for the library.
-    void open()
-    {
-        if (!state)
-            makeState();
-        controller = std::make_unique<MainWindowController>(*state, theme);
-        QQmlComponent component(&engine,
-                                QUrl::fromLocalFile(QStringLiteral(ORAVEL_TEST_DATA "/../../Oravel/ui/qml/Main.qml")));
-        std::unique_ptr<QObject> object(component.createWithInitialProperties(
-            {{u"appState"_s, QVariant::fromValue(state.get())},
-             {u"player"_s, QVariant::fromValue(&state->player())},
-             {u"auth"_s, QVariant::fromValue(&state->auth())},
-             {u"controller"_s, QVariant::fromValue(controller.get())}}));
-        ASSERT_TRUE(object) << component.errorString().toStdString();
-        window.reset(qobject_cast<QQuickWindow *>(object.release()));
-        ASSERT_TRUE(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        startAndWait();
-        settle();
-    }
-
-    // An item by objectName through the visual tree, where delegates and popups live.
-    [[nodiscard]] QQuickItem *item(const char *name, QQuickItem *root = nullptr) const
-    {
-        for (QQuickItem *child : (root ? root : window->contentItem())->childItems()) {
-            if (child->objectName() == QLatin1String(name) && child->isVisible())
-                return child;
-            if (QQuickItem *found = item(name, child))
-                return found;
-        }
-        return nullptr;
-    }
     [[nodiscard]] bool shows(const char *name) const { return item(name) != nullptr; }
 
     void click(const char *name, QQuickItem *root = nullptr)
@@ -120,12 +70,6 @@ protected:
         state->homePlayback().pending = false;
         open();
     }
-
-    DesktopAppearance desktop;
-    Theme theme;
-    QQmlEngine engine;
-    std::unique_ptr<MainWindowController> controller;
-    std::unique_ptr<QQuickWindow> window;
 };
 
 TEST_F(MainWindowTest, FirstLaunchShowsOnboardingOverTheHomeUntilTheTermsAreAccepted)

@@ -1,15 +1,9 @@
-#include "AppStateFixture.h"
+#include "MainWindowFixture.h"
 
 #include "model/TextPipeline.h"
-#include "ui/DesktopAppearance.h"
-#include "ui/MainWindowController.h"
-#include "ui/Theme.h"
-#include "ui/UiEngine.h"
 
 #include <QDir>
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpServer>
@@ -59,18 +53,8 @@ const QString weekendPlans = u"# Weekend plans\n"
                              "Saturday looks like the best day for the long walk along the cliffs. "
                              "The path from the harbour climbs for an hour before it levels out above the bay."_s;
 
-class Screenshots : public AppStateFixture, public testing::WithParamInterface<bool> {
+class Screenshots : public MainWindowFixture, public testing::WithParamInterface<bool> {
 protected:
-    Screenshots()
-        : theme(desktop)
-    {
-        installUi(engine, theme);
-    }
-    ~Screenshots() override
-    {
-        window.reset();
-        controller.reset();
-    }
 
     void SetUp() override
     {
@@ -116,41 +100,11 @@ protected:
         stored(3, u"The long walk"_s, u"https://example.com/walk"_s, u"The cliffs are best at dawn."_s);
     }
 
-    // Opens the main window as the program does and waits for the library.
-    void open()
-    {
-        controller = std::make_unique<MainWindowController>(*state, theme);
-        QQmlComponent component(&engine,
-                                QUrl::fromLocalFile(QStringLiteral(ORAVEL_TEST_DATA "/../../Oravel/ui/qml/Main.qml")));
-        std::unique_ptr<QObject> object(component.createWithInitialProperties(
-            {{u"appState"_s, QVariant::fromValue(state.get())},
-             {u"player"_s, QVariant::fromValue(&state->player())},
-             {u"auth"_s, QVariant::fromValue(&state->auth())},
-             {u"controller"_s, QVariant::fromValue(controller.get())}}));
-        ASSERT_TRUE(object) << component.errorString().toStdString();
-        window.reset(qobject_cast<QQuickWindow *>(object.release()));
-        ASSERT_TRUE(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        startAndWait();
-        settle();
-    }
-
     void playReading()
     {
         state->playReading(reading, 0, true);
         ASSERT_TRUE(QTest::qWaitFor([this] { return state->player().isPlaying() && !state->player().isBuffering(); }, 5000));
         settle();
-    }
-
-    [[nodiscard]] QQuickItem *item(const char *name, QQuickItem *root = nullptr) const
-    {
-        for (QQuickItem *child : (root ? root : window->contentItem())->childItems()) {
-            if (child->objectName() == QLatin1String(name) && child->isVisible())
-                return child;
-            if (QQuickItem *found = item(name, child))
-                return found;
-        }
-        return nullptr;
     }
 
     void openMenu(const char *owner)
@@ -186,11 +140,6 @@ protected:
 
     QTemporaryDir scratch;
     QString folder;
-    DesktopAppearance desktop;
-    Theme theme;
-    QQmlEngine engine;
-    std::unique_ptr<MainWindowController> controller;
-    std::unique_ptr<QQuickWindow> window;
     ListeningSession reading;
 };
 
