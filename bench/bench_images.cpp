@@ -7,6 +7,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "playback/PlaybackBackend.h"
 #include "playback/SystemPlaybackServices.h"
+#include "support/CapabilityRecord.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <QBuffer>
@@ -97,22 +98,6 @@ private:
     QByteArray m_mp3;
 };
 
-QJsonObject capabilityRecord()
-{
-    const QJsonObject privacy{{QStringLiteral("verifiedZeroContentRetention"), true},
-                              {QStringLiteral("policyRevision"), QString(64, u'a')},
-                              {QStringLiteral("verifiedUntil"), QStringLiteral("2099-01-01T00:00:00Z")},
-                              {QStringLiteral("processors"),
-                               QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("openai")},
-                                                      {QStringLiteral("verified"), true}}}}};
-    const QJsonObject stream{{QStringLiteral("version"), 1},
-                             {QStringLiteral("path"), QStringLiteral("/v1/interpret-stream")},
-                             {QStringLiteral("atomicSlots"), true},
-                             {QStringLiteral("providerWorkMustSerialize"), false}};
-    return {{QStringLiteral("version"), 1}, {QStringLiteral("cloudPrivacy"), privacy},
-            {QStringLiteral("interpretationStream"), stream}};
-}
-
 // A page of 60 paragraphs with `images` pictures between them.
 QByteArray page(int images)
 {
@@ -137,7 +122,7 @@ struct Site {
         const QByteArray picture = encoded(photo(320, 240), "png");
         for (int i = 0; i < 50; ++i)
             server.setDefault("/img/" + QByteArray::number(i) + ".png", Response::withBody(200, "image/png", picture));
-        server.setDefault("/v1/capabilities", Response::json(200, capabilityRecord()));
+        server.setDefault("/v1/capabilities", Response::json(200, test::capabilityRecord(false, std::nullopt)));
         server.setDefault("/v1/interpret", Response::json(200, QJsonObject{{QStringLiteral("altText"),
                                                                             QStringLiteral("Boats at the pier")}}));
     }

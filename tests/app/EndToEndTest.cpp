@@ -8,6 +8,7 @@
 #include "playback/BackendClientPlayback.h"
 #include "playback/SystemPlaybackServices.h"
 #include "support/Async.h"
+#include "support/CapabilityRecord.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -27,23 +28,6 @@ using Response = ScriptedHttpServer::Response;
 QByteArray line(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-}
-
-QJsonObject capabilityRecord()
-{
-    const QJsonObject privacy{{QStringLiteral("verifiedZeroContentRetention"), true},
-                              {QStringLiteral("policyRevision"), QString(64, u'a')},
-                              {QStringLiteral("verifiedUntil"), QStringLiteral("2099-01-01T00:00:00Z")},
-                              {QStringLiteral("processors"),
-                               QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("openai")},
-                                                      {QStringLiteral("verified"), true}}}}};
-    const QJsonObject stream{{QStringLiteral("version"), 1},
-                             {QStringLiteral("path"), QStringLiteral("/v1/interpret-stream")},
-                             {QStringLiteral("atomicSlots"), true},
-                             {QStringLiteral("providerWorkMustSerialize"), false}};
-    return {{QStringLiteral("version"), 1},
-            {QStringLiteral("cloudPrivacy"), privacy},
-            {QStringLiteral("interpretationStream"), stream}};
 }
 
 // One slot's speech: start, the MP3 bytes, done.
@@ -104,7 +88,7 @@ protected:
 TEST_F(EndToEndTest, TextIsSavedAgreedSynthesisedStoredAndPlayed)
 {
     ScriptedHttpServer server;
-    server.setDefault("/v1/capabilities", Response::json(200, capabilityRecord()));
+    server.setDefault("/v1/capabilities", Response::json(200, capabilityRecord(false, std::nullopt)));
     server.setDefault("/v1/stream-tts", Response::withBody(200, "application/x-ndjson", speechReply()));
     pointAt(server.baseUrl());
 

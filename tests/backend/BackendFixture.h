@@ -6,6 +6,7 @@
 #include "platform/async/CancellableSleep.h"
 #include "platform/settings/SettingsStore.h"
 #include "support/Async.h"
+#include "support/CapabilityRecord.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <QJsonArray>
@@ -21,27 +22,6 @@ using Response = ScriptedHttpServer::Response;
 inline QByteArray jsonBytes(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-inline QJsonObject capabilityRecord(std::optional<bool> providerWorkMustSerialize = true,
-                                    std::optional<bool> strictModeEnforced = false)
-{
-    QJsonObject privacy{{QStringLiteral("verifiedZeroContentRetention"), true},
-                        {QStringLiteral("policyRevision"), QString(64, u'a')},
-                        {QStringLiteral("verifiedUntil"), QStringLiteral("2099-01-01T00:00:00Z")},
-                        {QStringLiteral("processors"),
-                         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("openai")},
-                                                {QStringLiteral("verified"), true}}}}};
-    if (strictModeEnforced)
-        privacy.insert(QStringLiteral("strictModeEnforced"), *strictModeEnforced);
-    QJsonObject stream{{QStringLiteral("version"), 1},
-                       {QStringLiteral("path"), QStringLiteral("/v1/interpret-stream")},
-                       {QStringLiteral("atomicSlots"), true}};
-    if (providerWorkMustSerialize)
-        stream.insert(QStringLiteral("providerWorkMustSerialize"), *providerWorkMustSerialize);
-    return {{QStringLiteral("version"), 1},
-            {QStringLiteral("cloudPrivacy"), privacy},
-            {QStringLiteral("interpretationStream"), stream}};
 }
 
 inline PlaybackSlot sentenceSlot(const QString &id, const QString &text = QStringLiteral("Hello there."))
