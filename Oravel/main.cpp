@@ -12,6 +12,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "playback/BackendClientPlayback.h"
 #include "playback/SystemPlaybackServices.h"
+#include "shared/handoff/ActivationData.h"
 #include "ui/AboutInfo.h"
 #include "ui/DesktopAppearance.h"
 #include "ui/MainWindowController.h"
@@ -54,7 +55,7 @@ int handOver(const QDBusConnection &bus, const LaunchRequest &request)
     std::optional<QString> error;
     if (request.readSelection)
         error = SingleInstance::callReadSelection(bus, currentSelection());
-    const QVariantMap platformData = SingleInstance::platformDataFromEnvironment();
+    const QVariantMap platformData = ActivationData::fromEnvironment();
     if (!error && request.readClipboard)
         error = SingleInstance::callActivateAction(bus, QLatin1String(SingleInstance::readClipboardAction), platformData);
     if (!error && !request.uris.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "app/ServiceSelection.h"
 #include "platform/Logging.h"
+#include "shared/handoff/ActivationData.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
@@ -12,15 +13,6 @@ namespace oravel {
 namespace {
 
 constexpr int callTimeoutMs = 10'000;
-
-const QString activationTokenKey = QStringLiteral("activation-token");
-const QString startupIdKey = QStringLiteral("desktop-startup-id");
-
-QString tokenOf(const QVariantMap &platformData)
-{
-    const QString token = platformData.value(activationTokenKey).toString();
-    return token.isEmpty() ? platformData.value(startupIdKey).toString() : token;
-}
 
 std::optional<QString> call(const QDBusConnection &bus, const char *interface, const QString &method,
                             const QVariantList &arguments)
@@ -105,18 +97,6 @@ std::optional<QString> SingleInstance::callReadSelection(const QDBusConnection &
     return call(bus, servicesInterface, QStringLiteral("ReadSelection"), {QVariant::fromValue(items)});
 }
 
-QVariantMap SingleInstance::platformDataFromEnvironment()
-{
-    QVariantMap data;
-    const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
-    const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
-    if (!token.isEmpty())
-        data.insert(activationTokenKey, token);
-    if (!startupId.isEmpty())
-        data.insert(startupIdKey, startupId);
-    return data;
-}
-
 QStringList SingleInstance::cappedURIs(const QStringList &uris)
 {
     QStringList kept;
@@ -134,12 +114,12 @@ QStringList SingleInstance::cappedURIs(const QStringList &uris)
 
 void SingleInstance::activate(const QVariantMap &platformData)
 {
-    Q_EMIT activationRequested(tokenOf(platformData));
+    Q_EMIT activationRequested(ActivationData::tokenOf(platformData));
 }
 
 void SingleInstance::open(const QStringList &uris, const QVariantMap &platformData)
 {
-    Q_EMIT activationRequested(tokenOf(platformData));
+    Q_EMIT activationRequested(ActivationData::tokenOf(platformData));
     Q_EMIT openRequested(cappedURIs(uris));
 }
 
@@ -147,7 +127,7 @@ void SingleInstance::activateAction(const QString &name, const QVariantMap &plat
 {
     if (name.size() > uriLengthLimit)
         return;
-    Q_EMIT activationRequested(tokenOf(platformData));
+    Q_EMIT activationRequested(ActivationData::tokenOf(platformData));
     Q_EMIT actionRequested(name);
 }
 

@@ -57,8 +57,6 @@ public:
                                                                    const QVariantMap &platformData);
     [[nodiscard]] static std::optional<QString> callReadSelection(const QDBusConnection &bus,
                                                                   const SelectionItems &items);
-    // The activation token of this start, as the desktop gave it.
-    [[nodiscard]] static QVariantMap platformDataFromEnvironment();
     // The URIs within the size limits; longer ones are dropped, and those past the count.
     [[nodiscard]] static QStringList cappedURIs(const QStringList &uris);
 

@@ -1,5 +1,7 @@
 #include "extensions/common/ApplicationWake.h"
 
+#include "shared/handoff/ActivationData.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -15,19 +17,6 @@ namespace {
 
 // Starting the program through D-Bus activation may take a few seconds.
 constexpr int callTimeoutMs = 30000;
-
-// The token that lets the program raise its window (Wayland, then X11).
-QVariantMap platformData()
-{
-    QVariantMap data;
-    const QString activation = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
-    const QString startup = qEnvironmentVariable("DESKTOP_STARTUP_ID");
-    if (!activation.isEmpty())
-        data.insert(QStringLiteral("activation-token"), activation);
-    if (!startup.isEmpty())
-        data.insert(QStringLiteral("desktop-startup-id"), startup);
-    return data;
-}
 
 // Errors after which nobody has the URL and the program may still be started by hand.
 bool nobodyAnswered(const QDBusMessage &reply)
@@ -53,7 +42,7 @@ bool open(const QString &url)
         return startProgram(url);
     QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(busName), QLatin1String(objectPath),
                                                        QLatin1String(interfaceName), QStringLiteral("Open"));
-    call << QStringList{url} << platformData();
+    call << QStringList{url} << ActivationData::fromEnvironment();
     const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, callTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
