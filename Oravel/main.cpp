@@ -16,6 +16,7 @@
 #include "ui/AboutInfo.h"
 #include "ui/DesktopAppearance.h"
 #include "ui/MainWindowController.h"
+#include "ui/MenuActionList.h"
 #include "ui/Theme.h"
 #include "ui/UiEngine.h"
 
@@ -130,17 +131,23 @@ int main(int argc, char *argv[])
     MainWindowController windowController(state, theme);
     QQmlApplicationEngine engine;
     installUi(engine, theme);
-    engine.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&state)},
+    const auto dockMenu = [&delegate](QMenu &menu) { delegate.makeDockMenu(menu); };
+    MenuActionList trayActions(dockMenu);
+    QVariantMap windowProperties{{QStringLiteral("appState"), QVariant::fromValue(&state)},
                                  {QStringLiteral("player"), QVariant::fromValue(&state.player())},
                                  {QStringLiteral("auth"), QVariant::fromValue(&state.auth())},
-                                 {QStringLiteral("controller"), QVariant::fromValue(&windowController)}});
+                                 {QStringLiteral("controller"), QVariant::fromValue(&windowController)}};
+    // Without a tray the window's menu carries the tray menu's actions.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        windowProperties.insert(QStringLiteral("trayActions"), QVariant::fromValue(&trayActions));
+    engine.setInitialProperties(windowProperties);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Oravel/ui/qml/Main.qml")));
     auto *mainWindow = engine.rootObjects().isEmpty() ? nullptr
                                                       : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     TrayIcon tray;
-    tray.setMenuBuilder([&delegate](QMenu &menu) { delegate.makeDockMenu(menu); });
+    tray.setMenuBuilder(dockMenu);
     if (mainWindow) {
         QObject::connect(&tray, &TrayIcon::aboutRequested, mainWindow,
                          [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openAbout"); });

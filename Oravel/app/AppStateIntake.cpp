@@ -97,6 +97,7 @@ void AppState::readClipboardFromHotkey()
 {
     qCDebug(lcApp) << "shortcut pressed: reading the clipboard";
     if (readClipboard()) {
+        qCDebug(lcApp) << "shortcut: clipboard read";
         if (m_showAccountGate)
             Q_EMIT activationRequested();
         return;

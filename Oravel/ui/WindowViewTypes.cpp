@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "ui/AboutInfo.h"
 #include "ui/MainWindowController.h"
+#include "ui/MenuActionList.h"
 #include "ui/OnboardingController.h"
 #include "ui/RecentReadingsModel.h"
 
@@ -18,6 +19,7 @@ void registerWindowViewTypes(const char *uri)
     qmlRegisterUncreatableType<OnboardingController>(uri, 1, 0, "OnboardingController", madeInCpp);
     qmlRegisterUncreatableType<RecentReadingsModel>(uri, 1, 0, "RecentReadingsModel", madeInCpp);
     qmlRegisterUncreatableType<MainWindowController>(uri, 1, 0, "MainWindowController", madeInCpp);
+    qmlRegisterUncreatableType<MenuActionList>(uri, 1, 0, "MenuActionList", madeInCpp);
     qmlRegisterUncreatableType<AppState>(uri, 1, 0, "AppState", madeInCpp);
     qmlRegisterUncreatableType<PlaybackEngine>(uri, 1, 0, "PlaybackEngine", madeInCpp);
     qmlRegisterUncreatableType<AuthStore>(uri, 1, 0, "AuthStore", madeInCpp);

@@ -21,8 +21,9 @@ protected:
     MainWindowFixture();
     ~MainWindowFixture() override;
 
-    // Makes the state if there is none, opens the window and waits for the library.
-    void open();
+    // Makes the state if there is none, opens the window (with any further
+    // properties) and waits for the library.
+    void open(const QVariantMap &extra = {});
     // A visible item by objectName through the visual tree, where delegates and popups live.
     [[nodiscard]] QQuickItem *item(const char *name, QQuickItem *root = nullptr) const;
 

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/TrayIcon.h"
+#include "ui/MenuActionList.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -280,6 +281,53 @@ TEST_F(MainWindowTest, CtrlCommaOpensOneSettingsWindowAndRaisesItAgain)
     QMetaObject::invokeMethod(window.get(), "openSettings");
     EXPECT_TRUE(settingsWindow->isVisible());
     EXPECT_EQ(window->findChildren<QWindow *>(u"settings-window"_s).size(), 1);
+}
+
+// The "Oravel" menu's entries each time it opens, as "title" or "-".
+QStringList menuEntries(QObject *menu)
+{
+    QMetaObject::invokeMethod(menu, "open");
+    QStringList entries;
+    const int count = menu->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+        entries.append(item && item->property("text").isValid() ? item->property("text").toString() : u"-"_s);
+    }
+    QMetaObject::invokeMethod(menu, "close");
+    return entries;
+}
+
+TEST_F(MainWindowTest, WithoutATrayTheAppMenuCarriesTheTrayActions)
+{
+    onboardingDone();
+    makeState();
+    int builds = 0;
+    MenuActionList actions([&builds](QMenu &menu) {
+        ++builds;
+        menu.addAction(builds == 1 ? u"Play"_s : u"Pause"_s);
+        menu.addSeparator();
+        menu.addAction(u"Read Clipboard"_s);
+        menu.addSeparator();
+        menu.addAction(u"Settings\u2026"_s);
+    });
+    open({{u"trayActions"_s, QVariant::fromValue(&actions)}});
+    auto *menu = window->findChild<QObject *>(u"app-menu"_s);
+    ASSERT_TRUE(menu);
+    // "Settings…" is the menu's own item already.
+    const QStringList own{u"-"_s, u"About Oravel"_s, u"Settings\u2026"_s};
+    EXPECT_EQ(menuEntries(menu), QStringList({u"Play"_s, u"-"_s, u"Read Clipboard"_s}) + own);
+    // Built anew on each opening, the old entries gone.
+    EXPECT_EQ(menuEntries(menu), QStringList({u"Pause"_s, u"-"_s, u"Read Clipboard"_s}) + own);
+}
+
+TEST_F(MainWindowTest, WithATrayTheAppMenuHoldsOnlyAbout)
+{
+    onboardingDone();
+    open();
+    auto *menu = window->findChild<QObject *>(u"app-menu"_s);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menuEntries(menu), (QStringList{u"About Oravel"_s, u"Settings\u2026"_s}));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <vector>
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -46,8 +48,67 @@ protected:
         ASSERT_EQ(error, nullptr);
     }
 
+    quint8 keycodeOfR()
+    {
+        xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(other);
+        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, 0x72);
+        const quint8 code = codes ? codes[0] : 0;
+        free(codes);
+        xcb_key_symbols_free(symbols);
+        return code;
+    }
+
     xcb_connection_t *other = nullptr;
 };
+
+struct KeyEvent {
+    bool press;
+    quint16 state;
+    quint32 time;
+    bool otherKey = false;
+};
+
+struct KeySequenceCase {
+    const char *name;
+    std::vector<KeyEvent> events;
+    int pressesReported;
+};
+
+TEST_F(X11KeyGrabberTest, EachPressIsReportedOnceWhateverOrderTheKeysAreLetGo)
+{
+    constexpr quint16 ctrl = XCB_MOD_MASK_CONTROL;
+    constexpr quint16 numLock = XCB_MOD_MASK_2;
+    const std::vector<KeySequenceCase> cases{
+        {"two presses, R let go first", {{true, ctrl, 10}, {false, ctrl, 20}, {true, ctrl, 30}, {false, ctrl, 40}}, 2},
+        // xdotool and many hands let go of Ctrl before R.
+        {"two presses, Ctrl let go first", {{true, ctrl, 10}, {false, 0, 20}, {true, ctrl, 30}, {false, 0, 40}}, 2},
+        {"with NumLock on", {{true, ctrl | numLock, 10}, {false, numLock, 20}, {true, ctrl | numLock, 30}}, 2},
+        {"held: the server's repeats", {{true, ctrl, 10}, {false, ctrl, 50}, {true, ctrl, 50}, {false, ctrl, 80},
+                                        {true, ctrl, 80}, {false, ctrl, 90}}, 1},
+        {"held: presses without releases", {{true, ctrl, 10}, {true, ctrl, 50}, {true, ctrl, 80}}, 1},
+        {"other modifiers", {{true, ctrl | XCB_MOD_MASK_SHIFT, 10}, {false, ctrl, 20}, {true, 0, 30}}, 0},
+        {"another key", {{true, ctrl, 10, true}, {false, ctrl, 20, true}}, 0},
+    };
+    const quint8 r = keycodeOfR();
+    ASSERT_NE(r, 0);
+    for (const KeySequenceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<KeyGrabber> grabber = X11KeyGrabber::create();
+        ASSERT_TRUE(grabber);
+        ASSERT_EQ(grabber->grab(Qt::ControlModifier), KeyGrabber::Result::grabbed);
+        int presses = 0;
+        QObject::connect(grabber.get(), &KeyGrabber::pressed, [&presses] { ++presses; });
+        for (const KeyEvent &e : c.events) {
+            xcb_key_press_event_t event{};
+            event.response_type = e.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+            event.detail = e.otherKey ? static_cast<quint8>(r + 1) : r;
+            event.state = e.state;
+            event.time = e.time;
+            static_cast<X11KeyGrabber &>(*grabber).nativeEventFilter("xcb_generic_event_t", &event, nullptr);
+        }
+        EXPECT_EQ(presses, c.pressesReported);
+    }
+}
 
 TEST_F(X11KeyGrabberTest, AGrabAnotherProgramHoldsGivesTheWarning)
 {

@@ -118,13 +118,18 @@ bool X11KeyGrabber::nativeEventFilter(const QByteArray &eventType, void *message
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
-    if (key->detail != m_keycode || (key->state & comparedModifiers) != m_mask)
+    if (key->detail != m_keycode)
         return false;
     if (type == XCB_KEY_RELEASE) {
+        // The modifiers may be let go first: R's release then carries none of them.
+        if (!m_down)
+            return false;
         m_lastReleaseTime = key->time;
         m_down = false;
         return true;
     }
+    if ((key->state & comparedModifiers) != m_mask)
+        return false;
     // The server's key repeat sends a release and a press with one time stamp.
     const bool repeat = m_down || key->time == m_lastReleaseTime;
     m_down = true;

@@ -28,12 +28,56 @@ T.ApplicationWindow {
     // On screen: the list is reloaded and the home reading may start; off screen it may not.
     onVisibleChanged: appState.setMainContentVisible(visible)
 
+    // The tray menu's actions, given where the desktop has no tray: the
+    // "Oravel" menu then carries them before "About Oravel".
+    property MenuActionList trayActions: null
+
     menuBar: ORVMenuBar {
         ORVMenu {
+            id: appMenu
+            objectName: "app-menu"
             title: "Oravel"
+            property int trayItemCount: 0
+            onAboutToShow: {
+                while (trayItemCount > 0) {
+                    takeItem(0).destroy()
+                    --trayItemCount
+                }
+                if (!mainWindow.trayActions)
+                    return
+                // What this menu has of its own is not repeated.
+                const own = []
+                for (let i = 0; i < count; ++i)
+                    own.push(itemAt(i).text)
+                const entries = mainWindow.trayActions.rebuild()
+                    .map((entry, index) => Object.assign({ index: index }, entry))
+                    .filter(entry => entry.separator || !own.includes(entry.text))
+                while (entries.length > 0 && entries[entries.length - 1].separator)
+                    entries.pop()
+                entries.forEach((entry, position) => {
+                    const made = entry.separator
+                        ? traySeparator.createObject(null)
+                        : trayItem.createObject(null, { text: entry.text, enabled: entry.enabled,
+                                                        actionIndex: entry.index })
+                    insertItem(position, made)
+                })
+                insertItem(entries.length, traySeparator.createObject(null))
+                trayItemCount = entries.length + 1
+            }
             ORVMenuItem { text: "About Oravel"; onTriggered: mainWindow.openAbout() }
             ORVMenuItem { text: "Settings\u2026"; onTriggered: mainWindow.openSettings() }
         }
+    }
+    Component {
+        id: trayItem
+        ORVMenuItem {
+            property int actionIndex
+            onTriggered: mainWindow.trayActions.trigger(actionIndex)
+        }
+    }
+    Component {
+        id: traySeparator
+        ORVMenuSeparator {}
     }
 
     Shortcut {
