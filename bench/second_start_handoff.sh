@@ -11,6 +11,8 @@ runs=${RUNS:-11}
 if [ -z "${ORAVEL_BENCH_INNER:-}" ]; then
   ORAVEL_BENCH_INNER=1 exec dbus-run-session -- "$0" "$@"
 fi
+# shellcheck source=support/log_stamps.sh
+. "$(dirname "$0")/support/log_stamps.sh"
 root=$(mktemp -d)
 first=
 cleanup() {
@@ -35,17 +37,8 @@ sleep 1
 
 times=()
 for run in $(seq "$runs"); do
-  before=$(grep -c 'opening a handed-over file' "$root/first.log" || true)
-  start=$(date +%s%3N)
-  (cd "$root" && "$program" file.txt)
-  for _ in $(seq 100); do
-    [ "$(grep -c 'opening a handed-over file' "$root/first.log" || true)" -gt "$before" ] && break
-    sleep 0.02
-  done
-  stamp=$(grep 'opening a handed-over file' "$root/first.log" | tail -1 | cut -d' ' -f1)
-  reached=$(date -d "$stamp" +%s%3N)
-  times+=($((reached - start)))
-  echo "run $run: $((reached - start)) ms"
+  times+=("$(ms_until_line "$root/first.log" 'opening a handed-over file' env -C "$root" "$program" file.txt)")
+  echo "run $run: ${times[-1]} ms"
   sleep 0.3
 done
-printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print "median: " a[int((NR+1)/2)] " ms"}'
+print_median "${times[@]}"

@@ -11,6 +11,8 @@ runs=${RUNS:-11}
 if [ -z "${ORAVEL_BENCH_INNER:-}" ]; then
   ORAVEL_BENCH_INNER=1 exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$@"
 fi
+# shellcheck source=support/log_stamps.sh
+. "$(dirname "$0")/support/log_stamps.sh"
 root=$(mktemp -d)
 pids=()
 cleanup() {
@@ -39,17 +41,8 @@ for run in $(seq "$runs"); do
   printf 'Copied words, take %s.' "$run" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
   pids+=($!)
   sleep 0.3
-  before=$(grep -c 'shortcut: clipboard read' "$root/first.log" || true)
-  start=$(date +%s%3N)
-  xdotool key ctrl+r
-  for _ in $(seq 100); do
-    [ "$(grep -c 'shortcut: clipboard read' "$root/first.log" || true)" -gt "$before" ] && break
-    sleep 0.02
-  done
-  stamp=$(grep 'shortcut: clipboard read' "$root/first.log" | tail -1 | cut -d' ' -f1)
-  reached=$(date -d "$stamp" +%s%3N)
-  times+=($((reached - start)))
-  echo "run $run: $((reached - start)) ms"
+  times+=("$(ms_until_line "$root/first.log" 'shortcut: clipboard read' xdotool key ctrl+r)")
+  echo "run $run: ${times[-1]} ms"
   sleep 0.3
 done
-printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print "median: " a[int((NR+1)/2)] " ms"}'
+print_median "${times[@]}"

@@ -321,7 +321,7 @@ TEST_F(MainWindowTest, WithoutATrayTheAppMenuCarriesTheTrayActions)
     EXPECT_EQ(menuEntries(menu), QStringList({u"Pause"_s, u"-"_s, u"Read Clipboard"_s}) + own);
 }
 
-TEST_F(MainWindowTest, WithATrayTheAppMenuHoldsOnlyAbout)
+TEST_F(MainWindowTest, WithATrayTheAppMenuHoldsOnlyItsOwnItems)
 {
     onboardingDone();
     open();
