@@ -1,7 +1,12 @@
 // The Word converter on generated documents of 100 and 1000 pages: headings,
-// paragraphs with formatted runs, lists, tables and a few pictures.
+// paragraphs with formatted runs, lists, tables and a few pictures; beside it,
+// over the same "word/document.xml", its bounds: a libxml2 SAX pass that does
+// nothing and libxml2 building and freeing the tree of the part.
 //
 //   bench_docx                          Google Benchmark runs (time, peak memory)
+//   bench_docx --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+//              --benchmark_report_aggregates_only=true
+//                                       the same, as medians of interleaved runs
 //   bench_docx --write-documents=DIR    writes document-100.docx and document-1000.docx
 //   bench_docx --convert=FILE           converts FILE five times, prints the best time in ms
 
@@ -9,6 +14,8 @@
 #include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include <malloc.h>
 
@@ -96,11 +103,17 @@ std::string pictureData(int seed)
     return data;
 }
 
-std::string generateDocument(int pages)
+std::string generateBody(int pages)
 {
     Words words;
-    PackageParts parts;
-    for (int number = 1; number <= pages; ++number) parts.body += page(number, words);
+    std::string body;
+    for (int number = 1; number <= pages; ++number) body += page(number, words);
+    return body;
+}
+
+std::string generateDocument(int pages)
+{
+    PackageParts parts{.body = generateBody(pages)};
     for (int i = 1; i <= pages / kPicturesEvery; ++i) {
         const std::string name = "media/image" + std::to_string(i) + ".png";
         parts.relationships += relationship("rId" + std::to_string(i), name);
@@ -123,6 +136,15 @@ const std::string &document(int pages)
     return found->second;
 }
 
+// The package's "word/document.xml", as the converter reads it.
+const std::string &mainPart(int pages)
+{
+    static std::map<int, std::string> parts;
+    auto found = parts.find(pages);
+    if (found == parts.end()) found = parts.emplace(pages, documentXml(generateBody(pages))).first;
+    return found->second;
+}
+
 long statusKiB(std::string_view field)
 {
     std::ifstream status("/proc/self/status");
@@ -132,30 +154,73 @@ long statusKiB(std::string_view field)
     return 0;
 }
 
-// The rise of the resident set's high-water mark over one conversion.
-double peakMiBOfOneConversion(const std::string &bytes)
+// The rise of the resident set's high-water mark over one run.
+template <class Run>
+double peakMiBOf(Run run)
 {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = statusKiB("VmRSS:");
-    docx_free_string(docx_convert(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+    run();
     return static_cast<double>(statusKiB("VmHWM:") - before) / 1024.0;
 }
 
-void BM_ConvertDocx(benchmark::State &state)
+void convertOnce(const std::string &bytes)
 {
-    const std::string &bytes = document(static_cast<int>(state.range(0)));
-    const double peak = peakMiBOfOneConversion(bytes);
-    for (auto _ : state) {
-        const char *json = docx_convert(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
-        benchmark::DoNotOptimize(json);
-        docx_free_string(json);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-    state.counters["inputMiB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+    docx_free_string(docx_convert(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+}
+
+// The converter's parse options, so that the bounds parse as it does.
+constexpr int kParseOptions =
+    XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// A SAX2 pass whose callbacks do nothing: the least any streaming walk costs.
+void saxPass(const std::string &xml)
+{
+    xmlSAXHandler handler{};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = [](void *, const xmlChar *, const xmlChar *, const xmlChar *, int, const xmlChar **, int,
+                                int, const xmlChar **) {};
+    handler.endElementNs = [](void *, const xmlChar *, const xmlChar *, const xmlChar *) {};
+    handler.characters = [](void *, const xmlChar *, int) {};
+    xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size()));
+    xmlCtxtUseOptions(context, kParseOptions);
+    *context->sax = handler;
+    context->userData = context;
+    benchmark::DoNotOptimize(xmlParseDocument(context));
+    xmlFreeParserCtxt(context);
+}
+
+void treeBuildAndFree(const std::string &xml)
+{
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, kParseOptions);
+    benchmark::DoNotOptimize(doc);
+    xmlFreeDoc(doc);
+}
+
+// One pass over an input made from a document of range(0) pages: the
+// package for the converter, the main part for its bounds.
+template <const std::string &(*Input)(int), void (*Pass)(const std::string &)>
+void BM_Pass(benchmark::State &state)
+{
+    const int pages = static_cast<int>(state.range(0));
+    const std::string &input = Input(pages);
+    const double peak = peakMiBOf([&] { Pass(input); });
+    for (auto _ : state) Pass(input);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+    state.counters["inputMiB"] = static_cast<double>(input.size()) / (1024.0 * 1024.0);
+    state.counters["mainPartMiB"] = static_cast<double>(mainPart(pages).size()) / (1024.0 * 1024.0);
     state.counters["peakMiB"] = peak;
 }
-BENCHMARK(BM_ConvertDocx)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+// 1600 pages make a main part of about 9 MB.
+BENCHMARK(BM_Pass<document, convertOnce>)->Name("BM_ConvertDocx")->Arg(100)->Arg(1000)->Arg(1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass<mainPart, saxPass>)->Name("BM_SaxPassOfMainPart")->Arg(100)->Arg(1000)->Arg(1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass<mainPart, treeBuildAndFree>)
+    ->Name("BM_TreeBuildAndFreeOfMainPart")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond);
 
 // Shapes that would cost quadratic time if a test rescanned its siblings or
 // its surroundings for every node: each must convert in about linear time.

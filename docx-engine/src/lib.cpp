@@ -2,8 +2,12 @@
 //
 // Sections, in reading order: limits and errors; the document model; text
 // helpers (UTF-8, numbers, HTML escape, Base64); the JSON writer; the ZIP
-// package; the XML parser and tree helpers; visibility; the body walk;
-// tables; images; package loading; the envelope; the C interface.
+// package; the XML reader (SAX events); kept elements and visibility; the
+// body walk; tables; images; package loading; the envelope; the C interface.
+//
+// The main part is read as a stream: only the body's open containers are
+// held, and each paragraph, table, run, drawing or alternate content below
+// them is kept whole until it ends, converted, then dropped.
 //
 // Errors travel as std::expected values. The only exceptions are allocation
 // failures from the standard library, caught at the C interface.
@@ -12,7 +16,6 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <libxml/tree.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -21,8 +24,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <expected>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -166,11 +171,25 @@ Status appendHtml(DocxDocument& document, std::string_view piece) {
 // ---------------------------------------------------------------------------
 // Text helpers
 
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+std::uint64_t load8(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
 bool isValidUtf8(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
+        // Eight ASCII bytes at a time.
+        if (size - i >= 8 && (load8(text.data() + i) & kHighBits) == 0) {
+            i += 8;
+            continue;
+        }
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
             ++i;
@@ -251,19 +270,50 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
+std::string_view htmlEntity(char c) {
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: return {};
+    }
+}
+
+bool needsHtmlEscape(char c) { return c == '&' || c == '<' || c == '>' || c == '"'; }
+
+std::size_t escapedHtmlSize(std::string_view text) {
+    std::size_t size = text.size();
+    for (const char c : text)
+        if (needsHtmlEscape(c)) size += htmlEntity(c).size() - 1;
+    return size;
+}
+
+// Runs of characters that need no escape are copied whole.
+void appendEscapedHtml(std::string& out, std::string_view text) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!needsHtmlEscape(text[i])) continue;
+        out.append(text.substr(run, i - run)).append(htmlEntity(text[i]));
+        run = i + 1;
+    }
+    out.append(text.substr(run));
+}
+
 std::string escapeHtml(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
+    out.reserve(escapedHtmlSize(text));
+    appendEscapedHtml(out, text);
     return out;
+}
+
+// Text escaped into the HTML, measured before it is appended (unless even
+// its longest escape fits).
+Status appendTextHtml(DocxDocument& document, std::string_view text) {
+    const std::size_t room = kMaxHtmlBytes - document.html.size();
+    if (text.size() > room / 6 && escapedHtmlSize(text) > room) return fail(kTooLarge);
+    appendEscapedHtml(document.html, text);
+    return {};
 }
 
 std::size_t base64Length(std::size_t size) { return (size + 2) / 3 * 4; }
@@ -285,6 +335,45 @@ void appendBase64(std::string& out, std::string_view data) {
 
 // ---------------------------------------------------------------------------
 // JSON writer: compact, members written in the order the caller gives them.
+
+// Text in one malloc'd block, handed to the C caller as it is. Once large,
+// the block grows by realloc without copying (the pages are remapped).
+class MallocText {
+public:
+    MallocText() = default;
+    MallocText(const MallocText&) = delete;
+    MallocText& operator=(const MallocText&) = delete;
+    ~MallocText() { std::free(data_); }
+
+    MallocText& operator+=(std::string_view text) {
+        reserve(text.size());
+        std::memcpy(data_ + size_, text.data(), text.size());
+        size_ += text.size();
+        return *this;
+    }
+    MallocText& operator+=(char c) { return *this += std::string_view(&c, 1); }
+
+    // The NUL-terminated text, now the caller's.
+    char* release() {
+        *this += '\0';
+        size_ = capacity_ = 0;
+        return std::exchange(data_, nullptr);
+    }
+
+private:
+    void reserve(std::size_t more) {
+        if (more <= capacity_ - size_) return;
+        const std::size_t capacity = std::max({size_ + more, 2 * capacity_, std::size_t{4096}});
+        void* grown = std::realloc(data_, capacity);
+        if (!grown) throw std::bad_alloc();
+        data_ = static_cast<char*>(grown);
+        capacity_ = capacity;
+    }
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 class JsonWriter {
 public:
@@ -315,7 +404,7 @@ public:
         separate();
         std::array<char, 24> digits{};
         const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-        out_.append(digits.data(), result.ptr);
+        out_ += std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data()));
     }
     void boolean(bool value) {
         separate();
@@ -350,7 +439,7 @@ public:
         endArray();
     }
 
-    std::string take() { return std::move(out_); }
+    char* release() { return out_.release(); }
 
 private:
     void open(char bracket) {
@@ -371,15 +460,24 @@ private:
         if (!first_.back()) out_ += ',';
         first_.back() = false;
     }
+    // Whether one of eight bytes is below 0x20, a quotation mark or a backslash.
+    static bool mayNeedEscape(std::uint64_t bytes) {
+        const auto hasZero = [](std::uint64_t word) { return (word - kEveryByte) & ~word & kHighBits; };
+        const std::uint64_t control = (bytes - 0x20 * kEveryByte) & ~bytes & kHighBits;
+        return control || hasZero(bytes ^ ('"' * kEveryByte)) || hasZero(bytes ^ ('\\' * kEveryByte));
+    }
+
     // Runs of characters that need no escape are copied whole.
     void writeString(std::string_view text) {
         static constexpr char kHex[] = "0123456789abcdef";
         out_ += '"';
         std::size_t run = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
+            while (text.size() - i >= 8 && !mayNeedEscape(load8(text.data() + i))) i += 8;
+            if (i == text.size()) break;
             const auto byte = static_cast<unsigned char>(text[i]);
             if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-            out_.append(text.substr(run, i - run));
+            out_ += text.substr(run, i - run);
             run = i + 1;
             switch (byte) {
             case '"': out_ += "\\\""; break;
@@ -395,11 +493,11 @@ private:
                 out_ += kHex[byte & 0x0F];
             }
         }
-        out_.append(text.substr(run));
+        out_ += text.substr(run);
         out_ += '"';
     }
 
-    std::string out_;
+    MallocText out_;
     std::vector<bool> first_;
     bool afterKey_ = false;
 };
@@ -522,61 +620,8 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// XML: libxml2 with namespaces, no DTD, no network, a node limit.
-
-struct DocFreer {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, DocFreer>;
-
-struct ParseGuard {
-    std::size_t nodes = 0;
-    bool refused = false;
-};
-
-ParseGuard& guardOf(void* context) {
-    return *static_cast<ParseGuard*>(static_cast<xmlParserCtxtPtr>(context)->_private);
-}
-
-// Counts one node; past the limit the parser stops and the part is refused.
-bool admitNode(void* context) {
-    ParseGuard& guard = guardOf(context);
-    if (++guard.nodes <= kMaxXmlNodes) return true;
-    guard.refused = true;
-    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
-    return false;
-}
-
-void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
-    // Called before the internal subset is read, so no entity is ever declared.
-    guardOf(context).refused = true;
-    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
-}
-
-void countedStartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
-                         int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
-                         const xmlChar** attributes) {
-    if (admitNode(context))
-        xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
-                              defaulted, attributes);
-}
-
-// Adjacent character data joins one text node, so only a new node counts.
-void countedCharacters(void* context, const xmlChar* text, int length) {
-    const xmlNode* parent = static_cast<xmlParserCtxtPtr>(context)->node;
-    if (parent && !(parent->last && parent->last->type == XML_TEXT_NODE) && !admitNode(context)) return;
-    xmlSAX2Characters(context, text, length);
-}
-
-void countedComment(void* context, const xmlChar* text) {
-    if (admitNode(context)) xmlSAX2Comment(context, text);
-}
-
-void countedInstruction(void* context, const xmlChar* target, const xmlChar* data) {
-    if (admitNode(context)) xmlSAX2ProcessingInstruction(context, target, data);
-}
-
-void ignoreError(void*, xmlErrorPtr) {}
+// XML: libxml2's SAX2 parser with namespaces, no DTD, no network, a node
+// limit. The parts are read as events; no document tree is built.
 
 void initialiseXml() {
     static const bool initialised = [] {
@@ -591,194 +636,541 @@ void initialiseXml() {
 constexpr int kParseOptions =
     XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-// libxml2's own nesting limit (256 elements without XML_PARSE_HUGE) lies
-// above the deepest element the body walk enters, so the walk's limit of 128
-// decides first; deeper nesting is refused as malformed.
-Result<XmlDocPtr> parseXml(std::string_view text) {
-    // XML never holds U+0000; refusing it also rules out UTF-16 detection.
-    if (text.find('\0') != std::string_view::npos) return fail(kInvalidDocument);
-    initialiseXml();
-    xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
-    if (!context) return fail(kInvalidDocument);
-    ParseGuard guard;
-    context->_private = &guard;
-    xmlCtxtUseOptions(context, kParseOptions);
-    xmlSAXHandler* sax = context->sax;
-    sax->serror = ignoreError;
-    sax->internalSubset = refuseDocumentType;
-    sax->startElementNs = countedStartElement;
-    sax->characters = countedCharacters;
-    sax->ignorableWhitespace = countedCharacters;
-    sax->comment = countedComment;
-    sax->processingInstruction = countedInstruction;
-    xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
-    const int status = xmlParseDocument(context);
-    XmlDocPtr doc(context->myDoc);
-    const bool wellFormed = status == 0 && context->wellFormed && !guard.refused;
-    context->myDoc = nullptr;
-    xmlFreeParserCtxt(context);
-    if (!wellFormed || !doc) return fail(kInvalidDocument);
-    return doc;
-}
+// The names the rules look at; every other name is Other.
+enum class Name : std::uint8_t {
+    Other,
+    AlternateContent,
+    Choice,
+    Fallback,
+    Relationship,
+    blip,
+    body,
+    br,
+    cr,
+    del,
+    docPr,
+    drawing,
+    gridBefore,
+    gridCol,
+    gridSpan,
+    moveFrom,
+    numPr,
+    outlineLvl,
+    p,
+    pPr,
+    pStyle,
+    r,
+    rPr,
+    t,
+    tab,
+    tabs,
+    tbl,
+    tblGrid,
+    tblHeader,
+    tc,
+    tcPr,
+    tr,
+    trPr,
+    txbxContent,
+    vanish,
+};
+constexpr std::array<std::string_view, 34> kElementNames{
+    "AlternateContent", "Choice", "Fallback", "Relationship", "blip", "body", "br", "cr", "del",
+    "docPr", "drawing", "gridBefore", "gridCol", "gridSpan", "moveFrom", "numPr", "outlineLvl", "p",
+    "pPr", "pStyle", "r", "rPr", "t", "tab", "tabs", "tbl", "tblGrid", "tblHeader",
+    "tc", "tcPr", "tr", "trPr", "txbxContent", "vanish"};
 
-bool isElement(const xmlNode* node) { return node && node->type == XML_ELEMENT_NODE; }
+enum class Attr : std::uint8_t { Other, ContentType, Id, PartName, Target, TargetMode, Type, descr, embed, title, val };
+constexpr std::array<std::string_view, 10> kAttributeNames{
+    "ContentType", "Id", "PartName", "Target", "TargetMode", "Type", "descr", "embed", "title", "val"};
 
-std::string_view nameOf(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
-
-bool hasLocalName(const xmlNode* node, std::string_view name) { return isElement(node) && nameOf(node) == name; }
-
-bool isWordElement(const xmlNode* node, std::string_view name) {
-    if (!hasLocalName(node, name) || !node->ns || !node->ns->href) return false;
-    const std::string_view uri = reinterpret_cast<const char*>(node->ns->href);
-    return uri == kWordNamespace || uri == kStrictWordNamespace;
-}
-
-const xmlAttr* findAttribute(const xmlNode* node, std::string_view localName) {
-    for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next)
-        if (reinterpret_cast<const char*>(attribute->name) == localName) return attribute;
-    return nullptr;
-}
-
-std::string attributeText(const xmlAttr* attribute) {
-    const xmlNode* value = attribute->children;
-    if (!value) return {};
-    if (!value->next && value->type == XML_TEXT_NODE && value->content)
-        return reinterpret_cast<const char*>(value->content);
-    xmlChar* content = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attribute));
-    std::string text = content ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
-    return text;
-}
-
-// The first attribute of that local name, in any namespace.
-std::optional<std::string> attributeValue(const xmlNode* node, std::string_view localName) {
-    const xmlAttr* attribute = findAttribute(node, localName);
-    if (!attribute) return std::nullopt;
-    return attributeText(attribute);
-}
-
-std::optional<std::string> valOf(const xmlNode* node) { return node ? attributeValue(node, "val") : std::nullopt; }
-
-const xmlNode* firstWordChild(const xmlNode* node, std::string_view name) {
-    if (!node) return nullptr;
-    for (const xmlNode* child = node->children; child; child = child->next)
-        if (isWordElement(child, name)) return child;
-    return nullptr;
-}
-
-// The first `name` among the children of the node's `container` children.
-const xmlNode* firstWordGrandchild(const xmlNode* node, std::string_view container, std::string_view name) {
-    for (const xmlNode* child = node->children; child; child = child->next)
-        if (isWordElement(child, container))
-            if (const xmlNode* found = firstWordChild(child, name)) return found;
-    return nullptr;
-}
-
-// The node after `node` in document order inside `root`'s subtree; only
-// elements are entered.
-const xmlNode* nextInTree(const xmlNode* node, const xmlNode* root, bool enterChildren) {
-    if (enterChildren && isElement(node) && node->children) return node->children;
-    while (node && node != root) {
-        if (node->next) return node->next;
-        node = node->parent;
+// The parser hands out its dictionary's one copy of every name, so a name is
+// known by its address: interned once per parse, found by a pointer hash.
+class NameTable {
+public:
+    template <std::size_t N>
+    NameTable(xmlDictPtr dict, const std::array<std::string_view, N>& names) {
+        for (std::size_t i = 0; i < N; ++i) {
+            const xmlChar* key = xmlDictLookup(dict, reinterpret_cast<const xmlChar*>(names[i].data()),
+                                               static_cast<int>(names[i].size()));
+            if (!key) throw std::bad_alloc();
+            std::size_t slot = hash(key);
+            while (slots_[slot].key) slot = (slot + 1) % kSlots;
+            slots_[slot] = {key, static_cast<std::uint8_t>(i + 1)};
+        }
     }
-    return nullptr;
+
+    std::uint8_t find(const xmlChar* name) const {
+        for (std::size_t slot = hash(name);; slot = (slot + 1) % kSlots) {
+            if (slots_[slot].key == name) return slots_[slot].code;
+            if (!slots_[slot].key) return 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = 128;
+    static std::size_t hash(const xmlChar* key) {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> 57);
+    }
+    struct Slot {
+        const xmlChar* key = nullptr;
+        std::uint8_t code = 0;
+    };
+    std::array<Slot, kSlots> slots_{};
+};
+
+// Where an ampersand stood for itself the parser hands "&#38;" on (its form
+// for trees that keep entity references); the value read has "&".
+std::string attributeText(const xmlChar* begin, const xmlChar* end) {
+    const std::string_view raw(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    std::string text;
+    text.reserve(raw.size());
+    std::size_t from = 0;
+    for (std::size_t at = raw.find("&#38;"); at != std::string_view::npos; at = raw.find("&#38;", from)) {
+        text.append(raw.substr(from, at - from)) += '&';
+        from = at + 5;
+    }
+    return text.append(raw.substr(from));
 }
 
-template <class Predicate>
-const xmlNode* findDescendant(const xmlNode* root, Predicate matches) {
-    for (const xmlNode* node = nextInTree(root, root, true); node; node = nextInTree(node, root, true))
-        if (matches(node)) return node;
-    return nullptr;
-}
+class Attributes {
+public:
+    Attributes(const xmlChar** raw, int count, const NameTable& names) : raw_(raw), count_(count), names_(names) {}
 
-std::string_view firstChildText(const xmlNode* node) {
-    const xmlNode* child = node->children;
-    if (!child || child->type != XML_TEXT_NODE || !child->content) return {};
-    return reinterpret_cast<const char*>(child->content);
-}
+    // The first attribute of that local name, in any namespace.
+    std::optional<std::string> value(Attr name) const {
+        for (int i = 0; i < count_; ++i) {
+            const xmlChar** attribute = raw_ + 5 * i;  // local name, prefix, URI, value, end of value
+            // A prefix bound to no namespace keeps its qualified name, which is none of ours.
+            if (attribute[1] && !attribute[2]) continue;
+            if (names_.find(attribute[0]) == static_cast<std::uint8_t>(name))
+                return attributeText(attribute[3], attribute[4]);
+        }
+        return std::nullopt;
+    }
 
-// ---------------------------------------------------------------------------
-// Visibility
+private:
+    const xmlChar** raw_;
+    int count_;
+    const NameTable& names_;
+};
+
+struct XmlElement {
+    Name name;
+    bool word;  // in one of the two WordprocessingML main namespaces
+    Attributes attributes;
+};
+
+// What a part's reader is told, in document order.
+class XmlSink {
+public:
+    virtual ~XmlSink() = default;
+    virtual void startElement(const XmlElement& element) = 0;
+    virtual void endElement() = 0;
+    virtual void characters(std::string_view) {}
+    virtual void otherNode() {}  // a comment or a processing instruction
+};
 
 // Off only for "0", "false" and "off", as Office Open XML defines its on/off values.
-bool isOn(const xmlNode* element) {
-    const auto value = valOf(element);
+bool isOn(const std::optional<std::string>& value) {
     return !value || (*value != "0" && *value != "false" && *value != "off");
 }
 
-// Whether a `container` child of the node holds a `property` that is on.
-bool hasPropertyOn(const xmlNode* node, std::string_view container, std::string_view property) {
-    for (const xmlNode* child = node->children; child; child = child->next) {
-        if (!isWordElement(child, container)) continue;
-        for (const xmlNode* element = child->children; element; element = element->next)
-            if (isWordElement(element, property) && isOn(element)) return true;
-    }
-    return false;
-}
-
-// The visibility rules of one conversion. The tests that scan children (a
-// run's properties, a parent's first "Choice") are remembered per element,
-// so that testing many nodes below one wide element stays linear.
-class Visibility {
+// One parse: the node limit, the text node limit and the names, between
+// libxml2's callbacks and a sink.
+class XmlReader {
 public:
-    // Whether the element hides itself and everything inside it.
-    bool hidesItself(const xmlNode* node) {
-        if (!isElement(node)) return false;
-        if (hasLocalName(node, "Fallback"))
-            return hasLocalName(node->parent, "AlternateContent") && firstChoice(node->parent) != nullptr;
-        if (hasLocalName(node, "Choice")) return firstChoice(node->parent) != node;
-        if (isWordElement(node, "del") || isWordElement(node, "moveFrom")) return true;
-        return isWordElement(node, "r") && isVanished(node);
-    }
-
-    // The node and all its ancestors up to the root element.
-    bool isVisible(const xmlNode* node) {
-        for (; node && node->type != XML_DOCUMENT_NODE; node = node->parent)
-            if (hidesItself(node)) return false;
-        return true;
-    }
-
-    // Visits `root` (already known visible) and its visible descendants in
-    // document order; a hidden element hides its whole subtree.
-    template <class Visit>
-    Status visit(const xmlNode* root, Visit visitor) {
-        return visit(root, visitor, [](const xmlNode*) { return true; });
-    }
-
-    // As above, not entering the elements for which `enter` is false (after visiting them).
-    template <class Visit, class Enter>
-    Status visit(const xmlNode* root, Visit visitor, Enter enter) {
-        const xmlNode* node = root;
-        while (node) {
-            const bool hidden = node != root && hidesItself(node);
-            if (!hidden) DOCX_TRY(visitor(node));
-            node = nextInTree(node, root, !hidden && (node == root || enter(node)));
+    // The parser reads its own copy of the text, which is released first.
+    static Status read(std::string text, XmlSink& sink) {
+        // XML never holds U+0000; refusing it also rules out UTF-16 detection.
+        if (text.find('\0') != std::string_view::npos) return fail(kInvalidDocument);
+        initialiseXml();
+        const std::unique_ptr<xmlParserCtxt, ContextFreer> context(
+            xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
+        if (!context) return fail(kInvalidDocument);
+        std::string().swap(text);
+        XmlReader reader(context.get(), sink);
+        const bool wellFormed = reader.parse();
+        if (reader.failure_) std::rethrow_exception(reader.failure_);
+        if (!wellFormed) return fail(kInvalidDocument);
+        // A parse stopped at an overlong text node keeps what it read (as a
+        // tree would): the elements still open end here.
+        while (!reader.lastIsText_.empty()) {
+            reader.lastIsText_.pop_back();
+            sink.endElement();
         }
         return {};
     }
 
 private:
-    const xmlNode* firstChoice(const xmlNode* parent) {
-        const auto [entry, added] = firstChoices_.try_emplace(parent, nullptr);
-        if (added) {
-            for (const xmlNode* child = parent->children; child && !entry->second; child = child->next)
-                if (hasLocalName(child, "Choice")) entry->second = child;
+    struct ContextFreer {
+        void operator()(xmlParserCtxtPtr context) const {
+            xmlFreeDoc(context->myDoc);
+            context->myDoc = nullptr;
+            xmlFreeParserCtxt(context);
         }
-        return entry->second;
+    };
+
+    XmlReader(xmlParserCtxtPtr context, XmlSink& sink)
+        : context_(context),
+          sink_(sink),
+          elements_(context->dict, kElementNames),
+          attributes_(context->dict, kAttributeNames) {}
+
+    bool parse() {
+        context_->_private = this;
+        xmlCtxtUseOptions(context_, kParseOptions);
+        xmlSAXHandler* sax = context_->sax;
+        sax->serror = ignoreError;
+        sax->internalSubset = refuseDocumentType;
+        sax->startElementNs = startElement;
+        sax->endElementNs = endElement;
+        sax->characters = characters;
+        sax->ignorableWhitespace = characters;
+        sax->comment = comment;
+        sax->processingInstruction = instruction;
+        xmlSwitchEncoding(context_, XML_CHAR_ENCODING_UTF8);
+        const int status = xmlParseDocument(context_);
+        return status == 0 && context_->wellFormed && !refused_ && context_->myDoc;
     }
 
-    bool isVanished(const xmlNode* run) {
-        const auto [entry, added] = vanishedRuns_.try_emplace(run, false);
-        if (added) entry->second = hasPropertyOn(run, "rPr", "vanish");
-        return entry->second;
+    static XmlReader& of(void* context) {
+        return *static_cast<XmlReader*>(static_cast<xmlParserCtxtPtr>(context)->_private);
     }
 
-    std::unordered_map<const xmlNode*, const xmlNode*> firstChoices_;
-    std::unordered_map<const xmlNode*, bool> vanishedRuns_;
+    // The sink's exceptions must not cross libxml2: the parse stops and the
+    // exception goes on after it.
+    template <class Call>
+    void deliver(Call call) {
+        try {
+            call();
+        } catch (...) {
+            failure_ = std::current_exception();
+            xmlStopParser(context_);
+        }
+    }
+
+    // Counts one node; past the limit the parser stops and the part is refused.
+    bool admitNode() {
+        if (++nodes_ <= kMaxXmlNodes) return true;
+        refused_ = true;
+        xmlStopParser(context_);
+        return false;
+    }
+
+    // A node other than text ends the text node being read in its parent.
+    void addChild() {
+        if (!lastIsText_.empty()) lastIsText_.back() = 0;
+    }
+
+    bool isWordNamespace(const xmlChar* uri) {
+        if (!uri) return false;
+        if (uri == wordUri_) return true;
+        if (uri == otherUri_) return false;
+        const std::string_view text(reinterpret_cast<const char*>(uri));
+        const bool word = text == kWordNamespace || text == kStrictWordNamespace;
+        (word ? wordUri_ : otherUri_) = uri;
+        return word;
+    }
+
+    static void startElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, int,
+                             const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
+        XmlReader& reader = of(context);
+        if (!reader.admitNode()) return;
+        reader.addChild();
+        reader.lastIsText_.push_back(0);
+        // A prefix bound to no namespace keeps its qualified name, which is none of ours.
+        const Name name = prefix && !uri ? Name::Other : static_cast<Name>(reader.elements_.find(localName));
+        const XmlElement element{name, reader.isWordNamespace(uri),
+                                 Attributes(attributes, attributeCount, reader.attributes_)};
+        reader.deliver([&] { reader.sink_.startElement(element); });
+    }
+
+    static void endElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+        XmlReader& reader = of(context);
+        reader.lastIsText_.pop_back();
+        reader.addChild();
+        reader.deliver([&] { reader.sink_.endElement(); });
+    }
+
+    // Adjacent character data joins one text node, so only a new node counts.
+    // A text node grows to XML_MAX_TEXT_LENGTH through its later pieces (its
+    // first is not measured); past that the parser stops as it would for a
+    // tree, and what was read before stands.
+    static void characters(void* context, const xmlChar* text, int length) {
+        XmlReader& reader = of(context);
+        if (reader.lastIsText_.empty()) return;
+        const auto size = static_cast<std::size_t>(length);
+        if (!reader.lastIsText_.back()) {
+            if (!reader.admitNode()) return;
+            reader.lastIsText_.back() = 1;
+            reader.textBytes_ = size;
+        } else if (reader.textBytes_ + size > XML_MAX_TEXT_LENGTH) {
+            reader.context_->errNo = XML_ERR_NO_MEMORY;
+            reader.context_->instate = XML_PARSER_EOF;
+            reader.context_->disableSAX = 1;
+            return;
+        } else {
+            reader.textBytes_ += size;
+        }
+        reader.deliver([&] { reader.sink_.characters(std::string_view(reinterpret_cast<const char*>(text), size)); });
+    }
+
+    static void otherNode(void* context) {
+        XmlReader& reader = of(context);
+        if (!reader.admitNode()) return;
+        reader.addChild();
+        reader.deliver([&] { reader.sink_.otherNode(); });
+    }
+    static void comment(void* context, const xmlChar*) { otherNode(context); }
+    static void instruction(void* context, const xmlChar*, const xmlChar*) { otherNode(context); }
+
+    static void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+        // Called before the internal subset is read, so no entity is ever declared.
+        of(context).refused_ = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+    }
+
+    static void ignoreError(void*, xmlErrorPtr) {}
+
+    xmlParserCtxtPtr context_;
+    XmlSink& sink_;
+    NameTable elements_;
+    NameTable attributes_;
+    std::size_t nodes_ = 0;
+    bool refused_ = false;
+    std::exception_ptr failure_;
+    std::vector<char> lastIsText_;  // per open element: whether its last child is a text node
+    std::size_t textBytes_ = 0;     // of the text node being read
+    const xmlChar* wordUri_ = nullptr;
+    const xmlChar* otherUri_ = nullptr;
 };
 
-bool isTabStop(const xmlNode* tab) { return isWordElement(tab->parent, "tabs"); }
+// ---------------------------------------------------------------------------
+// A kept element: a paragraph, table, run, drawing or alternate content read
+// whole, because the rules inside it look ahead (a run's properties, a later
+// "Choice", a paragraph's properties, a drawing's description, a table's
+// grid and row properties).
+
+constexpr std::uint32_t kNoNode = UINT32_MAX;
+
+// Text kept from the part: an attribute value or the text of a `t` element.
+struct Span {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    bool present = false;
+};
+
+// Elements are stored in document order, so the descendants of an element
+// are the ones after it up to its `last`.
+struct TreeNode {
+    std::uint32_t parent;
+    std::uint32_t last;
+    std::uint32_t firstChoice = kNoNode;  // its first child named "Choice"
+    std::uint32_t docPr = kNoNode;        // a drawing's first "docPr" descendant
+    Name name;
+    bool word;
+    bool flag = false;  // a run: hidden by its properties; a vanish or tblHeader: on
+    Span first;         // "val", "embed", "descr" or a `t` element's text
+    Span second;        // a "docPr"'s "title"
+};
+
+class Tree {
+public:
+    const TreeNode& operator[](std::uint32_t index) const { return nodes_[index]; }
+    bool is(std::uint32_t index, Name name) const { return nodes_[index].name == name; }
+    bool isWord(std::uint32_t index, Name name) const { return nodes_[index].word && nodes_[index].name == name; }
+    std::uint32_t parent(std::uint32_t index) const { return nodes_[index].parent; }
+    std::uint32_t last(std::uint32_t index) const { return nodes_[index].last; }
+    std::uint32_t firstChild(std::uint32_t index) const { return last(index) > index ? index + 1 : kNoNode; }
+    std::uint32_t nextSibling(std::uint32_t index) const {
+        const std::uint32_t up = parent(index);
+        const std::uint32_t next = last(index) + 1;
+        return up != kNoNode && next <= last(up) ? next : kNoNode;
+    }
+    std::optional<std::string_view> text(const Span& span) const {
+        if (!span.present) return std::nullopt;
+        return std::string_view(texts_).substr(span.offset, span.length);
+    }
+
+    bool complete() const { return open_.empty() && !nodes_.empty(); }
+
+    void clear() {
+        nodes_.clear();
+        open_.clear();
+        texts_.clear();
+        drawings_.clear();
+    }
+
+    void start(const XmlElement& element) {
+        const auto index = static_cast<std::uint32_t>(nodes_.size());
+        const std::uint32_t up = open_.empty() ? kNoNode : open_.back().index;
+        if (up != kNoNode) open_.back().firstChild = FirstChild::Ended;
+        TreeNode& node = nodes_.emplace_back(
+            TreeNode{.parent = up, .last = index, .name = element.name, .word = element.word, .first = {}, .second = {}});
+        keepAttributes(node, element);
+        if (up != kNoNode && node.name == Name::Choice && nodes_[up].firstChoice == kNoNode) nodes_[up].firstChoice = index;
+        if (node.word && node.name == Name::vanish && node.flag && up != kNoNode && isWord(up, Name::rPr)) {
+            const std::uint32_t run = parent(up);
+            if (run != kNoNode && isWord(run, Name::r)) nodes_[run].flag = true;
+        }
+        if (node.word && node.name == Name::drawing) drawings_.push_back(index);
+        if (node.name == Name::docPr) {
+            for (const std::uint32_t drawing : drawings_) nodes_[drawing].docPr = index;
+            drawings_.clear();
+        }
+        open_.push_back({index, FirstChild::None});
+    }
+
+    void end() {
+        const std::uint32_t index = open_.back().index;
+        open_.pop_back();
+        nodes_[index].last = static_cast<std::uint32_t>(nodes_.size() - 1);
+        if (!drawings_.empty() && drawings_.back() == index) drawings_.pop_back();
+    }
+
+    // Only a `t` element's first child matters, when that child is text.
+    void characters(std::string_view text) {
+        Open& open = open_.back();
+        if (open.firstChild == FirstChild::Ended || !isWord(open.index, Name::t)) return;
+        Span& span = nodes_[open.index].first;
+        if (open.firstChild == FirstChild::None) {
+            open.firstChild = FirstChild::Text;
+            span = {static_cast<std::uint32_t>(texts_.size()), 0, true};
+        }
+        texts_.append(text);
+        span.length += static_cast<std::uint32_t>(text.size());
+    }
+
+    void otherNode() { open_.back().firstChild = FirstChild::Ended; }
+
+private:
+    enum class FirstChild : std::uint8_t { None, Text, Ended };
+    struct Open {
+        std::uint32_t index;
+        FirstChild firstChild;
+    };
+
+    Span keep(const std::optional<std::string>& value) {
+        if (!value) return {};
+        const Span span{static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(value->size()), true};
+        texts_ += *value;
+        return span;
+    }
+
+    void keepAttributes(TreeNode& node, const XmlElement& element) {
+        const Attributes& attributes = element.attributes;
+        switch (node.name) {
+        case Name::vanish:
+        case Name::tblHeader: node.flag = isOn(attributes.value(Attr::val)); break;
+        case Name::pStyle:
+        case Name::outlineLvl:
+        case Name::gridBefore:
+        case Name::gridSpan: node.first = keep(attributes.value(Attr::val)); break;
+        case Name::blip: node.first = keep(attributes.value(Attr::embed)); break;
+        case Name::docPr:
+            node.first = keep(attributes.value(Attr::descr));
+            node.second = keep(attributes.value(Attr::title));
+            break;
+        default: break;
+        }
+    }
+
+    std::vector<TreeNode> nodes_;
+    std::vector<Open> open_;
+    std::string texts_;
+    std::vector<std::uint32_t> drawings_;  // open drawings without a "docPr" yet
+};
+
+// ---------------------------------------------------------------------------
+// Visibility
+
+// Whether the element hides itself and everything inside it.
+bool hidesItself(const Tree& tree, std::uint32_t index) {
+    const TreeNode& node = tree[index];
+    switch (node.name) {
+    case Name::Fallback:
+        return node.parent != kNoNode && tree.is(node.parent, Name::AlternateContent) &&
+               tree[node.parent].firstChoice != kNoNode;
+    case Name::Choice: return node.parent != kNoNode && tree[node.parent].firstChoice != index;
+    case Name::del:
+    case Name::moveFrom: return node.word;
+    case Name::r: return node.word && node.flag;
+    default: return false;
+    }
+}
+
+// The element and its ancestors in the kept element (whose surroundings are visible).
+bool isVisible(const Tree& tree, std::uint32_t index) {
+    for (; index != kNoNode; index = tree.parent(index))
+        if (hidesItself(tree, index)) return false;
+    return true;
+}
+
+// Visits `root` (already known visible) and its visible descendants in
+// document order, not entering the elements for which `enter` is false
+// (after visiting them); a hidden element hides its whole subtree.
+template <class Visit, class Enter>
+Status visit(const Tree& tree, std::uint32_t root, Visit visitor, Enter enter) {
+    for (std::uint32_t index = root; index <= tree.last(root);) {
+        const bool hidden = index != root && hidesItself(tree, index);
+        if (!hidden) DOCX_TRY(visitor(index));
+        index = !hidden && (index == root || enter(index)) ? index + 1 : tree.last(index) + 1;
+    }
+    return {};
+}
+
+template <class Visit>
+Status visit(const Tree& tree, std::uint32_t root, Visit visitor) {
+    return visit(tree, root, visitor, [](std::uint32_t) { return true; });
+}
+
+std::uint32_t firstWordChild(const Tree& tree, std::uint32_t index, Name name) {
+    if (index == kNoNode) return kNoNode;
+    for (std::uint32_t child = tree.firstChild(index); child != kNoNode; child = tree.nextSibling(child))
+        if (tree.isWord(child, name)) return child;
+    return kNoNode;
+}
+
+// The first `name` among the children of the element's `container` children.
+std::uint32_t firstWordGrandchild(const Tree& tree, std::uint32_t index, Name container, Name name) {
+    for (std::uint32_t child = tree.firstChild(index); child != kNoNode; child = tree.nextSibling(child))
+        if (tree.isWord(child, container))
+            if (const std::uint32_t found = firstWordChild(tree, child, name); found != kNoNode) return found;
+    return kNoNode;
+}
+
+// Whether a `container` child of the element holds a `property` that is on.
+bool hasPropertyOn(const Tree& tree, std::uint32_t index, Name container, Name property) {
+    for (std::uint32_t child = tree.firstChild(index); child != kNoNode; child = tree.nextSibling(child)) {
+        if (!tree.isWord(child, container)) continue;
+        for (std::uint32_t element = tree.firstChild(child); element != kNoNode; element = tree.nextSibling(element))
+            if (tree.isWord(element, property) && tree[element].flag) return true;
+    }
+    return false;
+}
+
+bool hasWordDescendant(const Tree& tree, std::uint32_t index, Name name) {
+    for (std::uint32_t node = index + 1; node <= tree.last(index); ++node)
+        if (tree.isWord(node, name)) return true;
+    return false;
+}
+
+std::optional<std::string> valOf(const Tree& tree, std::uint32_t index) {
+    if (index == kNoNode) return std::nullopt;
+    const auto value = tree.text(tree[index].first);
+    if (!value) return std::nullopt;
+    return std::string(*value);
+}
+
+std::string_view textOf(const Tree& tree, std::uint32_t index) { return tree.text(tree[index].first).value_or(""); }
+
+bool isTabStop(const Tree& tree, std::uint32_t tab) {
+    const std::uint32_t up = tree.parent(tab);
+    return up != kNoNode && tree.isWord(up, Name::tabs);
+}
+
+bool isTextBox(const Tree& tree, std::uint32_t index) { return tree.isWord(index, Name::txbxContent); }
 
 // ---------------------------------------------------------------------------
 // Body walk
@@ -788,8 +1180,6 @@ struct DocxConverter {
 
     DocxDocument document;
     Package archive;
-    Visibility visibility;
-    std::unordered_map<const xmlNode*, const xmlNode*> drawingProperties;  // drawing to its first "docPr"
     std::unordered_map<std::string, std::string> relationships;
     unsigned depth = 0;
     std::uint64_t cellCount = 0;
@@ -797,31 +1187,25 @@ struct DocxConverter {
     std::uint64_t renderedCellCount = 0;
 };
 
-Status convertTable(DocxConverter& converter, const xmlNode* table);
-Status renderImage(DocxConverter& converter, const xmlNode* picture);
-Status walkBody(DocxConverter& converter, const xmlNode* element);
-
-bool isTextBox(const xmlNode* node) { return isWordElement(node, "txbxContent"); }
-
 // The paragraph's text; with `textBoxes`, also the text of the text boxes anchored in it.
-std::string paragraphText(Visibility& visibility, const xmlNode* paragraph, bool textBoxes = true) {
+std::string paragraphText(const Tree& tree, std::uint32_t paragraph, bool textBoxes = true) {
     std::string text;
-    if (!visibility.isVisible(paragraph)) return text;
-    (void)visibility.visit(
-        paragraph,
-        [&](const xmlNode* node) -> Status {
-            if (isWordElement(node, "t")) text += firstChildText(node);
-            else if (isWordElement(node, "tab") && !isTabStop(node)) text += '\t';
-            else if (isWordElement(node, "br") || isWordElement(node, "cr")) text += '\n';
+    if (!isVisible(tree, paragraph)) return text;
+    (void)visit(
+        tree, paragraph,
+        [&](std::uint32_t node) -> Status {
+            if (tree.isWord(node, Name::t)) text += textOf(tree, node);
+            else if (tree.isWord(node, Name::tab) && !isTabStop(tree, node)) text += '\t';
+            else if (tree.isWord(node, Name::br) || tree.isWord(node, Name::cr)) text += '\n';
             return {};
         },
-        [&](const xmlNode* node) { return textBoxes || !isTextBox(node); });
+        [&](std::uint32_t node) { return textBoxes || !isTextBox(tree, node); });
     return text;
 }
 
-std::optional<unsigned> headingLevel(const xmlNode* properties, std::string_view style) {
-    if (const xmlNode* outline = firstWordChild(properties, "outlineLvl")) {
-        const auto level = parseSmallNumber(valOf(outline).value_or(""));
+std::optional<unsigned> headingLevel(const Tree& tree, std::uint32_t properties, std::string_view style) {
+    if (const std::uint32_t outline = firstWordChild(tree, properties, Name::outlineLvl); outline != kNoNode) {
+        const auto level = parseSmallNumber(valOf(tree, outline).value_or(""));
         if (level && *level <= 5) return *level + 1;
     }
     if (style.size() >= 8 && style.starts_with("heading")) {
@@ -831,51 +1215,103 @@ std::optional<unsigned> headingLevel(const xmlNode* properties, std::string_view
     return std::nullopt;
 }
 
-class ParagraphWriter {
-public:
-    ParagraphWriter(DocxConverter& converter, std::optional<unsigned> level, bool listItem)
-        : converter_(converter), level_(level), listItem_(listItem) {}
+// What a drawing says of its pictures: its first "docPr" descendant's
+// "descr" and "title".
+struct DrawingText {
+    bool found = false;
+    std::optional<std::string> descr;
+    std::optional<std::string> title;
+};
 
-    Status begin() {
-        DOCX_TRY(appendHtml(converter_.document, "<" + tag() + ">"));
-        if (listItem_) DOCX_TRY(appendHtml(converter_.document, "\u2022 "));
+// The walk of one kept element, after it has ended. `around` describes the
+// drawing around the kept element, when one is.
+class TreeWalk {
+public:
+    TreeWalk(DocxConverter& converter, const Tree& tree, const DrawingText* around = nullptr)
+        : converter_(converter), tree_(tree), around_(around) {}
+
+    // An element among the children of a visible one, as a body walk takes each.
+    Status walkChild(std::uint32_t element) {
+        if (hidesItself(tree_, element)) return {};
+        if (tree_.isWord(element, Name::p)) return convertParagraph(element);
+        if (tree_.isWord(element, Name::tbl)) return convertTable(element);
+        return walkBody(element);
+    }
+
+    // Walks an element known to be visible, so each child's own test settles
+    // whether it is visible.
+    Status walkBody(std::uint32_t element) {
+        if (converter_.depth >= kMaxDepth) return fail(kTooLarge);
+        ++converter_.depth;
+        for (std::uint32_t child = tree_.firstChild(element); child != kNoNode; child = tree_.nextSibling(child))
+            DOCX_TRY(walkChild(child));
+        --converter_.depth;
         return {};
     }
 
-    Status visit(const xmlNode* node) {
-        if (isWordElement(node, "t")) return addText(firstChildText(node), escapeHtml(firstChildText(node)));
-        if (isWordElement(node, "tab") && !isTabStop(node)) return addText(" ", " ");
-        if (isWordElement(node, "br") || isWordElement(node, "cr")) return addText("\n", "<br>");
-        if (hasLocalName(node, "blip")) {
+    Status convertParagraph(std::uint32_t paragraph);
+    Status convertTable(std::uint32_t table);
+    Status renderImage(std::uint32_t picture);
+
+    DocxConverter& converter() { return converter_; }
+    const Tree& tree() const { return tree_; }
+
+private:
+    std::optional<std::string> alternativeText(std::uint32_t picture) const;
+
+    DocxConverter& converter_;
+    const Tree& tree_;
+    const DrawingText* around_;
+};
+
+class ParagraphWriter {
+public:
+    ParagraphWriter(TreeWalk& walk, std::optional<unsigned> level, bool listItem)
+        : walk_(walk), tree_(walk.tree()), level_(level), listItem_(listItem) {}
+
+    Status begin() {
+        DOCX_TRY(appendHtml(document(), "<" + tag() + ">"));
+        if (listItem_) DOCX_TRY(appendHtml(document(), "\u2022 "));
+        return {};
+    }
+
+    Status visit(std::uint32_t node) {
+        if (tree_.isWord(node, Name::t)) return addText(textOf(tree_, node));
+        if (tree_.isWord(node, Name::tab) && !isTabStop(tree_, node)) return addText(" ");
+        if (tree_.isWord(node, Name::br) || tree_.isWord(node, Name::cr)) return addText("\n", "<br>");
+        if (tree_.is(node, Name::blip)) {
             // White space alone is carried on to the text after the image.
             if (pendingVisible_) cutBlock();
-            return renderImage(converter_, node);
+            return walk_.renderImage(node);
         }
-        if (isTextBox(node)) {
+        if (isTextBox(tree_, node)) {
             // A text box's paragraphs stand on their own between the two parts of this one.
             DOCX_TRY(end());
-            DOCX_TRY(walkBody(converter_, node));
-            return appendHtml(converter_.document, "<" + tag() + ">");
+            DOCX_TRY(walk_.walkBody(node));
+            return appendHtml(document(), "<" + tag() + ">");
         }
         return {};
     }
 
     Status end() {
         if (pendingVisible_) cutBlock();
-        return appendHtml(converter_.document, "</" + tag() + ">\n");
+        return appendHtml(document(), "</" + tag() + ">\n");
     }
 
 private:
+    DocxDocument& document() { return walk_.converter().document; }
+
     std::string tag() const { return level_ ? std::string{'h', static_cast<char>('0' + *level_)} : std::string("p"); }
 
-    Status addText(std::string_view text, std::string_view html) {
+    // The text, and in the HTML the text escaped or the piece given.
+    Status addText(std::string_view text, std::optional<std::string_view> html = std::nullopt) {
         pending_ += text;
         pendingVisible_ = pendingVisible_ || hasVisibleCharacter(text);
-        return appendHtml(converter_.document, html);
+        return html ? appendHtml(document(), *html) : appendTextHtml(document(), text);
     }
 
     void cutBlock() {
-        auto& blocks = converter_.document.blocks;
+        auto& blocks = document().blocks;
         if (level_) blocks.emplace_back(HeadingBlock{*level_, std::move(pending_)});
         else if (listItem_) blocks.emplace_back(ListItemBlock{std::move(pending_)});
         else blocks.emplace_back(ParagraphBlock{std::move(pending_)});
@@ -883,40 +1319,228 @@ private:
         pendingVisible_ = false;
     }
 
-    DocxConverter& converter_;
+    TreeWalk& walk_;
+    const Tree& tree_;
     std::optional<unsigned> level_;
     bool listItem_;
     std::string pending_;
     bool pendingVisible_ = false;  // whether pending_ holds a character other than white space
 };
 
-Status convertParagraph(DocxConverter& converter, const xmlNode* paragraph) {
+Status TreeWalk::convertParagraph(std::uint32_t paragraph) {
     // Text boxes count as the paragraphs they become.
-    converter.document.textCharacters += scalarCount(paragraphText(converter.visibility, paragraph, false));
-    const xmlNode* properties = firstWordChild(paragraph, "pPr");
-    const std::string style = lowerAscii(valOf(firstWordChild(properties, "pStyle")).value_or(""));
-    ParagraphWriter writer(converter, headingLevel(properties, style), firstWordChild(properties, "numPr") != nullptr);
+    converter_.document.textCharacters += scalarCount(paragraphText(tree_, paragraph, false));
+    const std::uint32_t properties = firstWordChild(tree_, paragraph, Name::pPr);
+    const std::string style =
+        lowerAscii(valOf(tree_, firstWordChild(tree_, properties, Name::pStyle)).value_or(""));
+    ParagraphWriter writer(*this, headingLevel(tree_, properties, style),
+                           firstWordChild(tree_, properties, Name::numPr) != kNoNode);
     DOCX_TRY(writer.begin());
-    DOCX_TRY(converter.visibility.visit(
-        paragraph, [&](const xmlNode* node) { return writer.visit(node); },
-        [](const xmlNode* node) { return !isTextBox(node); }));
+    DOCX_TRY(visit(
+        tree_, paragraph, [&](std::uint32_t node) { return writer.visit(node); },
+        [&](std::uint32_t node) { return !isTextBox(tree_, node); }));
     return writer.end();
 }
 
-// Walks an element known to be visible, so each child's own test settles
-// whether it is visible.
-Status walkBody(DocxConverter& converter, const xmlNode* element) {
-    if (converter.depth >= kMaxDepth) return fail(kTooLarge);
-    ++converter.depth;
-    for (const xmlNode* child = element->children; child; child = child->next) {
-        if (!isElement(child) || converter.visibility.hidesItself(child)) continue;
-        if (isWordElement(child, "p")) DOCX_TRY(convertParagraph(converter, child));
-        else if (isWordElement(child, "tbl")) DOCX_TRY(convertTable(converter, child));
-        else DOCX_TRY(walkBody(converter, child));
+// The main part: the body's containers are followed as they come, and each
+// element kept whole below them is converted when it ends, then dropped.
+class BodyReader final : public XmlSink {
+public:
+    explicit BodyReader(DocxConverter& converter) : converter_(converter) {}
+
+    void startElement(const XmlElement& element) override {
+        if (!status_) return;  // after an error only the parse itself matters
+        if (skipped_ > 0) {
+            ++skipped_;
+        } else if (keeping_ || (!frames_.empty() && frames_.back().container)) {
+            startInBody(element);
+        } else {
+            startOutside(element);
+        }
     }
-    --converter.depth;
-    return {};
-}
+
+    void endElement() override {
+        if (!status_) return;
+        if (skipped_ > 0) {
+            --skipped_;
+        } else if (keeping_) {
+            tree_.end();
+            if (tree_.complete()) endKept();
+        } else {
+            const Frame frame = frames_.back();
+            frames_.pop_back();
+            if (frame.container) --converter_.depth;
+            if ((frame.watchVanish && frame.vanished) || (frame.watchChoice && frame.hasChoice)) bodyHidden_ = true;
+            if (aroundFrame_ && *aroundFrame_ == frames_.size() && frame.drawingText >= 0)
+                around_ = drawingTexts_[static_cast<std::size_t>(frame.drawingText)];
+        }
+    }
+
+    void characters(std::string_view text) override {
+        if (status_ && !skipped_ && keeping_) tree_.characters(text);
+    }
+
+    void otherNode() override {
+        if (status_ && !skipped_ && keeping_) tree_.otherNode();
+    }
+
+    // After the part was read whole.
+    Status finish() {
+        if (!status_) return status_;
+        if (!bodyFound_) return fail(kInvalidDocument);
+        if (keptBody_ && !bodyHidden_) return TreeWalk(converter_, tree_, aroundFrame_ ? &around_ : nullptr).walkBody(0);
+        return {};
+    }
+
+private:
+    // An open element outside the kept ones: a container of the body, or
+    // one around the body.
+    struct Frame {
+        Name name;
+        bool word;
+        bool container = false;     // walked as part of the body
+        bool hasChoice = false;     // a child named "Choice" was seen
+        bool hiddenChoice = false;  // named "Choice", after another
+        bool vanished = false;      // a run hidden by its properties
+        bool watchVanish = false;   // an undecided run around the body
+        bool watchChoice = false;   // the parent of an undecided "Fallback" around the body
+        int drawingText = -1;       // a drawing's description, in drawingTexts_
+    };
+    enum class Visibility { Visible, Hidden, Undecided };
+
+    static bool isKeptWhole(const XmlElement& element) {
+        if (element.name == Name::AlternateContent) return true;
+        return element.word && (element.name == Name::p || element.name == Name::tbl || element.name == Name::r ||
+                                element.name == Name::drawing);
+    }
+
+    void startInBody(const XmlElement& element) {
+        if (keeping_) return tree_.start(element);
+        Frame& parent = frames_.back();
+        const bool laterChoice = element.name == Name::Choice && std::exchange(parent.hasChoice, true);
+        if (laterChoice || (element.word && (element.name == Name::del || element.name == Name::moveFrom))) {
+            skipped_ = 1;
+        } else if (isKeptWhole(element)) {
+            keep(element);
+        } else {
+            enterContainer(element);
+        }
+    }
+
+    void startOutside(const XmlElement& element) {
+        Frame frame{element.name, element.word};
+        if (!frames_.empty()) {
+            Frame& parent = frames_.back();
+            if (element.name == Name::Choice) frame.hiddenChoice = std::exchange(parent.hasChoice, true);
+            if (element.word && element.name == Name::vanish && parent.word && parent.name == Name::rPr &&
+                frames_.size() >= 2) {
+                Frame& run = frames_[frames_.size() - 2];
+                if (run.word && run.name == Name::r && isOn(element.attributes.value(Attr::val))) run.vanished = true;
+            }
+        }
+        if (element.name == Name::docPr)
+            describeOpenDrawings({true, element.attributes.value(Attr::descr), element.attributes.value(Attr::title)});
+        if (bodyFound_ || !element.word || element.name != Name::body) {
+            frames_.push_back(frame);
+            return;
+        }
+        bodyFound_ = true;
+        switch (bodyVisibility()) {
+        case Visibility::Hidden: skipped_ = 1; break;
+        case Visibility::Visible: enterContainer(element); break;
+        case Visibility::Undecided:
+            keptBody_ = true;
+            keep(element);
+        }
+    }
+
+    // The body's ancestors, as far as they are known at its start; an
+    // undecided one is watched until it ends.
+    Visibility bodyVisibility() {
+        bool undecided = false;
+        for (std::size_t i = 0; i < frames_.size(); ++i) {
+            Frame& frame = frames_[i];
+            if (frame.name == Name::Fallback) {
+                if (i == 0 || frames_[i - 1].name != Name::AlternateContent) continue;
+                if (frames_[i - 1].hasChoice) return Visibility::Hidden;
+                frames_[i - 1].watchChoice = undecided = true;
+            } else if (frame.name == Name::Choice) {
+                if (frame.hiddenChoice) return Visibility::Hidden;
+            } else if (frame.word && (frame.name == Name::del || frame.name == Name::moveFrom)) {
+                return Visibility::Hidden;
+            } else if (frame.word && frame.name == Name::r) {
+                if (frame.vanished) return Visibility::Hidden;
+                frame.watchVanish = undecided = true;
+            } else if (frame.word && frame.name == Name::drawing) {
+                // Its description may come after the body.
+                aroundFrame_ = i;
+                undecided = true;
+            }
+        }
+        return undecided ? Visibility::Undecided : Visibility::Visible;
+    }
+
+    void enterContainer(const XmlElement& element) {
+        if (converter_.depth >= kMaxDepth) {
+            status_ = fail(kTooLarge);
+            return;
+        }
+        ++converter_.depth;
+        Frame frame{element.name, element.word};
+        frame.container = true;
+        frames_.push_back(frame);
+    }
+
+    void keep(const XmlElement& element) {
+        keeping_ = true;
+        tree_.start(element);
+    }
+
+    void endKept() {
+        keeping_ = false;
+        if (!keptBody_) {
+            status_ = TreeWalk(converter_, tree_).walkChild(0);
+            tree_.clear();
+            return;
+        }
+        // Walked once its surroundings are known.
+        for (std::uint32_t node = 0; node <= tree_.last(0); ++node) {
+            if (!tree_.is(node, Name::docPr)) continue;
+            describeOpenDrawings({true, valueOf(tree_[node].first), valueOf(tree_[node].second)});
+            break;
+        }
+    }
+
+    std::optional<std::string> valueOf(const Span& span) const {
+        const auto text = tree_.text(span);
+        return text ? std::optional<std::string>(*text) : std::nullopt;
+    }
+
+    // A "docPr" describes every open drawing not yet described.
+    void describeOpenDrawings(DrawingText text) {
+        const auto index = static_cast<int>(drawingTexts_.size());
+        bool used = false;
+        for (Frame& frame : frames_) {
+            if (!frame.word || frame.name != Name::drawing || frame.drawingText >= 0) continue;
+            frame.drawingText = index;
+            used = true;
+        }
+        if (used) drawingTexts_.push_back(std::move(text));
+    }
+
+    DocxConverter& converter_;
+    std::vector<Frame> frames_;
+    Tree tree_;
+    bool keeping_ = false;
+    std::size_t skipped_ = 0;  // depth inside a hidden element
+    bool bodyFound_ = false;
+    bool keptBody_ = false;
+    bool bodyHidden_ = false;
+    std::optional<std::size_t> aroundFrame_;  // the nearest drawing around a kept body
+    std::vector<DrawingText> drawingTexts_;
+    DrawingText around_;
+    Status status_;
+};
 
 // ---------------------------------------------------------------------------
 // Tables
@@ -933,45 +1557,47 @@ std::uint64_t rowCost(const Row& row) {
     return cost;
 }
 
-std::string cellText(Visibility& visibility, const xmlNode* cell) {
+std::string cellText(const Tree& tree, std::uint32_t cell) {
     std::string text;
     bool first = true;
-    for (const xmlNode* node = nextInTree(cell, cell, true); node;) {
-        const bool paragraph = isWordElement(node, "p");
-        if (paragraph) {
-            if (!first) text += " / ";
-            text += paragraphText(visibility, node);
-            first = false;
+    for (std::uint32_t node = cell + 1; node <= tree.last(cell);) {
+        if (!tree.isWord(node, Name::p)) {
+            ++node;
+            continue;
         }
-        node = nextInTree(node, cell, !paragraph);
+        if (!first) text += " / ";
+        text += paragraphText(tree, node);
+        first = false;
+        node = tree.last(node) + 1;
     }
     return text;
 }
 
-std::uint64_t gridColumnCount(const xmlNode* table) {
+std::uint64_t gridColumnCount(const Tree& tree, std::uint32_t table) {
     std::uint64_t columns = 0;
-    for (const xmlNode* grid = table->children; grid; grid = grid->next) {
-        if (!isWordElement(grid, "tblGrid")) continue;
-        for (const xmlNode* column = grid->children; column; column = column->next)
-            if (isWordElement(column, "gridCol")) ++columns;
+    for (std::uint32_t grid = tree.firstChild(table); grid != kNoNode; grid = tree.nextSibling(grid)) {
+        if (!tree.isWord(grid, Name::tblGrid)) continue;
+        for (std::uint32_t column = tree.firstChild(grid); column != kNoNode; column = tree.nextSibling(column))
+            if (tree.isWord(column, Name::gridCol)) ++columns;
     }
     return columns;
 }
 
 class TableConverter {
 public:
-    TableConverter(DocxConverter& converter, const xmlNode* table) : converter_(converter), table_(table) {}
+    TableConverter(TreeWalk& walk, std::uint32_t table) : walk_(walk), tree_(walk.tree()), table_(table) {}
 
     Status convert() {
-        std::vector<const xmlNode*> rowElements;
-        for (const xmlNode* child = table_->children; child; child = child->next)
-            if (isWordElement(child, "tr") && !converter_.visibility.hidesItself(child)) rowElements.push_back(child);
+        std::vector<std::uint32_t> rowElements;
+        for (std::uint32_t child = tree_.firstChild(table_); child != kNoNode; child = tree_.nextSibling(child))
+            if (tree_.isWord(child, Name::tr)) rowElements.push_back(child);
         if (rowElements.size() > kMaxTableRows) return fail(kTooLarge);
         document().tableCount += 1;
         document().tableRowCounts.push_back(rowElements.size());
-        const bool headerFlag = !rowElements.empty() && hasPropertyOn(rowElements.front(), "trPr", "tblHeader");
-        columns_ = gridColumnCount(table_);
-        for (const xmlNode* row : rowElements) DOCX_TRY(readRow(row));
+        const bool headerFlag =
+            !rowElements.empty() && hasPropertyOn(tree_, rowElements.front(), Name::trPr, Name::tblHeader);
+        columns_ = gridColumnCount(tree_, table_);
+        for (const std::uint32_t row : rowElements) DOCX_TRY(readRow(row));
         DOCX_TRY(countCells(headerFlag));
         takeHeaders(headerFlag);
         const std::size_t blockIndex = document().blocks.size();
@@ -985,31 +1611,33 @@ public:
     }
 
 private:
-    DocxDocument& document() { return converter_.document; }
+    DocxConverter& converter() { return walk_.converter(); }
+    DocxDocument& document() { return converter().document; }
 
-    Status readRow(const xmlNode* rowElement) {
+    Status readRow(std::uint32_t rowElement) {
         const std::uint64_t before =
-            parseUnsigned(valOf(firstWordGrandchild(rowElement, "trPr", "gridBefore")).value_or("")).value_or(0);
+            parseUnsigned(valOf(tree_, firstWordGrandchild(tree_, rowElement, Name::trPr, Name::gridBefore)).value_or(""))
+                .value_or(0);
         if (before > kMaxRowCells) return fail(kTooLarge);
-        if (converter_.cellCount + cellsRead_ + before > converter_.cellLimit) return fail(kTooLarge);
+        if (converter().cellCount + cellsRead_ + before > converter().cellLimit) return fail(kTooLarge);
         Row row(static_cast<std::size_t>(before));
-        for (const xmlNode* cell = rowElement->children; cell; cell = cell->next)
-            if (isWordElement(cell, "tc")) DOCX_TRY(readCell(cell, row));
+        for (std::uint32_t cell = tree_.firstChild(rowElement); cell != kNoNode; cell = tree_.nextSibling(cell))
+            if (tree_.isWord(cell, Name::tc)) DOCX_TRY(readCell(cell, row));
         cellsRead_ += row.size();
         columns_ = std::max<std::uint64_t>(columns_, row.size());
         rows_.push_back(std::move(row));
         return {};
     }
 
-    Status readCell(const xmlNode* cell, Row& row) {
+    Status readCell(std::uint32_t cell, Row& row) {
         const std::uint64_t span =
-            parseUnsigned(valOf(firstWordGrandchild(cell, "tcPr", "gridSpan")).value_or("")).value_or(1);
+            parseUnsigned(valOf(tree_, firstWordGrandchild(tree_, cell, Name::tcPr, Name::gridSpan)).value_or(""))
+                .value_or(1);
         if (span == 0 || span > kMaxRowCells - row.size()) return fail(kTooLarge);
-        if (converter_.cellCount + cellsRead_ + row.size() + span > converter_.cellLimit) return fail(kTooLarge);
-        std::string text = cellText(converter_.visibility, cell);
+        if (converter().cellCount + cellsRead_ + row.size() + span > converter().cellLimit) return fail(kTooLarge);
+        std::string text = cellText(tree_, cell);
         document().textCharacters += scalarCount(text);
-        if (findDescendant(cell, [](const xmlNode* node) { return isWordElement(node, "tbl"); }))
-            addWarning(document(), warning::kNestedTables);
+        if (hasWordDescendant(tree_, cell, Name::tbl)) addWarning(document(), warning::kNestedTables);
         row.push_back(std::move(text));
         row.resize(row.size() + static_cast<std::size_t>(span - 1));
         return {};
@@ -1018,8 +1646,8 @@ private:
     Status countCells(bool headerFlag) {
         if (columns_ > kMaxRowCells) return fail(kTooLarge);
         const std::uint64_t cells = rows_.size() * columns_ + (headerFlag ? 0 : columns_);
-        if (cells > converter_.cellLimit - converter_.cellCount) return fail(kTooLarge);
-        converter_.cellCount += cells;
+        if (cells > converter().cellLimit - converter().cellCount) return fail(kTooLarge);
+        converter().cellCount += cells;
         return {};
     }
 
@@ -1068,7 +1696,7 @@ private:
         DOCX_TRY(appendHtml(document(), "<tr>"));
         for (const auto& cell : cells) {
             DOCX_TRY(appendHtml(document(), open));
-            DOCX_TRY(appendHtml(document(), escapeHtml(cell)));
+            DOCX_TRY(appendTextHtml(document(), cell));
             DOCX_TRY(appendHtml(document(), close));
         }
         return appendHtml(document(), "</tr>\n");
@@ -1077,8 +1705,8 @@ private:
     Status writePart(std::size_t blockIndex, std::size_t index, const std::vector<PartRange>& parts) {
         const PartRange& range = parts[index];
         const std::uint64_t cells = (range.end - range.start + 1) * columns_;
-        if (cells > kCellLimit - converter_.renderedCellCount) return fail(kTooLarge);
-        converter_.renderedCellCount += cells;
+        if (cells > kCellLimit - converter().renderedCellCount) return fail(kTooLarge);
+        converter().renderedCellCount += cells;
         std::optional<std::string> text;
         if (parts.size() > 1) text = caption(index, parts);
         DOCX_TRY(appendHtml(document(), "<table>"));
@@ -1104,22 +1732,23 @@ private:
     }
 
     Status renderTableImages() {
-        return converter_.visibility.visit(table_, [&](const xmlNode* node) -> Status {
-            if (!hasLocalName(node, "blip")) return {};
+        return visit(tree_, table_, [&](std::uint32_t node) -> Status {
+            if (!tree_.is(node, Name::blip)) return {};
             addWarning(document(), warning::kTableImages);
-            return renderImage(converter_, node);
+            return walk_.renderImage(node);
         });
     }
 
-    DocxConverter& converter_;
-    const xmlNode* table_;
+    TreeWalk& walk_;
+    const Tree& tree_;
+    std::uint32_t table_;
     std::uint64_t columns_ = 0;
     std::uint64_t cellsRead_ = 0;
     std::vector<Row> rows_;
     Row headers_;
 };
 
-Status convertTable(DocxConverter& converter, const xmlNode* table) { return TableConverter(converter, table).convert(); }
+Status TreeWalk::convertTable(std::uint32_t table) { return TableConverter(*this, table).convert(); }
 
 // ---------------------------------------------------------------------------
 // Images
@@ -1142,30 +1771,31 @@ std::optional<std::string_view> imageMimeType(std::string_view path) {
     return std::nullopt;
 }
 
-std::optional<std::string> alternativeText(DocxConverter& converter, const xmlNode* picture) {
-    const xmlNode* drawing = picture->parent;
-    while (drawing && !isWordElement(drawing, "drawing")) drawing = drawing->parent;
-    if (!drawing) return std::nullopt;
-    // Remembered per drawing: one drawing may hold many pictures.
-    const auto [entry, added] = converter.drawingProperties.try_emplace(drawing, nullptr);
-    if (added) entry->second = findDescendant(drawing, [](const xmlNode* node) { return hasLocalName(node, "docPr"); });
-    const xmlNode* properties = entry->second;
-    if (!properties) return std::nullopt;
-    auto text = attributeValue(properties, "descr");
-    if (!text) text = attributeValue(properties, "title");
+std::optional<std::string> TreeWalk::alternativeText(std::uint32_t picture) const {
+    std::uint32_t drawing = tree_.parent(picture);
+    while (drawing != kNoNode && !tree_.isWord(drawing, Name::drawing)) drawing = tree_.parent(drawing);
+    std::optional<std::string_view> text;
+    if (drawing != kNoNode) {
+        if (tree_[drawing].docPr == kNoNode) return std::nullopt;
+        const TreeNode& properties = tree_[tree_[drawing].docPr];
+        text = tree_.text(properties.first);
+        if (!text) text = tree_.text(properties.second);
+    } else if (around_ && around_->found) {
+        text = around_->descr ? around_->descr : around_->title;
+    }
     if (!text || text->empty()) return std::nullopt;
-    return text;
+    return std::string(*text);
 }
 
-Status renderImage(DocxConverter& converter, const xmlNode* picture) {
-    DocxDocument& document = converter.document;
-    const auto id = attributeValue(picture, "embed");
+Status TreeWalk::renderImage(std::uint32_t picture) {
+    DocxDocument& document = converter_.document;
+    const auto id = tree_.text(tree_[picture].first);
     if (!id) {
         addWarning(document, warning::kExternalImages);
         return {};
     }
-    const auto target = converter.relationships.find(*id);
-    if (target == converter.relationships.end()) {
+    const auto target = converter_.relationships.find(std::string(*id));
+    if (target == converter_.relationships.end()) {
         addWarning(document, warning::kUnavailableImages);
         return {};
     }
@@ -1174,9 +1804,9 @@ Status renderImage(DocxConverter& converter, const xmlNode* picture) {
         addWarning(document, warning::kUnsupportedImages);
         return {};
     }
-    auto data = converter.archive.read(target->second);
+    auto data = converter_.archive.read(target->second);
     if (!data) return fail(data.error());
-    const auto alt = alternativeText(converter, picture);
+    const auto alt = alternativeText(picture);
     const std::string altPart = alt ? " alt=\"" + escapeHtml(*alt) + "\"" : "";
     const std::string head = "<img src=\"data:" + std::string(*mime) + ";base64,";
     const std::size_t length = head.size() + base64Length(data->size()) + 1 + altPart.size() + 1;
@@ -1194,56 +1824,57 @@ Status renderImage(DocxConverter& converter, const xmlNode* picture) {
 // ---------------------------------------------------------------------------
 // Package loading
 
-Result<XmlDocPtr> readXmlPart(const DocxConverter& converter, std::string_view name) {
+Status readXmlPart(DocxConverter& converter, std::string_view name, XmlSink& sink, bool main = false) {
     auto data = converter.archive.read(name);
     if (!data) return fail(data.error());
     if (!isValidUtf8(*data)) return fail(kInvalidDocument);
-    return parseXml(*data);
+    // The HTML of a document without pictures stays below its main part, so
+    // it rarely grows by copying; untouched reserved pages take no memory.
+    if (main) converter.document.html.reserve(data->size());
+    return XmlReader::read(std::move(*data), sink);
 }
 
-template <class Visit>
-void forEachElement(const xmlDoc* doc, Visit visit) {
-    const xmlNode* root = xmlDocGetRootElement(doc);
-    for (const xmlNode* node = root; node; node = nextInTree(node, root, true))
-        if (isElement(node)) visit(node);
-}
+// Whether "[Content_Types].xml" names the main part with its type.
+class ContentTypesReader final : public XmlSink {
+public:
+    void startElement(const XmlElement& element) override {
+        found = found || (element.attributes.value(Attr::PartName) == "/word/document.xml" &&
+                          element.attributes.value(Attr::ContentType) == kMainContentType);
+    }
+    void endElement() override {}
 
-bool hasMainDocumentOverride(const xmlDoc* types) {
     bool found = false;
-    forEachElement(types, [&](const xmlNode* element) {
-        found = found || (attributeValue(element, "PartName") == "/word/document.xml" &&
-                          attributeValue(element, "ContentType") == kMainContentType);
-    });
-    return found;
-}
+};
 
 std::string relationshipPath(std::string_view target) {
     if (target.starts_with("/word/")) return std::string(target.substr(target.find_first_not_of('/')));
     return "word/" + std::string(target);
 }
 
-void readImageRelationships(DocxConverter& converter, const xmlDoc* relationships) {
-    forEachElement(relationships, [&](const xmlNode* element) {
-        if (!hasLocalName(element, "Relationship")) return;
-        if (attributeValue(element, "TargetMode") == "External") return;
-        const auto id = attributeValue(element, "Id");
-        const auto target = attributeValue(element, "Target");
-        const auto type = attributeValue(element, "Type");
+class RelationshipsReader final : public XmlSink {
+public:
+    explicit RelationshipsReader(DocxConverter& converter) : converter_(converter) {}
+
+    void startElement(const XmlElement& element) override {
+        if (element.name != Name::Relationship) return;
+        const Attributes& attributes = element.attributes;
+        if (attributes.value(Attr::TargetMode) == "External") return;
+        const auto id = attributes.value(Attr::Id);
+        const auto target = attributes.value(Attr::Target);
+        const auto type = attributes.value(Attr::Type);
         if (!id || !target || !type || !type->ends_with("/image")) return;
         std::string path = relationshipPath(*target);
         if (hasParentComponent(path) || path.find_first_of(":\\") != std::string::npos) {
-            addWarning(converter.document, warning::kUnavailableImages);
+            addWarning(converter_.document, warning::kUnavailableImages);
             return;
         }
-        converter.relationships[*id] = std::move(path);
-    });
-}
+        converter_.relationships[*id] = std::move(path);
+    }
+    void endElement() override {}
 
-const xmlNode* findBody(const xmlDoc* doc) {
-    const xmlNode* root = xmlDocGetRootElement(doc);
-    if (isWordElement(root, "body")) return root;
-    return findDescendant(root, [](const xmlNode* node) { return isWordElement(node, "body"); });
-}
+private:
+    DocxConverter& converter_;
+};
 
 bool hasLegacySignature(std::span<const std::uint8_t> input) {
     static constexpr std::array<std::uint8_t, 4> kCompoundFile{0xD0, 0xCF, 0x11, 0xE0};
@@ -1257,21 +1888,16 @@ Result<DocxDocument> load(std::span<const std::uint8_t> input) {
     if (package->entryCount() > kMaxEntries) return fail(kTooLarge);
     DocxConverter converter(std::move(*package));
     DOCX_TRY(converter.archive.examineEntries());
-    {
-        auto types = readXmlPart(converter, kContentTypesPart);
-        if (!types) return fail(types.error());
-        if (!hasMainDocumentOverride(types->get())) return fail(kInvalidDocument);
-    }
+    ContentTypesReader types;
+    DOCX_TRY(readXmlPart(converter, kContentTypesPart, types));
+    if (!types.found) return fail(kInvalidDocument);
     if (converter.archive.contains(kRelationshipsPart)) {
-        auto relationships = readXmlPart(converter, kRelationshipsPart);
-        if (!relationships) return fail(relationships.error());
-        readImageRelationships(converter, relationships->get());
+        RelationshipsReader relationships(converter);
+        DOCX_TRY(readXmlPart(converter, kRelationshipsPart, relationships));
     }
-    auto main = readXmlPart(converter, kMainPart);
-    if (!main) return fail(main.error());
-    const xmlNode* body = findBody(main->get());
-    if (!body) return fail(kInvalidDocument);
-    if (converter.visibility.isVisible(body)) DOCX_TRY(walkBody(converter, body));
+    BodyReader body(converter);
+    DOCX_TRY(readXmlPart(converter, kMainPart, body, true));
+    DOCX_TRY(body.finish());
     if (converter.document.textCharacters == 0 && converter.document.embeddedImageCount == 0)
         return fail(kEmptyDocument);
     return std::move(converter.document);
@@ -1320,18 +1946,27 @@ void writeTablePart(JsonWriter& json, const DocxTablePart& part) {
     json.endObject();
 }
 
-void writeDocument(JsonWriter& json, const DocxDocument& document) {
+// Each large piece is released once written, so that the document and its
+// envelope are not held whole at the same time.
+void writeDocument(JsonWriter& json, DocxDocument& document) {
     json.beginObject();
     json.key("blocks");
     json.beginArray();
-    for (const auto& block : document.blocks) writeBlock(json, block);
+    for (auto& block : document.blocks) {
+        writeBlock(json, block);
+        block = DocxBlock();
+    }
     json.endArray();
     json.numberMember("embeddedImageCount", document.embeddedImageCount);
     json.stringMember("html", document.html);
+    std::string().swap(document.html);
     json.numberMember("tableCount", document.tableCount);
     json.key("tableParts");
     json.beginArray();
-    for (const auto& part : document.tableParts) writeTablePart(json, part);
+    for (auto& part : document.tableParts) {
+        writeTablePart(json, part);
+        part = DocxTablePart();
+    }
     json.endArray();
     json.key("tableRowCounts");
     json.beginArray();
@@ -1347,8 +1982,8 @@ void writeDocument(JsonWriter& json, const DocxDocument& document) {
 
 // Members in byte order of their names, at every level. An input over the
 // size limit is refused from its length alone, without reading it.
-std::string buildEnvelope(const std::uint8_t* bytes, std::size_t length) {
-    const auto result = length > kMaxInputBytes ? Result<DocxDocument>(fail(kTooLarge))
+char* buildEnvelope(const std::uint8_t* bytes, std::size_t length) {
+    auto result = length > kMaxInputBytes ? Result<DocxDocument>(fail(kTooLarge))
                                                 : load(bytes ? std::span(bytes, length) : std::span<const std::uint8_t>());
     JsonWriter json;
     json.beginObject();
@@ -1368,20 +2003,13 @@ std::string buildEnvelope(const std::uint8_t* bytes, std::size_t length) {
     json.boolean(result.has_value());
     json.numberMember("schemaVersion", 1);
     json.endObject();
-    return json.take();
+    return json.release();
 }
 
 // Returned when memory runs out; docx_free_string knows it and leaves it alone.
 constexpr char kOutOfMemoryEnvelope[] =
     R"({"engineVersion":"0.2.0","error":{"code":"documentTooLarge","message":"That Word document is too large or )"
     R"(complex. Try a smaller document or export it as PDF."},"ok":false,"schemaVersion":1})";
-
-const char* copyToMalloc(const std::string& text) {
-    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!copy) return kOutOfMemoryEnvelope;
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
 
 #undef DOCX_TRY
 
@@ -1393,7 +2021,7 @@ const char* copyToMalloc(const std::string& text) {
 
 extern "C" const char* docx_convert(const uint8_t* bytes, size_t length) {
     try {
-        return docx::copyToMalloc(docx::buildEnvelope(bytes, length));
+        return docx::buildEnvelope(bytes, length);
     } catch (...) {
         return docx::kOutOfMemoryEnvelope;
     }
