@@ -110,6 +110,7 @@ public:
     [[nodiscard]] AuthStore &auth() const { return *m_auth; }
     [[nodiscard]] PlaybackEngine &player() const { return *m_player; }
     [[nodiscard]] HotkeyManager &hotkeys() const { return *m_hotkeys; }
+    [[nodiscard]] SettingsStore &settings() const { return m_environment.settings; }
 
     // Published state.
     [[nodiscard]] const QList<ListeningSession> &sessions() const { return m_sessions; }

@@ -19,20 +19,11 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-bool isAcceptedBackend(const QUrl &url)
-{
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme();
-    return scheme == "https"_L1 || (scheme == "http"_L1 && isLoopbackHost(url.host()));
-}
-
 QUrl acceptedURL(const SettingsStore &settings, QLatin1StringView key, QLatin1StringView builtIn)
 {
     if (const auto stored = settings.string(key)) {
-        const QUrl url(*stored, QUrl::StrictMode);
-        if (!stored->isEmpty() && isAcceptedBackend(url))
-            return url;
+        if (const auto url = AppConfig::checkBackendAddress(*stored))
+            return *url;
     }
     return QUrl(builtIn);
 }
@@ -47,6 +38,17 @@ QUrl AppConfig::backendBaseURL()
 QUrl AppConfig::backendBaseURL(const SettingsStore &settings)
 {
     return acceptedURL(settings, QLatin1StringView(backendBaseURLKey), QLatin1StringView(builtInBackendAddress));
+}
+
+std::expected<QUrl, BackendAddressError> AppConfig::checkBackendAddress(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid() || url.isRelative() || url.host().isEmpty())
+        return std::unexpected(BackendAddressError::notAnAddress);
+    const QString scheme = url.scheme();
+    if (scheme == "https"_L1 || (scheme == "http"_L1 && isLoopbackHost(url.host())))
+        return url;
+    return std::unexpected(BackendAddressError::notSecure);
 }
 
 QUrl AppConfig::identityProviderURL(const SettingsStore &settings)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "model/BackendAddressError.h"
 #include "model/Voice.h"
 
 #include <QList>
 #include <QStringView>
 #include <QUrl>
+
+#include <expected>
 
 namespace oravel {
 
@@ -27,6 +30,8 @@ struct AppConfig {
     // Read afresh on every call.
     [[nodiscard]] static QUrl backendBaseURL();
     [[nodiscard]] static QUrl backendBaseURL(const SettingsStore &settings);
+    // The address as that rule reads it, or why the rule refuses it.
+    [[nodiscard]] static std::expected<QUrl, BackendAddressError> checkBackendAddress(const QString &text);
     // The identity provider's API host under the backend address's rule (the
     // code and the refresh token go there), and the client identifier: each
     // the stored value when it is usable, else the built-in one.

@@ -14,6 +14,7 @@ MainWindowController::MainWindowController(AppState &state, const Theme &theme, 
     , m_transcript(*this, theme)
     , m_dropHandler(*this)
     , m_onboarding(*this)
+    , m_settings(state)
 {
     m_recent.setStatus([this](const ListeningSession &reading) { return m_state.isPlaying(reading.id); },
                        [this](const ListeningSession &reading) { return m_state.hasDownloadableAudio(reading); });

@@ -4,6 +4,7 @@
 #include "ui/ReadingDrop.h"
 #include "ui/ReadingDropHandler.h"
 #include "ui/RecentReadingsModel.h"
+#include "ui/SettingsViewModel.h"
 #include "ui/TranscriptController.h"
 
 #include <QObject>
@@ -30,6 +31,7 @@ class MainWindowController : public QObject,
     Q_PROPERTY(TranscriptController *transcript READ transcript CONSTANT)
     Q_PROPERTY(ReadingDropHandler *dropHandler READ dropHandler CONSTANT)
     Q_PROPERTY(OnboardingController *onboarding READ onboarding CONSTANT)
+    Q_PROPERTY(SettingsViewModel *settings READ settings CONSTANT)
     Q_PROPERTY(QVariantList voices READ voices CONSTANT)
     Q_PROPERTY(bool hasDisplayed READ hasDisplayed NOTIFY changed)
     Q_PROPERTY(QString displayedTitle READ displayedTitle NOTIFY changed)
@@ -52,6 +54,7 @@ public:
     [[nodiscard]] TranscriptController *transcript() { return &m_transcript; }
     [[nodiscard]] ReadingDropHandler *dropHandler() { return &m_dropHandler; }
     [[nodiscard]] OnboardingController *onboarding() { return &m_onboarding; }
+    [[nodiscard]] SettingsViewModel *settings() { return &m_settings; }
     [[nodiscard]] static QVariantList voices();
 
     // The reading of the detail column and of the player area.
@@ -115,6 +118,7 @@ private:
     TranscriptController m_transcript;
     ReadingDropHandler m_dropHandler;
     OnboardingController m_onboarding;
+    SettingsViewModel m_settings;
     std::optional<ListeningSession> m_displayed;
     std::optional<ListeningSession> m_starting;
 };

@@ -6,6 +6,7 @@
 #include "ui/MenuActionList.h"
 #include "ui/OnboardingController.h"
 #include "ui/RecentReadingsModel.h"
+#include "ui/SettingsViewModel.h"
 
 #include <QQmlEngine>
 
@@ -18,6 +19,7 @@ void registerWindowViewTypes(const char *uri)
     const QString madeInCpp = QStringLiteral("made by the window's owner");
     qmlRegisterUncreatableType<OnboardingController>(uri, 1, 0, "OnboardingController", madeInCpp);
     qmlRegisterUncreatableType<RecentReadingsModel>(uri, 1, 0, "RecentReadingsModel", madeInCpp);
+    qmlRegisterUncreatableType<SettingsViewModel>(uri, 1, 0, "SettingsViewModel", madeInCpp);
     qmlRegisterUncreatableType<MainWindowController>(uri, 1, 0, "MainWindowController", madeInCpp);
     qmlRegisterUncreatableType<MenuActionList>(uri, 1, 0, "MenuActionList", madeInCpp);
     qmlRegisterUncreatableType<AppState>(uri, 1, 0, "AppState", madeInCpp);

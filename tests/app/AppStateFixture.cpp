@@ -83,7 +83,16 @@ void AppStateFixture::makeState()
                                 return clock->sleep(duration, std::move(token));
                             },
                             [] { return QDateTime::currentDateTimeUtc(); },
-                            {}}});
+                            {}},
+        [this]() -> std::unique_ptr<KeyGrabber> {
+            grabber = nullptr;
+            if (!grabAnswer)
+                return nullptr;
+            auto fake = std::make_unique<FakeKeyGrabber>();
+            fake->answer = *grabAnswer;
+            grabber = fake.get();
+            return fake;
+        }});
 }
 
 void AppStateFixture::settle()

@@ -8,6 +8,7 @@
 #include "playback/FakeClock.h"
 #include "playback/FakeSynthesizer.h"
 #include "playback/PlaybackBackend.h"
+#include "FakeKeyGrabber.h"
 #include "FakeReachability.h"
 #include "FakeSavePanel.h"
 #include "RawMimeData.h"
@@ -87,6 +88,9 @@ protected:
     // How stored audio decodes; none: every file fails to decode.
     PlaybackEngine::AudioDecoder decode;
     std::shared_ptr<FakeReachability> reachability = std::make_shared<FakeReachability>();
+    // What the shortcut's key grab answers; none: the desktop offers no grab.
+    std::optional<KeyGrabber::Result> grabAnswer;
+    FakeKeyGrabber *grabber = nullptr;
     // The pages sign-in asked the browser to open.
     QList<QUrl> opened;
     std::unique_ptr<AppState> state;

@@ -1,4 +1,5 @@
 #include "AppStateFixture.h"
+#include "FakeKeyGrabber.h"
 
 #include "app/HotkeyManager.h"
 #include "platform/settings/SettingsStore.h"
@@ -10,21 +11,6 @@ namespace oravel::test {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-// A grab that answers as told and counts what it was asked.
-class FakeKeyGrabber final : public KeyGrabber {
-public:
-    Result grab(Qt::KeyboardModifiers modifiers) override
-    {
-        grabs.append(modifiers);
-        return answer;
-    }
-    void release() override { ++releases; }
-
-    Result answer = Result::grabbed;
-    QList<Qt::KeyboardModifiers> grabs;
-    int releases = 0;
-};
 
 TEST(HotkeyPreset, RawValuesAndNamesRoundTrip)
 {

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpServer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -241,6 +242,64 @@ TEST_P(Screenshots, AboutWindow)
     ASSERT_TRUE(about);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
     capture(*about, "about");
+}
+
+// The Settings window at its full height, so every section shows.
+struct SettingsShot {
+    const char *name;
+    bool signedIn;
+    KeyGrabber::Result grab;
+    // The system voice reading after a cloud failure, and a refused address typed.
+    bool fallbackAndRefusal = false;
+};
+
+TEST_P(Screenshots, SettingsWindow)
+{
+    // The keyboard settings button shows on a desktop that has them.
+    const std::optional<QByteArray> desktopBefore =
+        qEnvironmentVariableIsSet("XDG_CURRENT_DESKTOP") ? std::optional(qgetenv("XDG_CURRENT_DESKTOP")) : std::nullopt;
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    const auto restore = qScopeGuard([&desktopBefore] {
+        if (desktopBefore)
+            qputenv("XDG_CURRENT_DESKTOP", *desktopBefore);
+        else
+            qunsetenv("XDG_CURRENT_DESKTOP");
+    });
+    const SettingsShot shots[] = {{"settings-signed-out", false, KeyGrabber::Result::grabbed},
+                                  {"settings-signed-in", true, KeyGrabber::Result::grabbed},
+                                  {"settings-shortcut-warning", false, KeyGrabber::Result::inUse},
+                                  {"settings-fallback-refused-address", true, KeyGrabber::Result::grabbed, true}};
+    for (const SettingsShot &shot : shots) {
+        SCOPED_TRACE(shot.name);
+        window.reset();
+        controller.reset();
+        keychain.remove(u"auth-state"_s);
+        settings->remove(u"accountEmail"_s);
+        settings->remove(u"newReadingVoiceMode"_s);
+        if (shot.signedIn) {
+            keychain.write(u"auth-state"_s, AuthStore::AuthState{u"token"_s, u"r1"_s, {}, u"D"_s}.toJson());
+            settings->setString(u"accountEmail"_s, u"ada@example.com"_s);
+            settings->setString(u"newReadingVoiceMode"_s, u"default"_s);
+        }
+        grabAnswer = shot.grab;
+        makeState();
+        open();
+        QMetaObject::invokeMethod(window.get(), "openSettings");
+        auto *settingsWindow = window->findChild<QQuickWindow *>(u"settings-window"_s);
+        ASSERT_TRUE(settingsWindow);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(settingsWindow));
+        auto *view = settingsWindow->findChild<QQuickItem *>(u"settings-view"_s);
+        ASSERT_TRUE(view);
+        if (shot.fallbackAndRefusal) {
+            state->enterServiceContinuityFallback();
+            controller->settings()->commitBackendAddress(u"http://staging.example.com"_s);
+            view->property("backendField").value<QObject *>()->setProperty("text", u"http://staging.example.com"_s);
+        }
+        settle();
+        settingsWindow->setHeight(int(view->property("contentHeight").toReal()));
+        settle();
+        capture(*settingsWindow, shot.name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, Screenshots, testing::Values(false, true),

@@ -13,7 +13,7 @@ namespace {
 struct AddressCase {
     const char *name;
     std::optional<QString> stored; // none: nothing stored
-    bool accepted;
+    std::optional<BackendAddressError> refusal; // none: accepted
 
     friend void PrintTo(const AddressCase &row, std::ostream *out) { *out << row.name; }
 };
@@ -31,25 +31,29 @@ TEST_P(BackendAddress, StoredAddressIsUsedOnlyWhenSafe)
     const AddressCase &row = GetParam();
     if (row.stored)
         settings.setString(u"backendBaseURL"_s, *row.stored);
-    const QUrl expected = row.accepted ? QUrl(*row.stored) : QUrl(u"https://api.oravel.app"_s);
+    const QUrl expected = row.refusal ? QUrl(u"https://api.oravel.app"_s) : QUrl(*row.stored);
     EXPECT_EQ(AppConfig::backendBaseURL(settings), expected);
+    if (row.stored) {
+        const auto checked = AppConfig::checkBackendAddress(*row.stored);
+        EXPECT_EQ(checked ? std::nullopt : std::optional(checked.error()), row.refusal);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AppConfig, BackendAddress,
-    testing::Values(AddressCase{"nothingStored", std::nullopt, false}, AddressCase{"empty", u""_s, false},
-                    AddressCase{"https", u"https://staging.example.com/base"_s, true},
-                    AddressCase{"httpsWithPort", u"https://10.0.0.5:8443"_s, true},
-                    AddressCase{"httpRemote", u"http://example.com"_s, false},
-                    AddressCase{"httpLoopback", u"http://127.0.0.1:8080"_s, true},
-                    AddressCase{"httpLoopbackRange", u"http://127.8.9.10"_s, true},
-                    AddressCase{"httpIPv6Loopback", u"http://[::1]:9000"_s, true},
-                    AddressCase{"httpLocalhost", u"http://localhost:3000"_s, true},
-                    AddressCase{"httpLookalikeHost", u"http://localhost.example.com"_s, false},
-                    AddressCase{"httpsWithoutHost", u"https:///v1"_s, false},
-                    AddressCase{"relative", u"api.example.com/v1"_s, false},
-                    AddressCase{"otherScheme", u"ftp://example.com"_s, false},
-                    AddressCase{"unparsable", u"https://exa mple.com"_s, false}),
+    testing::Values(AddressCase{"nothingStored", std::nullopt, BackendAddressError::notAnAddress}, AddressCase{"empty", u""_s, BackendAddressError::notAnAddress},
+                    AddressCase{"https", u"https://staging.example.com/base"_s, std::nullopt},
+                    AddressCase{"httpsWithPort", u"https://10.0.0.5:8443"_s, std::nullopt},
+                    AddressCase{"httpRemote", u"http://example.com"_s, BackendAddressError::notSecure},
+                    AddressCase{"httpLoopback", u"http://127.0.0.1:8080"_s, std::nullopt},
+                    AddressCase{"httpLoopbackRange", u"http://127.8.9.10"_s, std::nullopt},
+                    AddressCase{"httpIPv6Loopback", u"http://[::1]:9000"_s, std::nullopt},
+                    AddressCase{"httpLocalhost", u"http://localhost:3000"_s, std::nullopt},
+                    AddressCase{"httpLookalikeHost", u"http://localhost.example.com"_s, BackendAddressError::notSecure},
+                    AddressCase{"httpsWithoutHost", u"https:///v1"_s, BackendAddressError::notAnAddress},
+                    AddressCase{"relative", u"api.example.com/v1"_s, BackendAddressError::notAnAddress},
+                    AddressCase{"otherScheme", u"ftp://example.com"_s, BackendAddressError::notSecure},
+                    AddressCase{"unparsable", u"https://exa mple.com"_s, BackendAddressError::notAnAddress}),
     [](const testing::TestParamInfo<AddressCase> &info) { return std::string(info.param.name); });
 
 TEST(AppConfig, ChangedAddressTakesEffectAtOnce)

@@ -195,5 +195,11 @@ T.ApplicationWindow {
     }
 
     AboutWindow { id: about; transientParent: mainWindow }
-    SettingsWindow { id: settingsWindow; transientParent: mainWindow }
+    SettingsWindow {
+        id: settingsWindow
+        transientParent: mainWindow
+        model: mainWindow.controller.settings
+        appState: mainWindow.appState
+        auth: mainWindow.auth
+    }
 }

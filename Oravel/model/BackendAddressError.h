@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace oravel {
+
+// Why a typed backend address is refused; the description is the sentence
+// shown under the field.
+enum class BackendAddressError {
+    // Not an absolute address with a host.
+    notAnAddress,
+    // Neither https nor http to this computer: the bearer token would travel in the clear.
+    notSecure,
+};
+
+[[nodiscard]] QString description(BackendAddressError error);
+
+} // namespace oravel
