@@ -2,12 +2,14 @@
 #include "accounts/SecretServiceKeychain.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "app/DockDragHintController.h"
 #include "app/LaunchRequest.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "app/TrayIcon.h"
 #include "model/LocalStore.h"
 #include "platform/Logging.h"
+#include "platform/dnd/X11SystemDrag.h"
 #include "platform/hotkey/X11KeyGrabber.h"
 #include "platform/settings/SettingsStore.h"
 #include "playback/BackendClientPlayback.h"
@@ -161,12 +163,16 @@ int main(int argc, char *argv[])
                          [mainWindow] { bringForward(mainWindow, {}); });
     }
     tray.show();
+    DockDragHintController dragHint(X11SystemDrag::create(), tray, DockDragHintController::installedDocumentTypes());
 
     TerminationSignals signals;
     QObject::connect(&signals, &TerminationSignals::requested, &app, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
 
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &dragHint, &DockDragHintController::stop);
+
     delegate.applicationDidFinishLaunching(mainWindow);
+    dragHint.start();
     delegate.openURLs(request.uris);
     if (request.readClipboard)
         state.readClipboard();

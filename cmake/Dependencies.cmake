@@ -20,6 +20,7 @@ oravel_pkg(LIBZIP libzip)
 oravel_pkg(LIBXML2 libxml-2.0)
 oravel_pkg(XCB xcb)
 oravel_pkg(XCB_KEYSYMS xcb-keysyms)
+oravel_pkg(XCB_XFIXES xcb-xfixes)
 oravel_pkg(SYSTEMD libsystemd)
 oravel_pkg(ICU "icu-uc;icu-i18n")
 

@@ -1,5 +1,6 @@
 #include "app/TrayIcon.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 
 namespace oravel {
@@ -22,6 +23,11 @@ void TrayIcon::rebuildMenu()
         m_menu.addSeparator();
     }
     m_menu.addAction(QStringLiteral("About Oravel"), this, &TrayIcon::aboutRequested);
+}
+
+QIcon TrayIcon::applicationIcon()
+{
+    return QIcon::fromTheme(QStringLiteral("app.oravel.mac"), QGuiApplication::windowIcon());
 }
 
 void TrayIcon::show()

@@ -20,6 +20,10 @@ public:
     // Fills the menu's reading items each time it opens; "About Oravel" follows them.
     void setMenuBuilder(std::function<void(QMenu &)> builder) { m_builder = std::move(builder); }
     [[nodiscard]] QMenu &menu() { return m_menu; }
+    [[nodiscard]] QIcon icon() const { return m_icon.icon(); }
+    void setIcon(const QIcon &icon) { m_icon.setIcon(icon); }
+    // The program's own icon from the desktop's icon theme (the window icon where not installed).
+    [[nodiscard]] static QIcon applicationIcon();
 
 Q_SIGNALS:
     void aboutRequested();
