@@ -1,3 +1,5 @@
+#include "OtherX11Client.h"
+
 #include "app/HotkeyManager.h"
 #include "platform/hotkey/X11KeyGrabber.h"
 #include "platform/settings/SettingsStore.h"
@@ -17,22 +19,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// Runs on a private X display (tests/scripts/x11-display).
-class X11KeyGrabberTest : public ::testing::Test {
+class X11KeyGrabberTest : public OtherX11Client {
 protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariable("ORAVEL_X11_DISPLAY") != "1"_L1)
-            GTEST_SKIP() << "needs the private X display of tests/scripts/x11-display";
-        other = xcb_connect(nullptr, nullptr);
-        ASSERT_EQ(xcb_connection_has_error(other), 0);
-    }
-    void TearDown() override
-    {
-        if (other)
-            xcb_disconnect(other);
-    }
-
     // Another program takes Ctrl+R (as this program would, NumLock and CapsLock off).
     void holdControlR()
     {
@@ -57,8 +45,6 @@ protected:
         xcb_key_symbols_free(symbols);
         return code;
     }
-
-    xcb_connection_t *other = nullptr;
 };
 
 struct KeyEvent {

@@ -1,3 +1,5 @@
+#include "OtherX11Client.h"
+
 #include "platform/dnd/X11SystemDrag.h"
 
 #include <gtest/gtest.h>
@@ -15,28 +17,20 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// Another program on the private X display (tests/scripts/x11-display)
-// starting drags as toolkits do: its window owns XdndSelection and lists the
+// Another program starting drags as toolkits do: its window owns XdndSelection and lists the
 // offered types in XdndTypeList.
-class X11SystemDragTest : public ::testing::Test {
+class X11SystemDragTest : public OtherX11Client {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariable("ORAVEL_X11_DISPLAY") != "1"_L1)
-            GTEST_SKIP() << "needs the private X display of tests/scripts/x11-display";
-        other = xcb_connect(nullptr, nullptr);
-        ASSERT_EQ(xcb_connection_has_error(other), 0);
+        OtherX11Client::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
         source = xcb_generate_id(other);
         xcb_create_window(other, XCB_COPY_FROM_PARENT, source, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     }
-    void TearDown() override
-    {
-        if (other)
-            xcb_disconnect(other);
-    }
-
     xcb_atom_t atom(const char *name)
     {
         xcb_intern_atom_reply_t *reply =
@@ -57,7 +51,6 @@ protected:
         xcb_flush(other);
     }
 
-    xcb_connection_t *other = nullptr;
     xcb_window_t source = 0;
 };
 
