@@ -353,14 +353,7 @@ public:
     }
     MallocText& operator+=(char c) { return *this += std::string_view(&c, 1); }
 
-    // The NUL-terminated text, now the caller's.
-    char* release() {
-        *this += '\0';
-        size_ = capacity_ = 0;
-        return std::exchange(data_, nullptr);
-    }
-
-private:
+    // Room for `more` bytes, made at once.
     void reserve(std::size_t more) {
         if (more <= capacity_ - size_) return;
         const std::size_t capacity = std::max({size_ + more, 2 * capacity_, std::size_t{4096}});
@@ -370,6 +363,14 @@ private:
         capacity_ = capacity;
     }
 
+    // The NUL-terminated text, now the caller's.
+    char* release() {
+        *this += '\0';
+        size_ = capacity_ = 0;
+        return std::exchange(data_, nullptr);
+    }
+
+private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
@@ -439,6 +440,7 @@ public:
         endArray();
     }
 
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
     char* release() { return out_.release(); }
 
 private:
@@ -1946,9 +1948,44 @@ void writeTablePart(JsonWriter& json, const DocxTablePart& part) {
     json.endObject();
 }
 
+std::size_t textSize(const Row& row) {
+    std::size_t size = 0;
+    for (const auto& cell : row) size += cell.size() + 3;
+    return size;
+}
+
+std::size_t textSize(const std::vector<Row>& rows) {
+    std::size_t size = 0;
+    for (const auto& row : rows) size += textSize(row) + 3;
+    return size;
+}
+
+// The envelope's size before escapes, with a little room: enough for most
+// documents to be written without growing (and copying) the envelope.
+std::size_t roughEnvelopeSize(const DocxDocument& document) {
+    std::size_t size = document.html.size() + 1024;
+    for (const auto& block : document.blocks) {
+        size += 64 + std::visit(
+                         [](const auto& value) -> std::size_t {
+                             using T = std::decay_t<decltype(value)>;
+                             if constexpr (std::is_same_v<T, TableBlock>)
+                                 return textSize(value.headers) + textSize(value.rows);
+                             else if constexpr (std::is_same_v<T, ImageBlock>)
+                                 return value.alt ? value.alt->size() : 0;
+                             else
+                                 return value.text.size();
+                         },
+                         block);
+    }
+    for (const auto& part : document.tableParts)
+        size += 256 + textSize(part.headers) + textSize(part.rows) + (part.caption ? part.caption->size() : 0);
+    return size + size / 16;
+}
+
 // Each large piece is released once written, so that the document and its
 // envelope are not held whole at the same time.
 void writeDocument(JsonWriter& json, DocxDocument& document) {
+    json.reserve(roughEnvelopeSize(document));
     json.beginObject();
     json.key("blocks");
     json.beginArray();
