@@ -7,7 +7,7 @@
 //   bench_docx --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //              --benchmark_report_aggregates_only=true
 //                                       the same, as medians of interleaved runs
-//   bench_docx --write-documents=DIR    writes document-100.docx and document-1000.docx
+//   bench_docx --write-documents=DIR    writes document-100.docx, document-1000.docx and document-1600.docx
 //   bench_docx --convert=FILE           converts FILE five times, prints the best time in ms
 
 #include "../tests/docx-engine/DocxTestPackage.h"
@@ -271,7 +271,7 @@ BENCHMARK(BM_ConvertDegenerate)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)
 
 int writeDocuments(std::string_view folder)
 {
-    for (const int pages : {100, 1000}) {
+    for (const int pages : {100, 1000, 1600}) {
         const std::string path = std::string(folder) + "/document-" + std::to_string(pages) + ".docx";
         std::ofstream(path, std::ios::binary) << document(pages);
     }
