@@ -1,12 +1,14 @@
 #include "MainWindowFixture.h"
 
 #include "app/TrayIcon.h"
+#include "model/BackendAddressError.h"
 #include "ui/MenuActionList.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace oravel::test {
@@ -296,6 +298,126 @@ QStringList menuEntries(QObject *menu)
     }
     QMetaObject::invokeMethod(menu, "close");
     return entries;
+}
+
+// The Settings window, open, with its items found and clicked the way the main window's are.
+class SettingsWindowTest : public MainWindowTest {
+protected:
+    void openSettings()
+    {
+        onboardingDone();
+        open();
+        QMetaObject::invokeMethod(window.get(), "openSettings");
+        settingsWindow = window->findChild<QQuickWindow *>(u"settings-window"_s);
+        ASSERT_TRUE(settingsWindow);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(settingsWindow));
+        settle();
+    }
+    [[nodiscard]] QQuickItem *settingsItem(const char *name) const
+    {
+        return item(name, settingsWindow->contentItem());
+    }
+    void clickInSettings(const char *name)
+    {
+        QQuickItem *target = settingsItem(name);
+        ASSERT_TRUE(target) << name;
+        QTest::mouseClick(settingsWindow, Qt::LeftButton, {},
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        settle();
+    }
+    void typeAddress(const QString &text)
+    {
+        QQuickItem *field = settingsItem("backend-url");
+        ASSERT_TRUE(field);
+        field->forceActiveFocus();
+        QTest::keyClick(settingsWindow, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar character : text)
+            QTest::keyClick(settingsWindow, character.toLatin1());
+        settle();
+    }
+
+    QQuickWindow *settingsWindow = nullptr;
+};
+
+TEST_F(SettingsWindowTest, BackendAddressIsAppliedOnlyWhenTheFieldIsCommitted)
+{
+    openSettings();
+    QSignalSpy status(state.get(), &AppState::statusMessageChanged);
+    typeAddress(u"https://staging.example.com"_s);
+    EXPECT_EQ(settings->string(u"backendBaseURL"_s), std::nullopt) << "nothing while typing";
+    EXPECT_TRUE(status.isEmpty());
+
+    QTest::keyClick(settingsWindow, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(settings->string(u"backendBaseURL"_s), u"https://staging.example.com"_s);
+    EXPECT_EQ(status.size(), 1);
+    settingsItem("settings-view")->forceActiveFocus();
+    settle();
+    EXPECT_EQ(status.size(), 1) << "leaving the field after Return changes nothing more";
+
+    typeAddress(u"http://example.com"_s);
+    settingsItem("settings-view")->forceActiveFocus(); // leaving the field commits too
+    settle();
+    EXPECT_EQ(settings->string(u"backendBaseURL"_s), u"https://staging.example.com"_s);
+    QQuickItem *refusal = settingsItem("backend-refusal");
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->property("text").toString(), description(BackendAddressError::notSecure));
+    EXPECT_EQ(status.size(), 1);
+
+    // Opening the window again shows the address in use, without the refusal.
+    settingsWindow->close();
+    QMetaObject::invokeMethod(window.get(), "openSettings");
+    settle();
+    EXPECT_FALSE(settingsItem("backend-refusal"));
+    EXPECT_EQ(settingsItem("backend-url")->property("text").toString(), u"https://staging.example.com"_s);
+}
+
+TEST_F(SettingsWindowTest, PickersShowTheStoredChoicesAndTheRowsFollowTheState)
+{
+    settings->setString(u"newReadingDefaultVoiceID"_s, u"dorin"_s);
+    settings->setString(u"autoDeletePolicy"_s, u"24h"_s);
+    openSettings();
+    const auto shown = [this](const char *name) {
+        QQuickItem *picker = settingsItem(name);
+        return picker ? picker->property("displayText").toString() : u"(hidden)"_s;
+    };
+    EXPECT_EQ(shown("new-reading-voice-mode"), u"Last selected voice"_s);
+    EXPECT_EQ(shown("new-reading-default-voice"), u"(hidden)"_s);
+    EXPECT_EQ(shown("auto-delete"), u"After 24 hours"_s);
+    EXPECT_EQ(shown("global-shortcut"), u"Ctrl+R"_s);
+
+    controller->settings()->setNewReadingVoiceMode(u"default"_s);
+    settle();
+    EXPECT_EQ(shown("new-reading-voice-mode"), u"Always use a default voice"_s);
+    EXPECT_EQ(shown("new-reading-default-voice"), u"Dorin"_s);
+
+    EXPECT_TRUE(settingsItem("settings-create-account"));
+    EXPECT_FALSE(settingsItem("settings-sign-out"));
+}
+
+TEST_F(SettingsWindowTest, TermsAndCreateAccountOpenTheirSheetsInTheSettingsWindow)
+{
+    openSettings();
+    auto *terms = settingsWindow->findChild<QObject *>(u"cloud-processing-consent"_s);
+    auto *gate = settingsWindow->findChild<QObject *>(u"account-gate"_s);
+    ASSERT_TRUE(terms);
+    ASSERT_TRUE(gate);
+    const auto opens = [](QObject *sheet) {
+        return QTest::qWaitFor([sheet] { return sheet->property("opened").toBool(); }, 2000);
+    };
+    clickInSettings("settings-terms");
+    ASSERT_TRUE(opens(terms));
+    EXPECT_FALSE(state->showCloudProcessingConsent()) << "Settings shows its own sheet";
+    QMetaObject::invokeMethod(terms, "close");
+    ASSERT_TRUE(QTest::qWaitFor([terms] { return !terms->property("visible").toBool(); }, 2000));
+    clickInSettings("settings-terms");
+    ASSERT_TRUE(opens(terms)) << "it opens again after closing";
+    QMetaObject::invokeMethod(terms, "close");
+    ASSERT_TRUE(QTest::qWaitFor([terms] { return !terms->property("visible").toBool(); }, 2000));
+
+    clickInSettings("settings-create-account");
+    EXPECT_TRUE(state->showAccountGate());
+    ASSERT_TRUE(opens(gate));
 }
 
 TEST_F(MainWindowTest, WithoutATrayTheAppMenuCarriesTheTrayActions)
