@@ -50,7 +50,10 @@ ColumnLayout {
         spacing: 6
         SymbolIcon {
             Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 1
+            Layout.topMargin: 2
+            // A layout sizes by the implicit size, which is the doubled source size.
+            Layout.preferredWidth: size
+            Layout.preferredHeight: size
             name: "exclamationmark.triangle.fill"
             color: Theme.accent
             size: 13
