@@ -1,7 +1,9 @@
 #include "model/AppConfig.h"
 #include "model/LocalStore.h"
+#include "model/TextPipeline.h"
 #include "platform/audio/AudioGraph.h"
 #include "platform/audio/NullAudioSink.h"
+#include "platform/async/CancellableSleep.h"
 #include "platform/audio/PlaybackAudioFormat.h"
 #include "platform/speech/EspeakSynthesizer.h"
 #include "playback/LocalReadingStore.h"
@@ -43,6 +45,36 @@ public:
         co_return std::optional(true);
     }
     QCoro::Task<std::optional<bool>> cachedProviderWorkMustSerialize() override { co_return std::nullopt; }
+    [[nodiscard]] bool isConsentCurrent() const override { return true; }
+    [[nodiscard]] QStringList expandedAcronyms() const override { return {}; }
+    void resetAcronyms(const QStringList &) override { }
+};
+
+// A backend that notes the first request for speech (Enhance or synthesis)
+// and then waits until the player cancels it.
+class FirstRequestBackend final : public PlaybackBackend {
+public:
+    bool asked = false;
+
+    QCoro::Task<PlaybackResult<BackendClient::SynthesisResult>> streamTTS(
+        PlaybackSlot, QString, Voice, QString, CancellationToken token) override
+    {
+        asked = true;
+        co_await sleepFor(std::chrono::hours(1), token);
+        co_return std::unexpected(PlaybackFailure(Cancelled {}));
+    }
+    QCoro::Task<PlaybackResult<void>> interpretStream(
+        QList<PlaybackSlot>, Voice, QString, ChunkHandler, CancellationToken token) override
+    {
+        asked = true;
+        co_await sleepFor(std::chrono::hours(1), token);
+        co_return std::unexpected(PlaybackFailure(Cancelled {}));
+    }
+    QCoro::Task<PlaybackResult<std::optional<bool>>> providerWorkMustSerialize(CancellationToken) override
+    {
+        co_return std::optional(true);
+    }
+    QCoro::Task<std::optional<bool>> cachedProviderWorkMustSerialize() override { co_return std::optional(true); }
     [[nodiscard]] bool isConsentCurrent() const override { return true; }
     [[nodiscard]] QStringList expandedAcronyms() const override { return {}; }
     void resetAcronyms(const QStringList &) override { }
@@ -120,6 +152,44 @@ void BM_ProgressSave(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ProgressSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A reading built from plain text like an imported file: paragraphs of five
+// sentences, so segments, slots and paragraph starts are as in real use.
+ListeningSession builtReading(int sentences)
+{
+    QString text;
+    for (int i = 0; i < sentences; ++i)
+        text += u"This is sentence %1 of a long text.%2"_s.arg(i).arg(i % 5 == 4 ? u"\n\n"_s : u" "_s);
+    return *TextPipeline::makeSession(u"Long text"_s, u"Benchmark"_s, text);
+}
+
+// Home playback of a long reading, resumed halfway, from load into a fresh
+// player until the first request for its speech; range(1) is Enhance.
+void BM_FirstSpeechRequest(benchmark::State &state)
+{
+    ListeningSession session = builtReading(static_cast<int>(state.range(0)));
+    session.resumeSentenceIndex = session.sentences.size() / 2;
+    const auto backend = std::make_shared<FirstRequestBackend>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto player = std::make_unique<Player>(
+            std::make_unique<AudioGraph>(AudioSinkChoice { AudioSinkChoice::Kind::null, {} }));
+        backend->asked = false;
+        state.ResumeTiming();
+        player->engine->load(session, AppConfig::defaultVoice(), state.range(1) != 0, backend, true);
+        while (!backend->asked)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.PauseTiming();
+        player.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstSpeechRequest)
+    ->ArgsProduct({ { 10000, 100000 }, { 1, 0 } })
+    ->ArgNames({ "sentences", "enhance" })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // play() on a reading whose first slot is stored, until its first sound is
 // written to the null output.

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <tuple>
 
 namespace oravel {
 
@@ -65,6 +66,17 @@ QList<PlaybackSlot> derivedSlots(const QList<Sentence> &sentences)
     return out;
 }
 
+// What derivedSlots and startsParagraph read of a sentence.
+auto slotFields(const Sentence &s)
+{
+    return std::tie(s.text, s.slotID, s.slotKind, s.paragraphIndex, s.isParagraphStart, s.isHeading);
+}
+
+template <class T, class Same> bool sameLists(const QList<T> &a, const QList<T> &b, Same same)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || std::ranges::equal(a, b, same));
+}
+
 // Upper-case first letter of each word, the rest lower case; words are
 // separated by white space.
 QString capitalized(const QString &text)
@@ -105,6 +117,17 @@ QList<PlaybackSlot> effectiveSlots(const ListeningSession &session)
             return cleaned;
     }
     return derivedSlots(session.sentences);
+}
+
+bool makeSameSlots(const ListeningSession &a, const ListeningSession &b)
+{
+    if (a.slots.has_value() != b.slots.has_value())
+        return false;
+    const auto sameSlot = [](const PlaybackSlot &x, const PlaybackSlot &y) { return x.tied() == y.tied(); };
+    if (a.slots && !sameLists(*a.slots, *b.slots, sameSlot))
+        return false;
+    const auto sameSentence = [](const Sentence &x, const Sentence &y) { return slotFields(x) == slotFields(y); };
+    return sameLists(a.sentences, b.sentences, sameSentence);
 }
 
 std::optional<PlaybackSlot> slotContaining(const ListeningSession &session, qint64 sentencePosition)

@@ -31,6 +31,9 @@ struct SlotRun {
 // The stored slots cleaned of positions outside the reading, or slots
 // derived from the sentences when none of them is left.
 [[nodiscard]] QList<PlaybackSlot> effectiveSlots(const ListeningSession &session);
+// Whether two versions of a reading have the same effective slots because
+// nothing the slots are made of differs, code unit for code unit.
+[[nodiscard]] bool makeSameSlots(const ListeningSession &a, const ListeningSession &b);
 [[nodiscard]] std::optional<PlaybackSlot> slotContaining(const ListeningSession &session, qint64 sentencePosition);
 [[nodiscard]] ResumePosition resumePosition(const ListeningSession &session);
 [[nodiscard]] int pauseMilliseconds(const PlaybackSlot &slot, const PlaybackSlot *next);

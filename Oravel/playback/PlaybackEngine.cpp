@@ -101,6 +101,7 @@ void PlaybackEngine::setErrorMessage(std::optional<QString> message)
 void PlaybackEngine::replaceSession(ListeningSession session)
 {
     m_session = std::move(session);
+    m_slotTable.follow(*m_session);
     Q_EMIT sessionChanged();
 }
 
@@ -114,14 +115,10 @@ void PlaybackEngine::saveSession(ListeningSession session)
 
 // MARK: reading queries
 
-QList<PlaybackSlot> PlaybackEngine::slots() const
-{
-    return m_session ? effectiveSlots(*m_session) : QList<PlaybackSlot>();
-}
-
 std::optional<PlaybackSlot> PlaybackEngine::slotContaining(qint64 index) const
 {
-    return m_session ? oravel::slotContaining(*m_session, index) : std::nullopt;
+    const auto position = m_slotTable.positionContaining(index);
+    return position ? std::optional(slots().at(*position)) : std::nullopt;
 }
 
 std::optional<PlaybackSlot> PlaybackEngine::currentSlot() const
@@ -222,21 +219,15 @@ double PlaybackEngine::estimatedDuration(const PlaybackSlot &slot) const
 std::optional<qsizetype> PlaybackEngine::currentSlotIndex() const
 {
     const auto slot = currentSlot();
-    if (!slot)
-        return std::nullopt;
-    const auto all = slots();
-    const auto found
-        = std::find_if(all.cbegin(), all.cend(), [&](const auto &s) { return s.id == slot->id; });
-    return found == all.cend() ? std::nullopt : std::optional<qsizetype>(found - all.cbegin());
+    return slot ? m_slotTable.positionOf(slot->id) : std::nullopt;
 }
 
 std::optional<PlaybackSlot> PlaybackEngine::slotAfterCurrent(const PlaybackSlot &slot) const
 {
-    const auto all = slots();
-    const auto found = std::find_if(all.cbegin(), all.cend(), [&](const auto &s) { return s.id == slot.id; });
-    if (found == all.cend() || found + 1 == all.cend())
+    const auto position = m_slotTable.positionOf(slot.id);
+    if (!position || *position + 1 == slots().size())
         return std::nullopt;
-    return *(found + 1);
+    return slots().at(*position + 1);
 }
 
 // MARK: load and transport
@@ -246,6 +237,7 @@ void PlaybackEngine::load(const ListeningSession &reading, const Voice &voice, b
 {
     stop();
     m_session = reading;
+    m_slotTable.follow(reading);
     m_voice = voice;
     m_interpreterOn = interpreterOn;
     m_client = std::move(client);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ListeningSession.h"
+#include "model/SlotTable.h"
 #include "model/Voice.h"
 #include "platform/async/CancellationToken.h"
 #include "platform/async/SharedResult.h"
@@ -176,7 +177,7 @@ private:
 
     // Reading queries. A slot's audio, spoken text and fetch belong to its first sentence.
     [[nodiscard]] static qint64 firstIndexOf(const PlaybackSlot &slot);
-    [[nodiscard]] QList<PlaybackSlot> slots() const;
+    [[nodiscard]] const QList<PlaybackSlot> &slots() const { return m_slotTable.slots(); }
     [[nodiscard]] std::optional<PlaybackSlot> currentSlot() const;
     [[nodiscard]] std::optional<PlaybackSlot> slotContaining(qint64 index) const;
     [[nodiscard]] std::optional<QString> storedSpokenText(const PlaybackSlot &slot) const;
@@ -291,6 +292,7 @@ private:
     bool m_cloudAudioPaused = false;
     bool m_configurationChangedDuringFallback = false;
     std::optional<ListeningSession> m_session;
+    SlotTable m_slotTable; // follows m_session
     Voice m_voice;
     bool m_interpreterOn = true;
     std::shared_ptr<PlaybackBackend> m_client;

@@ -102,10 +102,11 @@ QList<PlaybackSlot> PlaybackEngine::interpretationCandidates(const PlaybackSlot 
 {
     if (!m_session)
         return { slot };
-    const auto all = slots();
-    const auto start = std::find_if(all.cbegin(), all.cend(), [&](const auto &s) { return s.id == slot.id; });
-    if (start == all.cend())
+    const auto position = m_slotTable.positionOf(slot.id);
+    if (!position)
         return { slot };
+    const auto &all = slots();
+    const auto start = all.cbegin() + *position;
     const auto &sentences = m_session->sentences;
     const qint64 own = firstIndexOf(slot);
     const qint64 segment = own >= 0 && own < sentences.size() ? sentences.at(own).segmentIndex : 0;
@@ -198,18 +199,14 @@ void PlaybackEngine::applyInterpretation(
 {
     if (!m_session)
         return;
-    QHash<QString, PlaybackSlot> byID;
-    for (const PlaybackSlot &slot : slots())
-        if (!byID.contains(slot.id))
-            byID.insert(slot.id, slot);
     ListeningSession copy = *m_session;
     for (const auto &interpreted : chunk) {
         if (m_supersededInterpretSlotIDs.remove(interpreted.id))
             continue;
-        const auto slot = byID.constFind(interpreted.id);
-        if (slot == byID.cend())
+        const auto position = m_slotTable.positionOf(interpreted.id);
+        if (!position)
             continue;
-        const qint64 index = firstIndexOf(*slot);
+        const qint64 index = firstIndexOf(slots().at(*position));
         if (index < 0 || index >= copy.sentences.size())
             continue;
         copy.sentences[index].spokenText = interpreted.spoken;

@@ -17,6 +17,29 @@ TEST_F(PlaybackTransport, PlayWithoutAReadingDoesNothing)
     EXPECT_TRUE(audio->queue.empty());
 }
 
+// The slots asked about are those of the reading as it is now.
+TEST_F(PlaybackTransport, SlotQueriesFollowAChangeOfTheReading)
+{
+    auto session = reading({ QStringLiteral("A."), QStringLiteral("[image]"), QStringLiteral("C.") });
+    session.sentences[1].slotID = QStringLiteral("img");
+    session.sentences[1].slotKind = SlotKind::imageAlt;
+    load(session, false, false);
+    EXPECT_FALSE(engine->isInCurrentSlot(1));
+    EXPECT_FALSE(engine->hasAudio(1));
+    ASSERT_EQ(engine->applyImageDescription(QStringLiteral("R1"), QStringLiteral("img"),
+                  QStringLiteral("A chart."), true),
+        std::optional(true));
+    EXPECT_EQ(engine->slotAfterCurrent(PlaybackSlot { .id = QStringLiteral("s0") })->text,
+        QStringLiteral("A chart."));
+
+    session.sentences[0].slotID = QStringLiteral("img");
+    storeAudio(session, 0, 1.0);
+    load(session, false, false);
+    EXPECT_TRUE(engine->isInCurrentSlot(1)) << "one slot of two sentences now";
+    EXPECT_TRUE(engine->hasAudio(1));
+    EXPECT_EQ(engine->slotAfterCurrent(PlaybackSlot { .id = QStringLiteral("img") })->id, QStringLiteral("s2"));
+}
+
 TEST_F(PlaybackTransport, PlaysFromTheSavedResumePoint)
 {
     auto session = reading({ QStringLiteral("One."), QStringLiteral("Two."), QStringLiteral("Three.") });
