@@ -20,6 +20,7 @@
 #include "ui/MainWindowController.h"
 #include "ui/MenuActionList.h"
 #include "ui/Theme.h"
+#include "ui/TrayPopover.h"
 #include "ui/UiEngine.h"
 
 #include <QApplication>
@@ -150,6 +151,12 @@ int main(int argc, char *argv[])
                                                       : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     TrayIcon tray;
     tray.setMenuBuilder(dockMenu);
+    std::optional<TrayPopover> popover;
+    if (auto *popoverWindow = mainWindow ? mainWindow->findChild<QQuickWindow *>(QStringLiteral("menu-bar-popover"))
+                                         : nullptr) {
+        popover.emplace(*popoverWindow);
+        QObject::connect(&tray, &TrayIcon::triggered, &*popover, &TrayPopover::toggle);
+    }
     if (mainWindow) {
         QObject::connect(&tray, &TrayIcon::aboutRequested, mainWindow,
                          [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openAbout"); });

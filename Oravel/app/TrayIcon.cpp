@@ -13,6 +13,10 @@ TrayIcon::TrayIcon(QObject *parent)
     rebuildMenu();
     connect(&m_menu, &QMenu::aboutToShow, this, &TrayIcon::rebuildMenu);
     m_icon.setContextMenu(&m_menu);
+    connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            Q_EMIT triggered(m_icon.geometry());
+    });
 }
 
 void TrayIcon::rebuildMenu()

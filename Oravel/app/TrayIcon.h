@@ -27,6 +27,8 @@ public:
 
 Q_SIGNALS:
     void aboutRequested();
+    // A primary click on the icon, with the icon's geometry (empty where the tray keeps it to itself).
+    void triggered(const QRect &geometry);
 
 private:
     void rebuildMenu();

@@ -104,12 +104,38 @@ bool MainWindowController::startingIsPlayerReading() const
 
 bool MainWindowController::startingPlaying() const
 {
-    return m_starting && m_state.isPlaying(m_starting->id);
+    return playing(m_starting);
 }
 
 bool MainWindowController::startingBusy() const
 {
-    return importActive() || (startingPlaying() && (m_player.isBuffering() || m_state.startingSessionID() == m_starting->id));
+    return busy(m_starting);
+}
+
+bool MainWindowController::playerHoldsReading() const
+{
+    return m_player.session().has_value();
+}
+
+bool MainWindowController::playerReadingPlaying() const
+{
+    return playing(m_player.session());
+}
+
+bool MainWindowController::playerReadingBusy() const
+{
+    return busy(m_player.session());
+}
+
+bool MainWindowController::playing(const std::optional<ListeningSession> &reading) const
+{
+    return reading && m_state.isPlaying(reading->id);
+}
+
+bool MainWindowController::busy(const std::optional<ListeningSession> &reading) const
+{
+    return importActive()
+        || (playing(reading) && (m_player.isBuffering() || m_state.startingSessionID() == reading->id));
 }
 
 bool MainWindowController::needsCloudRecovery() const
@@ -158,6 +184,13 @@ void MainWindowController::toggleStartingPlayback()
 {
     if (m_starting)
         m_state.togglePlayback(*m_starting);
+}
+
+void MainWindowController::togglePlayerPlayback()
+{
+    // A copy: toggling may replace the player's reading.
+    if (const std::optional<ListeningSession> held = m_player.session())
+        m_state.togglePlayback(*held);
 }
 
 void MainWindowController::download(const QString &id)

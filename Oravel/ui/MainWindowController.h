@@ -44,6 +44,9 @@ class MainWindowController : public QObject,
     Q_PROPERTY(bool startingPlaying READ startingPlaying NOTIFY changed)
     Q_PROPERTY(bool startingBusy READ startingBusy NOTIFY changed)
     Q_PROPERTY(bool needsCloudRecovery READ needsCloudRecovery NOTIFY changed)
+    Q_PROPERTY(bool playerHoldsReading READ playerHoldsReading NOTIFY changed)
+    Q_PROPERTY(bool playerReadingPlaying READ playerReadingPlaying NOTIFY changed)
+    Q_PROPERTY(bool playerReadingBusy READ playerReadingBusy NOTIFY changed)
     Q_PROPERTY(bool importActive READ importActive NOTIFY changed)
     Q_PROPERTY(QString importKind READ importKind NOTIFY changed)
 
@@ -73,6 +76,10 @@ public:
     [[nodiscard]] bool startingPlaying() const;
     [[nodiscard]] bool startingBusy() const;
     [[nodiscard]] bool needsCloudRecovery() const;
+    // The tray popover's player bar follows the player's own reading.
+    [[nodiscard]] bool playerHoldsReading() const;
+    [[nodiscard]] bool playerReadingPlaying() const;
+    [[nodiscard]] bool playerReadingBusy() const;
     [[nodiscard]] bool importActive() const;
     [[nodiscard]] QString importKind() const;
 
@@ -81,6 +88,7 @@ public:
     Q_INVOKABLE void openSession(const QString &id);
     Q_INVOKABLE void togglePlayback(const QString &id);
     Q_INVOKABLE void toggleStartingPlayback();
+    Q_INVOKABLE void togglePlayerPlayback();
     Q_INVOKABLE void download(const QString &id);
     Q_INVOKABLE void downloadShown();
     Q_INVOKABLE void remove(const QString &id);
@@ -111,6 +119,8 @@ private:
     void refresh();
     [[nodiscard]] std::optional<ListeningSession> listed(const QString &id) const;
     [[nodiscard]] const std::optional<ListeningSession> &downloadTarget() const;
+    [[nodiscard]] bool playing(const std::optional<ListeningSession> &reading) const;
+    [[nodiscard]] bool busy(const std::optional<ListeningSession> &reading) const;
 
     AppState &m_state;
     PlaybackEngine &m_player;

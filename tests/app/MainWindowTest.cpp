@@ -3,11 +3,13 @@
 #include "app/TrayIcon.h"
 #include "model/BackendAddressError.h"
 #include "ui/MenuActionList.h"
+#include "ui/TrayPopover.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,7 +44,7 @@ protected:
             centre = now;
         }
         ASSERT_TRUE(target) << name;
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(root ? root->window() : window.get(), Qt::LeftButton, {}, centre.toPoint());
         settle();
     }
 
@@ -450,6 +452,107 @@ TEST_F(MainWindowTest, WithATrayTheAppMenuHoldsOnlyItsOwnItems)
     auto *menu = window->findChild<QObject *>(u"app-menu"_s);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menuEntries(menu), (QStringList{u"About Oravel"_s, u"Settings\u2026"_s}));
+}
+
+// The tray popover of the window, opened as a click on the icon opens it.
+class MenuBarPopoverTest : public MainWindowTest {
+protected:
+    void openPopover(const QRect &trayGeometry = {})
+    {
+        popover = window->findChild<QQuickWindow *>(u"menu-bar-popover"_s);
+        ASSERT_TRUE(popover);
+        tray.emplace(*popover);
+        tray->toggle(trayGeometry);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+        settle();
+    }
+    [[nodiscard]] bool popoverShows(const char *name) const { return item(name, popover->contentItem()) != nullptr; }
+    [[nodiscard]] QString popoverText(const char *name, const char *property = "text") const
+    {
+        QQuickItem *found = item(name, popover->contentItem());
+        return found ? found->property(property).toString() : QString();
+    }
+
+    QQuickWindow *popover = nullptr;
+    std::optional<TrayPopover> tray;
+};
+
+TEST_F(MenuBarPopoverTest, PlayerBarTakesTheVoicePickerOnceThePlayerHoldsAReading)
+{
+    storeTwo();
+    onboardingDone();
+    makeState();
+    storeConsent();
+    state->homePlayback().pending = false;
+    open();
+    const QRect screen = window->screen()->availableGeometry();
+    // An icon on a bottom panel: the popover grows upwards as the bar appears.
+    const QRect icon(screen.center().x(), screen.bottom() - 20, 20, 20);
+    openPopover(icon);
+    ASSERT_FALSE(state->player().session());
+    EXPECT_TRUE(popoverShows("brand-wordmark"));
+    EXPECT_EQ(popoverText("settings-link"), u"Settings"_s);
+    EXPECT_TRUE(popoverShows("persistent-drop-zone"));
+    EXPECT_EQ(popoverText("read-clipboard"), u"Read Clipboard"_s);
+    EXPECT_EQ(popoverText("enhance-caption"), u"Enhance On"_s);
+    EXPECT_EQ(popoverText("menu-bar-voice-picker", "labelText"), u"Voice: Glimra"_s);
+    EXPECT_FALSE(popoverShows("menu-bar-player"));
+    EXPECT_EQ(popover->width(), 340);
+    const int emptyHeight = popover->height();
+
+    state->playReading(state->sessions().first(), 0, false);
+    settle();
+    ASSERT_TRUE(state->player().session());
+    EXPECT_FALSE(popoverShows("menu-bar-voice-picker"));
+    QQuickItem *bar = item("menu-bar-player", popover->contentItem());
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(item("voice-picker", bar)) << "the bar carries the one voice picker";
+    EXPECT_EQ(popover->width(), 340);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popover->height() > emptyHeight; }));
+    EXPECT_TRUE(screen.contains(popover->geometry()));
+    EXPECT_LT(popover->geometry().bottom(), icon.top()) << "kept above the icon as it grew";
+}
+
+TEST_F(MenuBarPopoverTest, SignInSheetShowsOverThePopoverWhileTheGateAsks)
+{
+    onboardingDone();
+    open();
+    openPopover();
+    auto *sheet = popover->findChild<QObject *>(u"account-gate"_s);
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->property("opened").toBool());
+
+    state->chooseVoiceID(u"selka"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_GE(popover->width(), sheet->property("width").toInt()) << "the window holds the whole sheet";
+
+    click("account-gate-not-now", popover->contentItem());
+    EXPECT_FALSE(state->showAccountGate());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_EQ(popover->width(), 340);
+}
+
+TEST_F(MenuBarPopoverTest, EscapeLosingFocusAndASecondClickCloseIt)
+{
+    onboardingDone();
+    open();
+    openPopover();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popover));
+    QTest::keyClick(popover, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popover->isVisible(); }));
+
+    // Past the moment in which the icon's own click closed it.
+    QTest::qWait(400);
+    tray->toggle({});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popover));
+    window->requestActivate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popover->isVisible(); }));
+
+    QTest::qWait(400);
+    tray->toggle({});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    tray->toggle({});
+    EXPECT_FALSE(popover->isVisible());
 }
 
 } // namespace

@@ -5,7 +5,7 @@ import Oravel.Ui
 // The main window ("main"): its content bound to the central state and the
 // player, the drop target of the whole window, the sign-in and consent
 // sheets, the onboarding window, the About window with the menu that opens it,
-// and the Settings window (Ctrl+,).
+// the Settings window (Ctrl+,) and the tray popover.
 T.ApplicationWindow {
     id: mainWindow
 
@@ -201,5 +201,14 @@ T.ApplicationWindow {
         model: mainWindow.controller.settings
         appState: mainWindow.appState
         auth: mainWindow.auth
+    }
+
+    // Shown by the tray beside its icon.
+    MenuBarPopover {
+        appState: mainWindow.appState
+        player: mainWindow.player
+        auth: mainWindow.auth
+        controller: mainWindow.controller
+        onOpenSettings: mainWindow.openSettings()
     }
 }
