@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "model/TextPipeline.h"
+#include "ui/TrayPopover.h"
 
 #include <QDir>
 #include <QImage>
@@ -139,8 +140,21 @@ protected:
         return int(seen.size());
     }
 
+    // The tray popover, opened as a click on an icon whose place is unknown opens it.
+    QQuickWindow &openPopover()
+    {
+        auto *popover = window->findChild<QQuickWindow *>(u"menu-bar-popover"_s);
+        EXPECT_TRUE(popover);
+        tray.emplace(*popover);
+        tray->toggle({});
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(popover));
+        settle();
+        return *popover;
+    }
+
     QTemporaryDir scratch;
     QString folder;
+    std::optional<TrayPopover> tray;
     ListeningSession reading;
 };
 
@@ -218,6 +232,24 @@ TEST_P(Screenshots, AccountGateSheet)
     settle();
     capture(*window, "account-gate-working");
     state->auth().cancelSignIn();
+}
+
+TEST_P(Screenshots, TrayPopoverEmptyWithAReadingAndSigningIn)
+{
+    storeLibrary();
+    storeConsent();
+    state->homePlayback().pending = false;
+    open();
+    QQuickWindow &popover = openPopover();
+    capture(popover, "popover");
+    playReading();
+    capture(popover, "popover-reading");
+    state->setShowAccountGate(true);
+    QObject *sheet = popover.findChild<QObject *>(u"account-gate"_s);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->property("opened").toBool(); }, 2000));
+    settle();
+    capture(popover, "popover-account-gate");
 }
 
 TEST_P(Screenshots, OnboardingPages)
