@@ -276,13 +276,16 @@ TEST_P(Screenshots, AboutWindow)
     capture(*about, "about");
 }
 
-// The Settings window at its full height, so every section shows.
+// The Settings window at its full height, so every section shows, or with a list open.
 struct SettingsShot {
     const char *name;
     bool signedIn;
     KeyGrabber::Result grab;
+    bool defaultVoiceMode = false;
     // The system voice reading after a cloud failure, and a refused address typed.
     bool fallbackAndRefusal = false;
+    // The default voice's list open.
+    bool voiceListOpen = false;
 };
 
 TEST_P(Screenshots, SettingsWindow)
@@ -297,22 +300,24 @@ TEST_P(Screenshots, SettingsWindow)
         else
             qunsetenv("XDG_CURRENT_DESKTOP");
     });
-    const SettingsShot shots[] = {{"settings-signed-out", false, KeyGrabber::Result::grabbed},
-                                  {"settings-signed-in", true, KeyGrabber::Result::grabbed},
-                                  {"settings-shortcut-warning", false, KeyGrabber::Result::inUse},
-                                  {"settings-fallback-refused-address", true, KeyGrabber::Result::grabbed, true}};
+    using Grab = KeyGrabber::Result;
+    const SettingsShot shots[] = {{"settings-signed-out", false, Grab::grabbed},
+                                  {"settings-signed-in", true, Grab::grabbed, true},
+                                  {"settings-shortcut-warning", false, Grab::inUse},
+                                  {"settings-fallback-refused-address", true, Grab::grabbed, true, true},
+                                  // Signed out, the studio voices carry a lock.
+                                  {"settings-default-voice-menu", false, Grab::grabbed, true, false, true}};
     for (const SettingsShot &shot : shots) {
         SCOPED_TRACE(shot.name);
         window.reset();
         controller.reset();
         keychain.remove(u"auth-state"_s);
         settings->remove(u"accountEmail"_s);
-        settings->remove(u"newReadingVoiceMode"_s);
         if (shot.signedIn) {
             keychain.write(u"auth-state"_s, AuthStore::AuthState{u"token"_s, u"r1"_s, {}, u"D"_s}.toJson());
             settings->setString(u"accountEmail"_s, u"ada@example.com"_s);
-            settings->setString(u"newReadingVoiceMode"_s, u"default"_s);
         }
+        settings->setString(u"newReadingVoiceMode"_s, shot.defaultVoiceMode ? u"default"_s : u"last"_s);
         grabAnswer = shot.grab;
         makeState();
         open();
@@ -328,8 +333,17 @@ TEST_P(Screenshots, SettingsWindow)
             view->property("backendField").value<QObject *>()->setProperty("text", u"http://staging.example.com"_s);
         }
         settle();
-        settingsWindow->setHeight(int(view->property("contentHeight").toReal()));
-        settle();
+        if (shot.voiceListOpen) {
+            QQuickItem *picker = item("new-reading-default-voice", settingsWindow->contentItem());
+            ASSERT_TRUE(picker);
+            QObject *popup = picker->property("popup").value<QObject *>();
+            ASSERT_TRUE(popup);
+            ASSERT_TRUE(QMetaObject::invokeMethod(popup, "open"));
+            ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 2000));
+        } else {
+            settingsWindow->setHeight(int(view->property("contentHeight").toReal()));
+            settle();
+        }
         capture(*settingsWindow, shot.name);
     }
 }

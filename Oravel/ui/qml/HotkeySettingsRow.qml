@@ -25,13 +25,13 @@ ColumnLayout {
             font.pixelSize: 13
             color: Theme.primaryText
         }
-        ORVComboBox {
+        SettingsPicker {
             objectName: "global-shortcut"
             Accessible.name: "Global shortcut"
             model: row.presets
             textRole: "displayName"
             valueRole: "rawValue"
-            currentIndex: count ? indexOfValue(row.preset) : -1
+            value: row.preset
             onActivated: row.presetChosen(currentValue)
         }
     }

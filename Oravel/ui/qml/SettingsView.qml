@@ -57,14 +57,13 @@ Flickable {
             RowLayout {
                 Layout.fillWidth: true
                 RowLabel { text: "Voice for new readings" }
-                ORVComboBox {
+                SettingsPicker {
                     objectName: "new-reading-voice-mode"
                     Accessible.name: "Voice for new readings"
                     model: view.model.newReadingVoiceModes
                     textRole: "title"
                     valueRole: "raw"
-                    // The model fills in after the first evaluation.
-                    currentIndex: count ? indexOfValue(view.model.newReadingVoiceMode) : -1
+                    value: view.model.newReadingVoiceMode
                     onActivated: view.model.newReadingVoiceMode = currentValue
                 }
             }
@@ -72,14 +71,14 @@ Flickable {
                 Layout.fillWidth: true
                 visible: view.model.defaultVoiceShown
                 RowLabel { text: "Default voice" }
-                ORVComboBox {
+                SettingsPicker {
                     id: defaultVoice
                     objectName: "new-reading-default-voice"
                     Accessible.name: "Default voice"
                     model: view.model.defaultVoiceOptions
                     textRole: "title"
                     valueRole: "id"
-                    currentIndex: count ? indexOfValue(view.model.defaultVoiceId) : -1
+                    value: view.model.defaultVoiceId
                     onActivated: view.model.defaultVoiceId = currentValue
                     delegate: ORVMenuItem {
                         required property int index
@@ -171,13 +170,13 @@ Flickable {
             RowLayout {
                 Layout.fillWidth: true
                 RowLabel { text: "Auto-delete readings" }
-                ORVComboBox {
+                SettingsPicker {
                     objectName: "auto-delete"
                     Accessible.name: "Auto-delete readings"
                     model: view.model.autoDeleteOptions
                     textRole: "title"
                     valueRole: "raw"
-                    currentIndex: count ? indexOfValue(view.model.autoDeletePolicy) : -1
+                    value: view.model.autoDeletePolicy
                     onActivated: view.model.autoDeletePolicy = currentValue
                 }
             }
