@@ -3,6 +3,7 @@
 // number-heavy text.
 #include "model/SpokenFormNormalizer.h"
 #include "model/TextPipeline.h"
+#include "support/BenchMain.h"
 
 #include <QRandomGenerator>
 #include <QString>
@@ -13,7 +14,10 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <charconv>
+#include <cstdio>
 #include <memory>
+#include <string_view>
 
 using namespace oravel;
 using namespace Qt::StringLiterals;
@@ -58,7 +62,8 @@ QString prose(qsizetype bytes)
 {
     QRandomGenerator random(42);
     QString text;
-    text.reserve(bytes + 256);
+    // Room for the last paragraph too, so the text is not reallocated at twice the size.
+    text.reserve(bytes + 4096);
     while (text.size() < bytes) {
         const int sentences = 2 + int(random.bounded(7));
         for (int i = 0; i < sentences; ++i)
@@ -129,7 +134,7 @@ void BM_MakeSessionProse(benchmark::State &state)
     const QString text = prose(state.range(0) * megabyte);
     run(state, text);
 }
-BENCHMARK(BM_MakeSessionProse)->Arg(1)->Arg(2)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeSessionProse)->Arg(1)->Arg(2)->Arg(4)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_MakeSessionTablesAndLists(benchmark::State &state)
 {
@@ -138,28 +143,38 @@ void BM_MakeSessionTablesAndLists(benchmark::State &state)
 }
 BENCHMARK(BM_MakeSessionTablesAndLists)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The yardstick: ICU's sentence iterator over the same 1 MB of prose.
-void BM_IcuSentenceBreak(benchmark::State &state)
+std::unique_ptr<icu::BreakIterator> icuSentenceIterator()
 {
-    const QString text = prose(state.range(0) * megabyte);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> iterator(
         icu::BreakIterator::createSentenceInstance(icu::Locale("en@ss=standard"), status));
-    if (U_FAILURE(status)) {
+    return U_FAILURE(status) ? nullptr : std::move(iterator);
+}
+
+int64_t icuSentenceCount(icu::BreakIterator &iterator, const QString &text)
+{
+    const icu::UnicodeString unicode(false, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+    iterator.setText(unicode);
+    int64_t sentences = 0;
+    for (int32_t p = iterator.first(); p != icu::BreakIterator::DONE; p = iterator.next())
+        ++sentences;
+    return sentences;
+}
+
+// The yardstick: ICU's sentence iterator over the same prose.
+void BM_IcuSentenceBreak(benchmark::State &state)
+{
+    const QString text = prose(state.range(0) * megabyte);
+    const auto iterator = icuSentenceIterator();
+    if (!iterator) {
         state.SkipWithError("no ICU sentence iterator");
         return;
     }
-    const icu::UnicodeString unicode(false, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
-    for (auto _ : state) {
-        iterator->setText(unicode);
-        int64_t sentences = 0;
-        for (int32_t p = iterator->first(); p != icu::BreakIterator::DONE; p = iterator->next())
-            ++sentences;
-        benchmark::DoNotOptimize(sentences);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(icuSentenceCount(*iterator, text));
     state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
 }
-BENCHMARK(BM_IcuSentenceBreak)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcuSentenceBreak)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_SpokenFormNormalizer(benchmark::State &state)
 {
@@ -170,5 +185,39 @@ void BM_SpokenFormNormalizer(benchmark::State &state)
 }
 // In quarters of a megabyte: 1 MB and 4 MB show whether it stays linear.
 BENCHMARK(BM_SpokenFormNormalizer)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+qsizetype megabytes(std::string_view value)
+{
+    qsizetype count = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+    return error == std::errc{} && end == value.data() + value.size() && count > 0 ? count : 0;
+}
+
+// One pass over generated prose in a fresh process, for its peak memory
+// (bench/reading_memory.sh); prints the number of sentences.
+int makeSessionOnce(std::string_view value)
+{
+    const qsizetype size = megabytes(value);
+    if (size == 0)
+        return 2;
+    const auto session = TextPipeline::makeSession(u"Bench"_s, u"Generated"_s, prose(size * megabyte));
+    if (!session)
+        return 1;
+    std::printf("%lld\n", static_cast<long long>(session->sentences.size()));
+    return 0;
+}
+
+int icuSentencesOnce(std::string_view value)
+{
+    const qsizetype size = megabytes(value);
+    const auto iterator = icuSentenceIterator();
+    if (size == 0 || !iterator)
+        return 2;
+    std::printf("%lld\n", static_cast<long long>(icuSentenceCount(*iterator, prose(size * megabyte))));
+    return 0;
+}
+
+const bench::RegisterBenchCommand makeSessionCommand({"--make-session=", makeSessionOnce});
+const bench::RegisterBenchCommand icuSentencesCommand({"--icu-sentences=", icuSentencesOnce});
 
 } // namespace

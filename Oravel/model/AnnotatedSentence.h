@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/InlineMarkdown.h"
+#include "model/OutOfLine.h"
 #include "model/SlotKind.h"
 #include "model/TableDetection.h"
 #include "model/TranscriptBlock.h"
@@ -16,14 +17,14 @@ namespace oravel::TextPipeline {
 // A sentence of prepared text before it is numbered into a reading.
 struct AnnotatedSentence {
     QString text;
-    std::optional<QString> slotID;
-    SlotKind slotKind = SlotKind::sentence;
+    OutOfLine<QString> slotID;
     qint64 paragraphIndex = 0;
+    OutOfLine<TranscriptBlock> transcriptBlock;
+    OutOfLine<QList<TranscriptRun>> transcriptRuns;
+    OutOfLine<TableDetection::Table> table;
+    SlotKind slotKind = SlotKind::sentence;
     bool isParagraphStart = false;
     bool isHeading = false;
-    std::optional<TranscriptBlock> transcriptBlock;
-    std::optional<QList<TranscriptRun>> transcriptRuns;
-    std::optional<TableDetection::Table> table;
 };
 
 [[nodiscard]] QString plainCharacters(const AttributedText &text);

@@ -167,16 +167,17 @@ private:
     std::optional<DecodingError> m_error;
 };
 
-// Writes optional fields only when present: an absent field has no key.
-template <class T>
-void insertIfPresent(QJsonObject &object, QLatin1StringView key, const std::optional<T> &value)
+// Writes optional fields (std::optional, OutOfLine) only when present: an
+// absent field has no key.
+template <class Optional>
+void insertIfPresent(QJsonObject &object, QLatin1StringView key, const Optional &value)
 {
     if (value)
         object.insert(key, QJsonValue(*value));
 }
 
-template <class T, class Encode>
-void insertIfPresent(QJsonObject &object, QLatin1StringView key, const std::optional<T> &value, Encode encode)
+template <class Optional, class Encode>
+void insertIfPresent(QJsonObject &object, QLatin1StringView key, const Optional &value, Encode encode)
 {
     if (value)
         object.insert(key, encode(*value));

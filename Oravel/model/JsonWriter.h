@@ -54,9 +54,9 @@ public:
         write(fieldValue);
     }
 
-    // Absent fields have no key.
-    template <class T>
-    void fieldIfPresent(QLatin1StringView name, const std::optional<T> &fieldValue)
+    // Absent fields (std::optional, OutOfLine) have no key.
+    template <class Optional>
+    void fieldIfPresent(QLatin1StringView name, const Optional &fieldValue)
     {
         if (fieldValue)
             field(name, *fieldValue);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <tuple>
@@ -15,14 +16,21 @@
 // fields once in `tied()` and both operations walk that list.
 namespace oravel::record {
 
+// std::optional and OutOfLine.
+template <class T>
+concept Optional = requires(const T &value) {
+    { value.has_value() } -> std::same_as<bool>;
+    *value;
+};
+
 [[nodiscard]] QString canonical(const QString &text);
 
 [[nodiscard]] bool same(const QString &a, const QString &b);
 [[nodiscard]] bool same(const QUrl &a, const QUrl &b);
 template <class T>
 [[nodiscard]] bool same(const T &a, const T &b);
-template <class T>
-[[nodiscard]] bool same(const std::optional<T> &a, const std::optional<T> &b);
+template <Optional T>
+[[nodiscard]] bool same(const T &a, const T &b);
 template <class T>
 [[nodiscard]] bool same(const QList<T> &a, const QList<T> &b);
 
@@ -30,8 +38,8 @@ template <class T>
 [[nodiscard]] size_t hashOf(const QUrl &url, size_t seed);
 template <class T>
 [[nodiscard]] size_t hashOf(const T &value, size_t seed);
-template <class T>
-[[nodiscard]] size_t hashOf(const std::optional<T> &value, size_t seed);
+template <Optional T>
+[[nodiscard]] size_t hashOf(const T &value, size_t seed);
 template <class T>
 [[nodiscard]] size_t hashOf(const QList<T> &list, size_t seed);
 
@@ -41,8 +49,8 @@ bool same(const T &a, const T &b)
     return a == b;
 }
 
-template <class T>
-bool same(const std::optional<T> &a, const std::optional<T> &b)
+template <Optional T>
+bool same(const T &a, const T &b)
 {
     if (a.has_value() != b.has_value())
         return false;
@@ -68,8 +76,8 @@ size_t hashOf(const T &value, size_t seed)
     return qHash(value, seed);
 }
 
-template <class T>
-size_t hashOf(const std::optional<T> &value, size_t seed)
+template <Optional T>
+size_t hashOf(const T &value, size_t seed)
 {
     seed = QtPrivate::QHashCombine{}(seed, value.has_value());
     return value ? QtPrivate::QHashCombine{}(seed, hashOf(*value, seed)) : seed;

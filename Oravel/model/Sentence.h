@@ -2,6 +2,7 @@
 
 #include "model/JsonCoding.h"
 #include "model/JsonWriter.h"
+#include "model/OutOfLine.h"
 #include "model/SlotKind.h"
 #include "model/TranscriptBlock.h"
 #include "model/TranscriptRun.h"
@@ -17,22 +18,24 @@
 namespace oravel {
 
 // One spoken unit of a reading, shown in the transcript. The audio fields are
-// set only on a slot's first sentence, once its audio is stored.
+// set only on a slot's first sentence, once its audio is stored. A reading may
+// hold hundreds of thousands of these, so the fields that most sentences
+// leave unset are kept out of line.
 struct Sentence {
     qint64 id = 0;
     QString text{};
-    std::optional<QString> spokenText{};
+    OutOfLine<QString> spokenText{};
     qint64 segmentIndex = 0;
-    std::optional<QString> audioFileName{};
-    std::optional<double> durationSeconds{};
-    std::optional<VoiceProvenance> voiceProvenance{};
-    std::optional<QString> slotID{};
-    std::optional<SlotKind> slotKind{}; // absent means SlotKind::sentence
+    OutOfLine<QString> audioFileName{};
+    OutOfLine<double> durationSeconds{};
+    OutOfLine<VoiceProvenance> voiceProvenance{};
+    OutOfLine<QString> slotID{};
     std::optional<qint64> paragraphIndex{};
+    OutOfLine<TranscriptBlock> transcriptBlock{};
+    OutOfLine<QList<TranscriptRun>> transcriptRuns{};
+    std::optional<SlotKind> slotKind{}; // absent means SlotKind::sentence
     std::optional<bool> isParagraphStart{};
     std::optional<bool> isHeading{}; // absent means false
-    std::optional<TranscriptBlock> transcriptBlock{};
-    std::optional<QList<TranscriptRun>> transcriptRuns{};
     std::optional<bool> hasGeneratedImageDescription{};
 
     [[nodiscard]] auto tied() const
@@ -54,3 +57,7 @@ template <>
 Decoded<Sentence> fromJson<Sentence>(const QJsonValue &value, const json::CodingPath &codingPath);
 
 } // namespace oravel
+
+// Its members hold no pointers into themselves, so a growing list may move it
+// with realloc.
+Q_DECLARE_TYPEINFO(oravel::Sentence, Q_RELOCATABLE_TYPE);

@@ -2,6 +2,9 @@
 
 #include "model/UnicodeText.h"
 
+#include <array>
+#include <initializer_list>
+
 namespace oravel::TextPipeline {
 
 using UnicodeText::CharacterBoundaries;
@@ -9,9 +12,28 @@ using UnicodeText::trimSpacesAndTabs;
 
 namespace {
 
+// Bit c set for the ASCII characters below 64 that a set holds.
+constexpr quint64 lowAsciiMask(std::initializer_list<char16_t> characters)
+{
+    quint64 mask = 0;
+    for (const char16_t c : characters)
+        mask |= quint64(1) << c;
+    return mask;
+}
+
+constexpr quint64 terminators = lowAsciiMask({u'.', u'!', u'?'});
+constexpr quint64 asciiPatternSpaces = lowAsciiMask({u' ', u'\t', u'\n', u'\v', u'\f', u'\r'});
+
+// Without branches: spaces and letters alternate in no pattern a branch
+// predictor can follow, and these tests run on every character.
+bool inLowAsciiSet(quint64 mask, char16_t c)
+{
+    return (c < 64) & ((mask >> (c & 63)) & 1);
+}
+
 bool isTerminator(char16_t c)
 {
-    return c == u'.' || c == u'!' || c == u'?';
+    return inLowAsciiSet(terminators, c);
 }
 
 bool isCloser(char16_t c)
@@ -35,19 +57,16 @@ void appendTrimmed(QList<SentenceRange> &out, QStringView text, qsizetype start,
 // then trimming the ends is all that collapsing does.
 bool hasOnlySingleSpaces(QStringView text)
 {
+    // One pass to the end with no early exit keeps the loop free of branches.
     bool previousSpace = false;
+    bool other = false;
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
-        if (c > u' ' && c < 0x80) {
-            previousSpace = false;
-            continue;
-        }
-        const bool space = UnicodeText::isPatternSpace(c);
-        if (space && (c != u' ' || previousSpace))
-            return false;
+        const bool space = c < 0x80 ? inLowAsciiSet(asciiPatternSpaces, c) : UnicodeText::isNonAsciiPatternSpace(c);
+        other |= space & ((c != u' ') | previousSpace);
         previousSpace = space;
     }
-    return true;
+    return !other;
 }
 
 } // namespace
@@ -60,6 +79,28 @@ const QSet<QString> &sentenceAbbreviations()
     };
     return words;
 }
+
+namespace {
+
+// Most words end a sentence, so an ASCII word is lower-cased in place rather
+// than into a new string.
+bool isAbbreviation(QStringView word)
+{
+    static constexpr qsizetype longestAbbreviation = 4;
+    if (word.size() > longestAbbreviation)
+        return false;
+    std::array<char16_t, longestAbbreviation> lower{};
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= 0x80)
+            return sentenceAbbreviations().contains(word.toString().toLower());
+        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+    }
+    return sentenceAbbreviations().contains(
+        QString::fromRawData(reinterpret_cast<const QChar *>(lower.data()), word.size()));
+}
+
+} // namespace
 
 QString collapseWhitespace(const QString &text)
 {
@@ -96,8 +137,7 @@ QList<SentenceRange> sentenceRanges(QStringView text)
     qsizetype i = 0;
     while (i < n) {
         const char16_t c = text[i].unicode();
-        // Letters and most other characters lie above "?", the highest terminator.
-        if (c > u'?' || !isTerminator(c) || !boundaries.isWholeUnit(i)) {
+        if (!isTerminator(c) || !boundaries.isWholeUnit(i)) {
             ++i;
             continue;
         }
@@ -141,8 +181,7 @@ bool endsWithAbbreviation(QStringView sentence)
         word = word.sliced(1);
     while (!word.isEmpty() && isQuoteOrParen(word.back()))
         word.chop(1);
-    static constexpr qsizetype longestAbbreviation = 4;
-    if (word.size() <= longestAbbreviation && sentenceAbbreviations().contains(word.toString().toLower()))
+    if (isAbbreviation(word))
         return true;
     // Lower-casing keeps a single letter a single letter.
     return !word.isEmpty() && UnicodeText::characterCount(word) == 1 && QChar::isLetter(UnicodeText::firstCodePoint(word));

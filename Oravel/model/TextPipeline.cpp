@@ -5,6 +5,7 @@
 #include "model/UnicodeText.h"
 
 #include <QDateTime>
+#include <QStringTokenizer>
 #include <QUuid>
 
 namespace oravel::TextPipeline {
@@ -238,7 +239,7 @@ void flushParagraph(QStringList &pendingLines, qint64 &paragraphIndex, QList<Ann
         table.headingBefore = currentHeading;
         AnnotatedSentence sentence;
         sentence.text = TableDetection::tableLabel(table);
-        sentence.slotID = u"table-"_qs + QString::number(sentences.size());
+        sentence.slotID = QString(u"table-"_qs + QString::number(sentences.size()));
         sentence.slotKind = SlotKind::table;
         sentence.paragraphIndex = paragraphIndex;
         sentence.isParagraphStart = true;
@@ -266,7 +267,9 @@ QList<AnnotatedSentence> annotate(const QString &text)
     qint64 paragraphIndex = -1;
     QStringList pending;
     std::optional<QString> currentHeading;
-    for (const QString &line : normalized.split(u'\n')) {
+    // Views of the lines: a copy of the whole text would double the peak
+    // memory of a large reading. Only a paragraph's lines are copied.
+    for (const QStringView line : qTokenize(normalized, u'\n')) {
         if (trimSpacesAndTabs(line).isEmpty()) {
             flushParagraph(pending, paragraphIndex, sentences, currentHeading);
         } else if (auto heading = headingLine(line)) {
@@ -277,7 +280,7 @@ QList<AnnotatedSentence> annotate(const QString &text)
             flushParagraph(pending, paragraphIndex, sentences, currentHeading);
             appendSentences(block->rest, block->block, paragraphIndex, sentences);
         } else {
-            pending.append(line);
+            pending.append(line.toString());
         }
     }
     flushParagraph(pending, paragraphIndex, sentences, currentHeading);
