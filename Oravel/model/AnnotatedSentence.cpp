@@ -14,11 +14,18 @@ QString plainCharacters(const AttributedText &text)
 void appendSentences(const QString &text, const std::optional<TranscriptBlock> &block, qint64 &paragraphIndex,
                      QList<AnnotatedSentence> &sentences)
 {
+    AnnotatedSentenceList list(sentences);
+    appendSentences(text, block, paragraphIndex, list);
+}
+
+void appendSentences(const QString &text, const std::optional<TranscriptBlock> &block, qint64 &paragraphIndex,
+                     AnnotatedSentenceSink &sentences)
+{
     ++paragraphIndex;
     const bool heading = block && block->kind == TranscriptBlock::Kind::heading;
     const std::optional<QString> headingSlotID =
-        heading ? std::optional(u"heading-"_qs + QString::number(sentences.size())) : std::nullopt;
-    const qsizetype countBefore = sentences.size();
+        heading ? std::optional(u"heading-"_qs + QString::number(sentences.count())) : std::nullopt;
+    const qsizetype countBefore = sentences.count();
     bool paragraphStart = true;
     for (const ImageSlotPiece &piece : imageSlotPieces(text)) {
         const QString collapsed = collapseWhitespace(piece.text);
@@ -41,7 +48,7 @@ void appendSentences(const QString &text, const std::optional<TranscriptBlock> &
             paragraphStart = false;
         }
     }
-    if (sentences.size() == countBefore)
+    if (sentences.count() == countBefore)
         --paragraphIndex;
 }
 

@@ -29,8 +29,30 @@ struct AnnotatedSentence {
 
 [[nodiscard]] QString plainCharacters(const AttributedText &text);
 
+// Where annotated sentences go, in order: a list, or a new reading numbered
+// as they come, so that a large text is never held in both forms at once.
+class AnnotatedSentenceSink {
+public:
+    virtual ~AnnotatedSentenceSink() = default;
+    // The sentences given so far; slot ids count them.
+    [[nodiscard]] virtual qsizetype count() const = 0;
+    virtual void append(AnnotatedSentence sentence) = 0;
+};
+
+class AnnotatedSentenceList final : public AnnotatedSentenceSink {
+public:
+    explicit AnnotatedSentenceList(QList<AnnotatedSentence> &sentences) : m_sentences(sentences) {}
+    [[nodiscard]] qsizetype count() const override { return m_sentences.size(); }
+    void append(AnnotatedSentence sentence) override { m_sentences.append(std::move(sentence)); }
+
+private:
+    QList<AnnotatedSentence> &m_sentences;
+};
+
 // Appends the sentences of one block's raw text. `paragraphIndex` rises by
 // one for a block that yields a sentence.
+void appendSentences(const QString &text, const std::optional<TranscriptBlock> &block, qint64 &paragraphIndex,
+                     AnnotatedSentenceSink &sentences);
 void appendSentences(const QString &text, const std::optional<TranscriptBlock> &block, qint64 &paragraphIndex,
                      QList<AnnotatedSentence> &sentences);
 

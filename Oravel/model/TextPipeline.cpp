@@ -98,7 +98,7 @@ QString joinedLines(const QStringList &lines, qsizetype from, qsizetype to)
 }
 
 void appendProse(const QStringList &lines, qsizetype from, qsizetype to, qint64 &paragraphIndex,
-                 QList<AnnotatedSentence> &sentences)
+                 AnnotatedSentenceSink &sentences)
 {
     const QString prose = joinedLines(lines, from, to);
     if (holdsText(prose))
@@ -114,63 +114,100 @@ std::optional<QString> tableCaption(const QString &firstLine)
     return trimSpacesAndTabs(caption).toString();
 }
 
-std::optional<QString> textUnlessTable(const QList<AnnotatedSentence> &sentences, qsizetype index)
+using Tables = QHash<qsizetype, TableDetection::Table>;
+
+std::optional<QString> textUnlessTable(const QList<Sentence> &sentences, const Tables &tables, qsizetype index)
 {
-    if (index < 0 || index >= sentences.size() || sentences[index].table)
+    if (index < 0 || index >= sentences.size() || tables.contains(index))
         return std::nullopt;
     return sentences[index].text;
 }
 
-qsizetype sentenceSize(const AnnotatedSentence &sentence)
-{
-    return UnicodeText::utf8Length(sentence.table ? TableDetection::interpretationText(*sentence.table)
-                                                  : sentence.text);
-}
+// Numbers the sentences of a new reading into segments as annotate gives
+// them. A table waits for the sentence after it: that text is part of the
+// table's own, whose length counts towards the segment.
+class ReadingNumbering final : public AnnotatedSentenceSink {
+public:
+    explicit ReadingNumbering(QList<Sentence> &sentences) : m_sentences(sentences) {}
 
-QList<Sentence> numberSentences(const QList<AnnotatedSentence> &annotated)
-{
-    QList<Sentence> sentences;
-    sentences.reserve(annotated.size());
-    qint64 segment = 0;
-    qsizetype bytes = 0;
-    qsizetype count = 0;
-    for (const AnnotatedSentence &a : annotated) {
-        const qsizetype size = sentenceSize(a);
-        if (bytes > 0 && (bytes + size > segmentByteLimit || count >= segmentSentenceLimit)) {
-            ++segment;
-            bytes = 0;
-            count = 0;
-        }
+    [[nodiscard]] qsizetype count() const override { return m_sentences.size(); }
+
+    void append(AnnotatedSentence annotated) override
+    {
+        if (m_waitingTable)
+            finishTable(annotated.table ? std::nullopt : std::optional(annotated.text));
+        const qsizetype index = m_sentences.size();
         Sentence s;
-        s.id = sentences.size();
-        s.text = a.text;
-        s.segmentIndex = segment;
-        s.slotID = a.slotID;
-        s.slotKind = a.slotKind;
-        s.paragraphIndex = a.paragraphIndex;
-        s.isParagraphStart = a.isParagraphStart;
-        s.isHeading = a.isHeading;
-        s.transcriptBlock = a.transcriptBlock;
-        s.transcriptRuns = a.transcriptRuns;
-        sentences.append(std::move(s));
-        bytes += size;
-        count += 1;
+        s.id = index;
+        s.text = std::move(annotated.text);
+        s.slotID = std::move(annotated.slotID);
+        s.slotKind = annotated.slotKind;
+        s.paragraphIndex = annotated.paragraphIndex;
+        s.isParagraphStart = annotated.isParagraphStart;
+        s.isHeading = annotated.isHeading;
+        s.transcriptBlock = std::move(annotated.transcriptBlock);
+        s.transcriptRuns = std::move(annotated.transcriptRuns);
+        m_sentences.append(std::move(s));
+        if (annotated.table) {
+            TableDetection::Table &table = m_tables[index] = std::move(*annotated.table);
+            table.sentenceBefore = textUnlessTable(m_sentences, m_tables, index - 1);
+            m_waitingTable = true;
+            return;
+        }
+        number(m_sentences.last(), UnicodeText::utf8Length(m_sentences.last().text));
     }
-    return sentences;
-}
+
+    // After the last sentence.
+    void finish()
+    {
+        if (m_waitingTable)
+            finishTable(std::nullopt);
+    }
+
+    [[nodiscard]] const Tables &tables() const { return m_tables; }
+
+private:
+    void finishTable(std::optional<QString> sentenceAfter)
+    {
+        const qsizetype index = m_sentences.size() - 1;
+        TableDetection::Table &table = m_tables[index];
+        table.sentenceAfter = std::move(sentenceAfter);
+        number(m_sentences[index], UnicodeText::utf8Length(TableDetection::interpretationText(table)));
+        m_waitingTable = false;
+    }
+
+    void number(Sentence &sentence, qsizetype size)
+    {
+        if (m_bytes > 0 && (m_bytes + size > segmentByteLimit || m_count >= segmentSentenceLimit)) {
+            ++m_segment;
+            m_bytes = 0;
+            m_count = 0;
+        }
+        sentence.segmentIndex = m_segment;
+        m_bytes += size;
+        m_count += 1;
+    }
+
+    QList<Sentence> &m_sentences;
+    Tables m_tables;
+    bool m_waitingTable = false;
+    qint64 m_segment = 0;
+    qsizetype m_bytes = 0;
+    qsizetype m_count = 0;
+};
 
 // The slots derived from the sentences, with each table's slot text being
 // its interpretation text in the context of the sentences around the slot.
-QList<PlaybackSlot> storedSlots(const ListeningSession &session, const QList<AnnotatedSentence> &annotated)
+QList<PlaybackSlot> storedSlots(const ListeningSession &session, const Tables &tables)
 {
     QList<PlaybackSlot> slots = effectiveSlots(session);
     for (PlaybackSlot &slot : slots) {
-        const AnnotatedSentence &head = annotated[slot.sentenceIndices.first()];
-        if (!head.table)
+        const auto head = tables.constFind(slot.sentenceIndices.first());
+        if (head == tables.cend())
             continue;
-        TableDetection::Table table = *head.table;
-        table.sentenceBefore = textUnlessTable(annotated, slot.sentenceIndices.first() - 1);
-        table.sentenceAfter = textUnlessTable(annotated, slot.sentenceIndices.last() + 1);
+        TableDetection::Table table = *head;
+        table.sentenceBefore = textUnlessTable(session.sentences, tables, slot.sentenceIndices.first() - 1);
+        table.sentenceAfter = textUnlessTable(session.sentences, tables, slot.sentenceIndices.last() + 1);
         slot.text = TableDetection::interpretationText(table);
     }
     return slots;
@@ -219,7 +256,7 @@ std::optional<QString> markdownHeadingText(QStringView line)
     return std::nullopt;
 }
 
-void flushParagraph(QStringList &pendingLines, qint64 &paragraphIndex, QList<AnnotatedSentence> &sentences,
+void flushParagraph(QStringList &pendingLines, qint64 &paragraphIndex, AnnotatedSentenceSink &sentences,
                     const std::optional<QString> &currentHeading)
 {
     if (pendingLines.isEmpty())
@@ -239,7 +276,7 @@ void flushParagraph(QStringList &pendingLines, qint64 &paragraphIndex, QList<Ann
         table.headingBefore = currentHeading;
         AnnotatedSentence sentence;
         sentence.text = TableDetection::tableLabel(table);
-        sentence.slotID = QString(u"table-"_qs + QString::number(sentences.size()));
+        sentence.slotID = QString(u"table-"_qs + QString::number(sentences.count()));
         sentence.slotKind = SlotKind::table;
         sentence.paragraphIndex = paragraphIndex;
         sentence.isParagraphStart = true;
@@ -257,13 +294,20 @@ void flushParagraph(QStringList &pendingLines, qint64 &paragraphIndex, QList<Ann
 
 QList<AnnotatedSentence> annotate(const QString &text)
 {
+    QList<AnnotatedSentence> sentences;
+    AnnotatedSentenceList list(sentences);
+    annotate(text, list);
+    return sentences;
+}
+
+void annotate(const QString &text, AnnotatedSentenceSink &sentences)
+{
     QString normalized = text;
     if (normalized.contains(u'\r')) {
         normalized.replace(u"\r\n"_qs, u"\n"_qs);
         normalized.replace(u'\r', u'\n');
     }
 
-    QList<AnnotatedSentence> sentences;
     qint64 paragraphIndex = -1;
     QStringList pending;
     std::optional<QString> currentHeading;
@@ -284,34 +328,25 @@ QList<AnnotatedSentence> annotate(const QString &text)
         }
     }
     flushParagraph(pending, paragraphIndex, sentences, currentHeading);
-    return sentences;
 }
 
 std::expected<ListeningSession, PipelineError> makeSession(const QString &title, const QString &sourceDescription,
                                                            const QString &text)
 {
-    QList<AnnotatedSentence> annotated = annotate(text);
-    if (annotated.isEmpty())
-        return std::unexpected(PipelineError::empty());
-    bool hasTable = false;
-    for (qsizetype i = 0; i < annotated.size(); ++i) {
-        if (!annotated[i].table)
-            continue;
-        hasTable = true;
-        annotated[i].table->sentenceBefore = textUnlessTable(annotated, i - 1);
-        annotated[i].table->sentenceAfter = textUnlessTable(annotated, i + 1);
-    }
-
     ListeningSession session;
+    ReadingNumbering numbering(session.sentences);
+    annotate(text, numbering);
+    numbering.finish();
+    if (session.sentences.isEmpty())
+        return std::unexpected(PipelineError::empty());
+
     session.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     session.title = title;
     session.sourceDescription = sourceDescription;
     session.createdAt = QDateTime::currentDateTimeUtc();
     session.lastPlayedAt = session.createdAt;
-    session.sentences = numberSentences(annotated);
-    if (hasTable)
-        session.slots = storedSlots(session, annotated);
-    annotated = {}; // its memory serves what follows
+    if (!numbering.tables().isEmpty())
+        session.slots = storedSlots(session, numbering.tables());
 
     if (longestSlotText(session) > slotTextLimit)
         return std::unexpected(PipelineError::sectionTooLarge());

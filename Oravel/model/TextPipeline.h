@@ -44,10 +44,11 @@ inline constexpr qsizetype slotTextLimit = 8000;
                                                                          const QString &text);
 
 [[nodiscard]] QList<AnnotatedSentence> annotate(const QString &text);
+void annotate(const QString &text, AnnotatedSentenceSink &sentences);
 
 [[nodiscard]] std::optional<QString> markdownHeadingText(QStringView line);
 
-void flushParagraph(QStringList &pendingLines, qint64 &paragraphIndex, QList<AnnotatedSentence> &sentences,
+void flushParagraph(QStringList &pendingLines, qint64 &paragraphIndex, AnnotatedSentenceSink &sentences,
                     const std::optional<QString> &currentHeading);
 
 [[nodiscard]] QHash<QString, int> recurringLines(const QHash<QString, int> &counts, int minimum);
