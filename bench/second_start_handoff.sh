@@ -13,27 +13,12 @@ if [ -z "${ORAVEL_BENCH_INNER:-}" ]; then
 fi
 # shellcheck source=support/log_stamps.sh
 . "$(dirname "$0")/support/log_stamps.sh"
-root=$(mktemp -d)
-first=
-cleanup() {
-  if [ -n "$first" ]; then kill "$first" 2>/dev/null || true; wait "$first" 2>/dev/null || true; fi
-  rm -rf "$root"
-}
-trap cleanup EXIT
-export HOME=$root XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config XDG_CACHE_HOME=$root/cache
-export XDG_RUNTIME_DIR=$root/runtime QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# shellcheck source=support/running_program.sh
+. "$(dirname "$0")/support/running_program.sh"
 printf 'Handed over.\n' >"$root/file.txt"
 
-QT_LOGGING_RULES="app.oravel.mac.App.debug=true" QT_MESSAGE_PATTERN='%{time yyyy-MM-ddTHH:mm:ss.zzz} %{message}' \
-  "$program" >"$root/first.log" 2>&1 &
-first=$!
-for _ in $(seq 300); do
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:app.oravel.mac 2>/dev/null | grep -q 'boolean true' && break
-  sleep 0.1
-done
-sleep 1
+start_first_instance "$root/first.log" env QT_LOGGING_RULES="app.oravel.mac.App.debug=true" \
+  QT_MESSAGE_PATTERN='%{time yyyy-MM-ddTHH:mm:ss.zzz} %{message}' "$program"
 
 times=()
 for run in $(seq "$runs"); do
