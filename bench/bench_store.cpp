@@ -1,10 +1,15 @@
 #include "model/ListeningSession.h"
 #include "model/LocalStore.h"
+#include "platform/files/AtomicWrite.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +75,55 @@ void BM_EncodeDecodeReading(benchmark::State &state)
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_EncodeDecodeReading)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+double medianMilliseconds(std::vector<double> samples)
+{
+    std::ranges::nth_element(samples, samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2));
+    return samples[samples.size() / 2];
+}
+
+// A progress save of a reading of range(0) sentences, interleaved with a bare
+// atomic write (write, sync, rename) of the same bytes, reported as medians:
+// the caller's part of a queued save, the whole save (queued until written),
+// the save that waits for its write, and the bare write.
+void BM_SaveBesideBareWrite(benchmark::State &state)
+{
+    QTemporaryDir container;
+    const LocalStore store([&container] { return std::optional(container.path()); });
+    ListeningSession session = makeReading(static_cast<int>(state.range(0)));
+    store.save(session);
+    const QString bare = container.filePath(u"bare.json"_s);
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    std::vector<double> queued, whole, waited, write;
+    for (auto _ : state) {
+        session.resumeOffsetSeconds += 0.25;
+        auto start = Clock::now();
+        store.queueSave(session);
+        queued.push_back(since(start));
+        store.finishSaves();
+        whole.push_back(since(start));
+
+        session.resumeOffsetSeconds += 0.25;
+        start = Clock::now();
+        store.save(session);
+        waited.push_back(since(start));
+
+        const QByteArray bytes = *toCompactJson(session);
+        start = Clock::now();
+        if (!writeFileAtomically(bare, bytes))
+            state.SkipWithError("bare write failed");
+        write.push_back(since(start));
+    }
+    state.counters["queue_ms"] = medianMilliseconds(queued);
+    state.counters["whole_ms"] = medianMilliseconds(whole);
+    state.counters["save_ms"] = medianMilliseconds(waited);
+    state.counters["bare_write_ms"] = medianMilliseconds(write);
+    state.counters["whole_over_bare"] = state.counters["whole_ms"] / state.counters["bare_write_ms"];
+}
+BENCHMARK(BM_SaveBesideBareWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadAll(benchmark::State &state)
 {

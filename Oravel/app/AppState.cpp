@@ -50,7 +50,7 @@ AppState::AppState(Environment environment, QObject *parent)
     , m_environment(std::move(environment))
     , m_clock(m_environment.player.clock)
     , m_readingStore(std::make_shared<GuardedReadingStore>(
-          m_environment.store, [this] { setStatusMessage(saveFailedMessage); }))
+          m_environment.store, this, [this] { setStatusMessage(saveFailedMessage); }))
 {
     AuthStore::Services auth = m_environment.auth;
     if (!auth.network)
@@ -221,6 +221,7 @@ void AppState::setMainContentVisible(bool visible)
 void AppState::persistPlaybackPosition()
 {
     m_player->persistProgress();
+    m_environment.store.finishSaves();
 }
 
 void AppState::setSessions(QList<ListeningSession> sessions)

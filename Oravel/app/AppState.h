@@ -247,7 +247,8 @@ public:
     // Assigns the voice for this reading without storing it as the user's pick.
     void adoptVoiceForCurrentReading(const Voice &voice, bool playerHoldsReading);
 
-    // Termination: the position of the current reading is saved.
+    // Termination: the position of the current reading is saved, and every
+    // queued save is written before this returns.
     void persistPlaybackPosition();
 
     // Text for QML.

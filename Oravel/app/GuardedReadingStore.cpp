@@ -4,8 +4,9 @@
 
 namespace oravel {
 
-GuardedReadingStore::GuardedReadingStore(LocalStore &store, std::function<void()> writeFailed)
+GuardedReadingStore::GuardedReadingStore(LocalStore &store, QObject *context, std::function<void()> writeFailed)
     : m_store(store)
+    , m_context(context)
     , m_writeFailed(std::move(writeFailed))
 {
 }
@@ -17,8 +18,12 @@ std::optional<QString> GuardedReadingStore::sessionDirectory(const QString &read
 
 void GuardedReadingStore::save(const ListeningSession &session)
 {
-    if (!isDeleted(session.id) && !m_store.save(session))
-        m_writeFailed();
+    if (isDeleted(session.id))
+        return;
+    m_store.queueSave(session, [context = m_context, failed = m_writeFailed](bool written) {
+        if (!written)
+            context.post([failed](QObject *) { failed(); });
+    });
 }
 
 std::optional<QString> GuardedReadingStore::writeAudio(const QByteArray &audio, const QString &readingID,

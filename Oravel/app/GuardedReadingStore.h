@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/MainThreadHop.h"
 #include "playback/ReadingStore.h"
 
 #include <QSet>
@@ -13,10 +14,11 @@ class LocalStore;
 // The readings store as the central state and the player write to it. Once a
 // reading is deleted, nothing may bring its folder back: a later save of the
 // player's copy, at termination or from a late audio write, is dropped.
-// A save or audio write that fails calls `writeFailed`.
+// Saves go to the store's writer thread; a save or audio write that fails
+// calls `writeFailed`, on the main thread while `context` lives.
 class GuardedReadingStore final : public ReadingStore {
 public:
-    GuardedReadingStore(LocalStore &store, std::function<void()> writeFailed);
+    GuardedReadingStore(LocalStore &store, QObject *context, std::function<void()> writeFailed);
 
     [[nodiscard]] std::optional<QString> sessionDirectory(const QString &readingID) const override;
     void save(const ListeningSession &session) override;
@@ -27,6 +29,7 @@ public:
 
 private:
     LocalStore &m_store;
+    MainThreadHop<QObject> m_context;
     std::function<void()> m_writeFailed;
     QSet<QString> m_deleted;
 };

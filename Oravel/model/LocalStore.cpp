@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 
 namespace oravel {
 namespace {
@@ -93,6 +94,7 @@ void removeFolder(const QString &path)
 
 LocalStore::LocalStore(ContainerLocator container)
     : m_container(std::move(container))
+    , m_saves(std::make_unique<SaveQueue>([this](const ListeningSession &session) { return write(session); }))
 {
 }
 
@@ -135,6 +137,24 @@ std::optional<QString> LocalStore::sessionDirectory(const QString &id) const
 
 bool LocalStore::save(const ListeningSession &session) const
 {
+    const auto written = std::make_shared<std::promise<bool>>();
+    std::future<bool> outcome = written->get_future();
+    m_saves->enqueue(session, [written](bool done) { written->set_value(done); });
+    return outcome.get();
+}
+
+void LocalStore::queueSave(ListeningSession session, SaveQueue::Done done) const
+{
+    m_saves->enqueue(std::move(session), std::move(done));
+}
+
+void LocalStore::finishSaves() const
+{
+    m_saves->finish();
+}
+
+bool LocalStore::write(const ListeningSession &session) const
+{
     const auto folder = sessionDirectory(session.id);
     if (!folder || !makeReadingFolder(*folder))
         return false;
@@ -146,6 +166,7 @@ bool LocalStore::save(const ListeningSession &session) const
 
 QList<LocalStore::StoredSession> LocalStore::loadStored() const
 {
+    m_saves->finish();
     QList<StoredSession> stored;
     const auto root = sessionsRoot();
     if (!root)
@@ -230,6 +251,7 @@ void LocalStore::sweep(const QDateTime &now) const
 
 void LocalStore::remove(const QString &id) const
 {
+    m_saves->forget(id);
     if (const auto folder = sessionDirectory(id))
         removeFolder(*folder);
 }

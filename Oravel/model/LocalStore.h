@@ -2,6 +2,7 @@
 
 #include "model/AutoDeletePolicy.h"
 #include "model/ListeningSession.h"
+#include "model/SaveQueue.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace oravel {
@@ -19,6 +21,10 @@ namespace oravel {
 // returns none, false or an empty list); a failed write leaves the old file as
 // it was. Folders are made readable by their owner only, files 0600. Main
 // thread only, apart from the start-up sweep and load.
+//
+// Every "session.json" is written by the store's one writer thread, in order
+// (see SaveQueue); `save` waits for its turn, `queueSave` does not. Loading
+// and removing wait for what is queued first.
 //
 // Reading ids and audio file names come from files anyone can edit and are
 // used as paths, so only their safe forms are used: an id must be a UUID
@@ -48,6 +54,10 @@ public:
     // Writes <id>/session.json atomically, creating the folders it needs;
     // false when nothing was written (the file as it was stays).
     bool save(const ListeningSession &session) const;
+    // The same write on the writer thread; `done` runs there once it is over.
+    void queueSave(ListeningSession session, SaveQueue::Done done = {}) const;
+    // Returns once every queued save is written.
+    void finishSaves() const;
 
     // Every readable reading, most recently played first; readings played at
     // the same moment keep the folder-listing order. A reading folder that is
@@ -91,7 +101,11 @@ private:
     // Removes the expired readings from the list and their folders from the store.
     static int removeExpired(QList<StoredSession> &stored, AutoDeletePolicy policy, const QDateTime &now);
 
+    [[nodiscard]] bool write(const ListeningSession &session) const;
+
     ContainerLocator m_container;
+    // Last, so that it finishes its writes before the rest goes.
+    std::unique_ptr<SaveQueue> m_saves;
 };
 
 } // namespace oravel

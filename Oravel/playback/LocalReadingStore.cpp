@@ -16,7 +16,7 @@ std::optional<QString> LocalReadingStore::sessionDirectory(const QString &readin
 
 void LocalReadingStore::save(const ListeningSession &session)
 {
-    m_store.save(session);
+    m_store.queueSave(session);
 }
 
 std::optional<QString> LocalReadingStore::writeAudio(

@@ -105,8 +105,8 @@ void PlaybackEngine::replaceSession(ListeningSession session)
     Q_EMIT sessionChanged();
 }
 
-// Saves are synchronous and in order, so an older "session.json" never
-// replaces a newer one.
+// The store writes saves in the order they are made, so an older
+// "session.json" never replaces a newer one.
 void PlaybackEngine::saveSession(ListeningSession session)
 {
     replaceSession(std::move(session));

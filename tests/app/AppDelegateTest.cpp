@@ -1,6 +1,7 @@
 #include "AppDelegateFixture.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -65,9 +66,13 @@ TEST_F(AppDelegateTest, TerminationSavesThePlayingPosition)
     ASSERT_TRUE(state->player().session());
     const QDateTime before = store.loadAll().first().lastPlayedAt; // a minute ago
     delegate->applicationWillTerminate();
-    const ListeningSession saved = store.loadAll().first();
-    EXPECT_EQ(saved.resumeSentenceIndex, 2);
-    EXPECT_GT(saved.lastPlayedAt, before);
+    // On disk when termination returns, not left to the writer thread.
+    QFile file(*store.sessionDirectory(session.id) + QStringLiteral("/session.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto saved = fromJson<ListeningSession>(QJsonDocument::fromJson(file.readAll()).object());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->resumeSentenceIndex, 2);
+    EXPECT_GT(saved->lastPlayedAt, before);
 }
 
 } // namespace

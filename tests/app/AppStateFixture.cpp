@@ -149,6 +149,7 @@ ListeningSession AppStateFixture::reading(const QString &id, int sentenceCount, 
 
 bool AppStateFixture::folderExists(const QString &id) const
 {
+    store.finishSaves(); // what is on disk once the queued saves are written
     const auto folder = store.sessionDirectory(id);
     return folder && QDir(*folder).exists();
 }

@@ -127,6 +127,8 @@ TEST_F(AppStateIntakeTest, ReadingThatCannotBeSavedSaysSo)
     blocker.close();
     state->startReading(QStringLiteral("A note that will not be kept."), QStringLiteral("Clipboard"));
     ASSERT_TRUE(waitIdle());
+    // The writer thread's failure comes back to the main thread.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return state->statusMessage().has_value(); }, 5000));
     EXPECT_EQ(state->statusMessage(),
               QStringLiteral("Couldn’t save this reading. Check that there’s free space on the disk."));
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 
 #include <sys/stat.h>
 
@@ -345,6 +346,33 @@ TEST_F(LocalStoreTest, RemoveDeletesTheFolderWithItsAudio)
     store.remove(newID()); // a reading that was never stored
     EXPECT_FALSE(QFileInfo::exists(folder(removed)));
     EXPECT_EQ(ids(store.loadAll()), QStringList{kept});
+}
+
+// Saves queued for the writer thread: the file ends as the newest version,
+// whether the last one was queued or waited for, and a removal is final.
+TEST_F(LocalStoreTest, QueuedSavesEndInTheNewestVersionAndARemovalIsFinal)
+{
+    const QString id = newID(), gone = newID();
+    ListeningSession session = reading(id, now);
+    for (qint64 position = 0; position < 50; ++position) {
+        session.resumeSentenceIndex = position;
+        store.queueSave(session);
+        store.queueSave(reading(gone, now));
+    }
+    store.remove(gone);
+    store.finishSaves();
+    EXPECT_FALSE(QFileInfo::exists(folder(gone))) << "no queued save brings the folder back";
+    EXPECT_EQ(readFile(folder(id) + u"/session.json"_s), sessionJson(session));
+
+    store.queueSave(session);
+    session.title = u"Waited for"_s;
+    ASSERT_TRUE(store.save(session));
+    store.finishSaves();
+    EXPECT_EQ(readFile(folder(id) + u"/session.json"_s), sessionJson(session));
+    std::promise<bool> failed;
+    writeFile(folder(gone), "a file where the folder belongs");
+    store.queueSave(reading(gone, now), [&failed](bool written) { failed.set_value(written); });
+    EXPECT_FALSE(failed.get_future().get()) << "a queued save reports its failure";
 }
 
 TEST(LocalStoreWithoutContainer, EveryOperationDoesNothing)
