@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <type_traits>
 
 namespace oravel::TextPipeline {
 
@@ -39,14 +41,37 @@ char32_t c1Replacement(char32_t value)
     return table[value - 0x80];
 }
 
-void appendCodePoint(QString &out, char32_t value)
+void appendCodePoint(DecodedEntity &decoded, char32_t value)
 {
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         value = replacementCharacter;
     else if (value >= 0x80 && value <= 0x9F)
         value = c1Replacement(value);
-    const char32_t units[] = { value };
-    out += QString::fromUcs4(units, 1);
+    if (QChar::requiresSurrogates(value)) {
+        decoded.units[size_t(decoded.size++)] = QChar::highSurrogate(value);
+        decoded.units[size_t(decoded.size++)] = QChar::lowSurrogate(value);
+    } else {
+        decoded.units[size_t(decoded.size++)] = char16_t(value);
+    }
+}
+
+// The entries whose names start with each ASCII character, so that a lookup
+// searches only those.
+std::span<const HtmlEntity> entitiesStartingWith(char first)
+{
+    using Table = std::remove_cvref_t<decltype(htmlEntities())>;
+    static const std::array<std::span<const HtmlEntity>, 128> buckets = [] {
+        const Table &table = htmlEntities();
+        std::array<std::span<const HtmlEntity>, 128> made{};
+        for (auto begin = table.begin(); begin != table.end();) {
+            const char c = begin->name.front();
+            const auto end = std::find_if(begin, table.end(), [c](const HtmlEntity &e) { return e.name.front() != c; });
+            made[size_t(static_cast<unsigned char>(c) & 0x7F)] = std::span<const HtmlEntity>(begin, end);
+            begin = end;
+        }
+        return made;
+    }();
+    return buckets[size_t(static_cast<unsigned char>(first) & 0x7F)];
 }
 
 struct Reference {
@@ -84,7 +109,7 @@ Reference namedReference(QStringView text, qsizetype at, EntityPlace place)
     std::array<char, longestEntityName + 2> candidate {};
     for (qsizetype i = at + 1; i < end; ++i)
         candidate[size_t(i - at - 1)] = char(text[i].unicode());
-    const auto &table = htmlEntities();
+    const std::span<const HtmlEntity> table = entitiesStartingWith(candidate[0]);
     for (qsizetype length = end - at - 1; length > 0; --length) {
         const std::string_view name(candidate.data(), size_t(length));
         const auto found = std::ranges::lower_bound(table, name, {}, &HtmlEntity::name);
@@ -109,10 +134,10 @@ DecodedEntity htmlEntityAt(QStringView text, qsizetype at, EntityPlace place)
     const Reference reference = numeric ? numericReference(text, at) : namedReference(text, at, place);
     if (reference.length == 0)
         return {};
-    DecodedEntity decoded { reference.length, {} };
-    appendCodePoint(decoded.text, reference.first);
+    DecodedEntity decoded { reference.length };
+    appendCodePoint(decoded, reference.first);
     if (reference.second)
-        appendCodePoint(decoded.text, reference.second);
+        appendCodePoint(decoded, reference.second);
     return decoded;
 }
 
@@ -128,7 +153,7 @@ QString decodeHtmlEntities(QStringView text, EntityPlace place)
             continue;
         }
         out += text.sliced(cursor, at - cursor);
-        out += entity.text;
+        out += entity.text();
         at += entity.length;
         cursor = at;
     }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 namespace oravel::TextPipeline {
 
 // Where a reference stands: in an attribute value, a named reference without its ";"
@@ -18,7 +20,10 @@ enum class EntityPlace { text, attribute };
 // none starts there.
 struct DecodedEntity {
     qsizetype length = 0;
-    QString text;
+    // Up to two code points, in UTF-16.
+    std::array<char16_t, 4> units{};
+    qsizetype size = 0;
+    [[nodiscard]] QStringView text() const { return {units.data(), size}; }
 };
 [[nodiscard]] DecodedEntity htmlEntityAt(QStringView text, qsizetype at, EntityPlace place = EntityPlace::text);
 

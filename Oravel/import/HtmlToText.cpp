@@ -297,6 +297,25 @@ void takeBytes(ImagePipeline::ImageSlot &slot, QByteArray bytes)
     slot.altCandidates += metadata.captionCandidates;
 }
 
+// A cell's references are its characters before the row writer sees them ("&#124;" is a
+// pipe in the cell, not a column). The page's text is decoded once more as a whole, so the
+// characters that could start a reference or a tag are written as references again.
+QString decodedCellText(const QString &cell)
+{
+    return decodeHtmlEntities(cell).replace(u'&', "&amp;"_L1).replace(u'<', "&lt;"_L1).replace(u'>', "&gt;"_L1);
+}
+
+TableDetection::Table withDecodedCells(TableDetection::Table table)
+{
+    for (QString &cell : table.headers)
+        cell = decodedCellText(cell);
+    for (QStringList &row : table.rows) {
+        for (QString &cell : row)
+            cell = decodedCellText(cell);
+    }
+    return table;
+}
+
 } // namespace
 
 QString tableText(const TableDetection::Table &table)
@@ -448,7 +467,7 @@ QString htmlTablesToText(const QString &html)
         out += QStringView(html).sliced(cursor, start - cursor);
         const QString element = html.mid(start, matchEnd - start);
         if (const auto table = TableDetection::parseHTMLTable(element))
-            out += tableText(*table);
+            out += tableText(withDecodedCells(*table));
         else
             out += element;
         cursor = from = matchEnd;

@@ -39,16 +39,18 @@ bool closesBlock(QStringView name)
     return std::ranges::any_of(names, [&](QStringView known) { return name.compare(known, Qt::CaseInsensitive) == 0; });
 }
 
+// Unchanged text is not copied as it is passed: only the pieces before a change are, so
+// a text without raw HTML or references comes back as the same string.
 class RawHtmlDropper {
 public:
-    explicit RawHtmlDropper(QStringView text)
-        : m_s(text)
+    explicit RawHtmlDropper(const QString &text)
+        : m_text(text)
+        , m_s(text)
     {
     }
 
     QString run()
     {
-        m_out.reserve(m_s.size());
         while (m_p < m_s.size()) {
             if (m_lineStart && fencedBlock())
                 continue;
@@ -61,9 +63,14 @@ public:
                 angle();
             else if (c == u'&')
                 entity();
-            else
+            else if (m_lineStart || c == u'\n')
                 copy(1);
+            else
+                copyText();
         }
+        if (!m_changed)
+            return m_text;
+        m_out += m_s.sliced(m_kept);
         return m_out;
     }
 
@@ -74,8 +81,32 @@ private:
             const QChar c = m_s[m_p + i];
             m_lineStart = c == u'\n' || (m_lineStart && (c == u' ' || c == u'\t'));
         }
-        m_out += m_s.sliced(m_p, n);
         m_p += n;
+    }
+
+    // Inside a line, up to the next character that can start syntax or a line.
+    void copyText()
+    {
+        qsizetype end = m_p + 1;
+        while (end < m_s.size()) {
+            const QChar c = m_s[end];
+            if (c == u'\\' || c == u'`' || c == u'<' || c == u'&' || c == u'\n')
+                break;
+            ++end;
+        }
+        m_p = end;
+    }
+
+    // The text from m_p to `end` is written as `with`.
+    void replace(qsizetype end, QStringView with)
+    {
+        if (!m_changed)
+            m_out.reserve(m_s.size());
+        m_out += m_s.sliced(m_kept, m_p - m_kept);
+        m_out += with;
+        m_p = end;
+        m_kept = end;
+        m_changed = true;
     }
 
     qsizetype lineEnd(qsizetype from) const
@@ -137,6 +168,12 @@ private:
     void angle()
     {
         const QStringView rest = m_s.sliced(m_p);
+        // Most "<" open a tag or are text: the other forms are tried only after "<!" and "<?".
+        const QChar second = rest.size() > 1 ? rest[1] : QChar();
+        if (second != u'!' && second != u'?') {
+            tag(rest);
+            return;
+        }
         qsizetype end = -1;
         if (rest.startsWith(u"<!--")) {
             const qsizetype close = rest.indexOf(u"-->", 4);
@@ -157,7 +194,7 @@ private:
             copy(1);
             return;
         }
-        m_p += end;
+        replace(m_p + end, {});
     }
 
     // An open or closing tag as CommonMark reads raw HTML; anything else stays text.
@@ -183,11 +220,12 @@ private:
             copy(1);
             return;
         }
-        m_p += end;
         if (closing && closesBlock(name))
-            m_out += u"\n\n";
+            replace(m_p + end, u"\n\n");
         else if (name.compare(u"br", Qt::CaseInsensitive) == 0)
-            m_out += u' ';
+            replace(m_p + end, u" ");
+        else
+            replace(m_p + end, {});
     }
 
     static qsizetype skipTagSpace(QStringView rest, qsizetype q)
@@ -254,24 +292,28 @@ private:
             return;
         }
         // A character a reference gives is text, never syntax.
-        for (QChar c : decoded.text) {
+        QString text;
+        for (QChar c : decoded.text()) {
             if (isAsciiPunctuation(c))
-                m_out += u'\\';
-            m_out += c;
+                text += u'\\';
+            text += c;
         }
-        m_p += decoded.length;
+        replace(m_p + decoded.length, text);
         m_lineStart = false;
     }
 
+    const QString &m_text;
     QStringView m_s;
     qsizetype m_p = 0;
+    qsizetype m_kept = 0; // m_s before this is in m_out
+    bool m_changed = false;
     bool m_lineStart = true;
     QString m_out;
 };
 
 } // namespace
 
-QString dropMarkdownRawHtml(QStringView markdown)
+QString dropMarkdownRawHtml(const QString &markdown)
 {
     return RawHtmlDropper(markdown).run();
 }

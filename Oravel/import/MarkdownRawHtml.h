@@ -9,6 +9,6 @@ namespace oravel::TextPipeline {
 // go (a closing block tag leaves a paragraph break, <br> a space), and character references
 // become their characters (escaped where they would read as syntax). Code spans and fenced
 // code blocks stay as written.
-[[nodiscard]] QString dropMarkdownRawHtml(QStringView markdown);
+[[nodiscard]] QString dropMarkdownRawHtml(const QString &markdown);
 
 } // namespace oravel::TextPipeline

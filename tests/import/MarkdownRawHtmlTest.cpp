@@ -29,7 +29,7 @@ TEST(MarkdownRawHtml, DropsCommentsAndTagsKeepingText)
         { "unclosed comment stays", u"a <!-- b", u"a <!-- b" },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(dropMarkdownRawHtml(QStringView(c.markdown)), QString::fromUtf16(c.shown)) << c.name;
+        EXPECT_EQ(dropMarkdownRawHtml(QString::fromUtf16(c.markdown)), QString::fromUtf16(c.shown)) << c.name;
 }
 
 TEST(MarkdownRawHtml, ReadingHearsNoMarkup)

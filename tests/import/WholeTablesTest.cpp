@@ -91,6 +91,10 @@ INSTANTIATE_TEST_SUITE_P(Sources, WholeTables,
         TableCase { "HTML cells holding pipes and backslashes",
             fromHtml("<table><tr><th>Form</th><th>Means</th></tr><tr><td>a|b</td><td>C:\\*</td></tr></table>"),
             { u"Form"_qs, u"Means"_qs }, { { u"a|b"_qs, u"C:\\*"_qs } } },
+        TableCase { "HTML cells holding references",
+            fromHtml("<table><tr><th>Form</th><th>Means</th></tr><tr><td>a&#124;b</td><td>&lt;b&gt; &amp;amp;</td></tr>"
+                     "<tr><td>&amp;lt;</td><td>x &vert; y</td></tr></table>"),
+            { u"Form"_qs, u"Means"_qs }, { { u"a|b"_qs, u"<b> &amp;"_qs }, { u"&lt;"_qs, u"x | y"_qs } } },
         TableCase { "Markdown with empty first and last cells",
             fromMarkdown("Before.\n\n|  | Jan | Feb |\n|---|:--:|---|\n| Tea | x | |\n| | | x |\n"
                          "| Milk | x | x |\n\nAfter.\n"),

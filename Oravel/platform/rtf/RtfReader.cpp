@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <iconv.h>
 #include <vector>
@@ -210,7 +212,8 @@ private:
         const QStringView text = QStringView(out).sliced(paragraphStart);
         QString prefix;
         qsizetype replaced = 0;
-        if (const qsizetype tab = text.indexOf(u'\t'); tab > 0 && tab <= 10) {
+        // A marker is short: only the paragraph's start is searched for its tab.
+        if (const qsizetype tab = text.first(std::min<qsizetype>(text.size(), 11)).indexOf(u'\t'); tab > 0) {
             prefix = listItemPrefix(text.first(tab).trimmed());
             if (!prefix.isEmpty())
                 replaced = tab + 1;
@@ -219,7 +222,8 @@ private:
             prefix = QString(level, u'#') + u' ' + prefix;
         if (afterRows)
             prefix.prepend(u'\n');
-        out.replace(paragraphStart, replaced, prefix);
+        if (replaced > 0 || !prefix.isEmpty())
+            out.replace(paragraphStart, replaced, prefix);
         if (last)
             return;
         out += QStringLiteral("\n\n");
