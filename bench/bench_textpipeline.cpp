@@ -1,13 +1,21 @@
 // Building a reading from large prepared texts, against ICU's sentence
 // iterator over the same prose, and the spoken-form rewrite of
 // number-heavy text.
+#include "import/TextPipelineExtraction.h"
+#include "model/LocalStore.h"
+#include "model/SlotTable.h"
 #include "model/SpokenFormNormalizer.h"
 #include "model/TextPipeline.h"
 #include "support/BenchMain.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QString>
 #include <QStringList>
+
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/brkiter.h>
@@ -219,5 +227,33 @@ int icuSentencesOnce(std::string_view value)
 
 const bench::RegisterBenchCommand makeSessionCommand({"--make-session=", makeSessionOnce});
 const bench::RegisterBenchCommand icuSentencesCommand({"--icu-sentences=", icuSentencesOnce});
+
+// What a new reading of a text file costs, for a memory measure around it
+// (bench/intake_ceiling.sh): extraction, building, the save and the player's
+// slot table. Prints the outcome, the sentences and the bytes saved.
+int intake(std::string_view path)
+{
+    const auto extracted = TextPipeline::extractFile(QUrl::fromLocalFile(QString::fromLocal8Bit(path)));
+    if (!extracted)
+        return 1;
+    const auto reading = TextPipeline::makeSession(extracted->title, u"Benchmark"_s, extracted->text);
+    if (!reading) {
+        std::printf("refused: %s\n", qPrintable(reading.error().errorDescription()));
+        return 0;
+    }
+    QTemporaryDir container;
+    const LocalStore store([&container] { return std::optional(container.path()); });
+    if (!store.save(*reading))
+        return 1;
+    SlotTable slots;
+    slots.follow(*reading);
+    const QFileInfo saved(*store.sessionDirectory(reading->id) + u"/session.json"_s);
+    std::printf("accepted: %lld characters, %lld sentences, %lld slots, %lld bytes saved\n",
+                static_cast<long long>(extracted->text.size()), static_cast<long long>(reading->sentences.size()),
+                static_cast<long long>(slots.slots().size()), static_cast<long long>(saved.size()));
+    return 0;
+}
+
+const bench::RegisterBenchCommand intakeCommand({"--intake=", intake});
 
 } // namespace

@@ -33,8 +33,9 @@ namespace oravel {
 // like an unreadable one.
 class LocalStore {
 public:
-    // The largest "session.json" read: 256 MiB, some four times what a
-    // reading of the largest accepted text writes.
+    // The largest "session.json" read: 256 MiB, twice what the largest
+    // accepted reading writes (the text ceiling filled with one-word
+    // sentences: 128 MiB; prose of that length writes some 10 MiB).
     static constexpr qint64 sessionFileSizeLimit = qint64(256) << 20;
 
     // Where the container is, looked up afresh on every call; none when there is none.

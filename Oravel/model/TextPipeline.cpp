@@ -245,6 +245,9 @@ QString PipelineError::errorDescription() const
     case Kind::sectionTooLarge:
         return u"A table or text section is too large to process in one piece. Split that section into smaller "
                u"pieces, then try again."_qs;
+    case Kind::textTooLarge:
+        return u"This text is too long. The text-length limit is "_qs + QString::number(preparedTextLimit / 1'000'000)
+            + u" million characters. Split it into smaller pieces and try again."_qs;
     }
     return {};
 }
@@ -331,8 +334,10 @@ void annotate(const QString &text, AnnotatedSentenceSink &sentences)
 }
 
 std::expected<ListeningSession, PipelineError> makeSession(const QString &title, const QString &sourceDescription,
-                                                           const QString &text)
+                                                           const QString &text, qsizetype textLimit)
 {
+    if (text.size() > textLimit)
+        return std::unexpected(PipelineError::textTooLarge());
     ListeningSession session;
     ReadingNumbering numbering(session.sentences);
     annotate(text, numbering);

@@ -18,7 +18,7 @@
 namespace oravel::TextPipeline {
 
 struct PipelineError {
-    enum class Kind { unreadable, empty, sectionTooLarge };
+    enum class Kind { unreadable, empty, sectionTooLarge, textTooLarge };
 
     Kind kind = Kind::empty;
     QString message; // only for unreadable
@@ -26,6 +26,7 @@ struct PipelineError {
     [[nodiscard]] static PipelineError unreadable(QString message) { return {Kind::unreadable, std::move(message)}; }
     [[nodiscard]] static PipelineError empty() { return {Kind::empty, {}}; }
     [[nodiscard]] static PipelineError sectionTooLarge() { return {Kind::sectionTooLarge, {}}; }
+    [[nodiscard]] static PipelineError textTooLarge() { return {Kind::textTooLarge, {}}; }
 
     [[nodiscard]] QString errorDescription() const;
 
@@ -39,9 +40,15 @@ inline constexpr qsizetype segmentSentenceLimit = 150;
 // No slot text may be longer, in UTF-16 units.
 inline constexpr qsizetype slotTextLimit = 8000;
 
+// The most prepared text one reading takes, in UTF-16 code units: at the
+// ceiling, text of the shortest sentences builds and saves in well under
+// 1 GiB; longer text is refused before any work.
+inline constexpr qsizetype preparedTextLimit = 4'000'000;
+
 [[nodiscard]] std::expected<ListeningSession, PipelineError> makeSession(const QString &title,
                                                                          const QString &sourceDescription,
-                                                                         const QString &text);
+                                                                         const QString &text,
+                                                                         qsizetype textLimit = preparedTextLimit);
 
 [[nodiscard]] QList<AnnotatedSentence> annotate(const QString &text);
 void annotate(const QString &text, AnnotatedSentenceSink &sentences);

@@ -200,6 +200,34 @@ TEST(TextPipeline, SegmentsByBytesAndSentenceCount)
     EXPECT_EQ(wide.sentences[1].segmentIndex, 1);
 }
 
+TEST(TextPipeline, TextOverTheCeilingIsRefusedBeforeAnyWork)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        bool accepted;
+    };
+    const QString sentences = u"One. Two.\n\nThree."_s;
+    const qsizetype ceiling = sentences.size();
+    const Case cases[] = {
+        {"at the ceiling", sentences, true},
+        {"one over", sentences + u' ', false},
+        {"blank but over", QString(ceiling + 1, u' '), false},
+        {"a character outside the BMP counts twice", sentences.left(ceiling - 1) + u"\U0001F600"_s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto made = TextPipeline::makeSession(u"t"_s, u"s"_s, c.text, ceiling);
+        ASSERT_EQ(made.has_value(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(made.error(), TextPipeline::PipelineError::textTooLarge());
+        }
+    }
+    EXPECT_EQ(TextPipeline::PipelineError::textTooLarge().errorDescription(),
+              u"This text is too long. The text-length limit is 4 million characters. Split it into smaller pieces "
+              u"and try again."_s);
+}
+
 TEST(TextPipeline, SectionsTooLargeAreRefused)
 {
     const auto unbroken = TextPipeline::makeSession(u"t"_s, u"s"_s, QString(9000, u'a'));
