@@ -26,6 +26,7 @@ PlaybackEngine::PlaybackEngine(Services services, QObject *parent)
     , m_store(std::move(services.store))
     , m_clock(std::move(services.clock))
     , m_decode(std::move(services.decode))
+    , m_openBlocks(std::move(services.openBlocks))
     , m_timing(services.timing)
     , m_voice(AppConfig::defaultVoice())
 {

@@ -7,6 +7,7 @@
 #include "platform/async/SharedResult.h"
 #include "platform/audio/AudioBuffer.h"
 #include "platform/audio/AudioEngine.h"
+#include "platform/audio/PlayableAudio.h"
 #include "playback/PlaybackBackend.h"
 #include "playback/PlaybackClock.h"
 #include "playback/PlaybackContinuity.h"
@@ -23,6 +24,7 @@
 
 namespace oravel {
 
+class AudioStream;
 class FallbackSpeechEngine;
 class InterpretationReadiness;
 class NativeSpeechSynthesizing;
@@ -50,6 +52,8 @@ class PlaybackEngine : public QObject {
 public:
     using AudioDecoder
         = std::function<std::expected<AudioBuffer, PlaybackAudioFormat::Failure>(const QString &path)>;
+    using BlockOpener = std::function<std::expected<std::shared_ptr<PlaybackAudioFormat::BlockDecoder>,
+        PlaybackAudioFormat::Failure>(const QString &path)>;
 
     // The layers the player stands on.
     struct Services {
@@ -59,6 +63,9 @@ public:
         std::shared_ptr<PlaybackClock> clock;
         AudioDecoder decode;
         PlaybackTiming timing;
+        // Opens slot audio to be decoded while it plays; without it every
+        // slot is decoded whole with `decode`.
+        BlockOpener openBlocks = {};
     };
 
     explicit PlaybackEngine(Services services, QObject *parent = nullptr);
@@ -115,7 +122,7 @@ public:
 
     // Obtains a slot's decoded audio: memory, the stored MP3, a running
     // fetch, a remembered failure, or a new synthesis that is then stored.
-    QCoro::Task<PlaybackResult<AudioBuffer>> buffer(
+    QCoro::Task<PlaybackResult<PlayableAudio>> buffer(
         PlaybackSlot slot, bool prefetch, CancellationToken token = {});
     // The text to synthesise with Enhance on.
     QCoro::Task<PlaybackResult<QString>> awaitInterpretation(PlaybackSlot slot, CancellationToken token = {});
@@ -201,7 +208,17 @@ private:
     QCoro::Task<> runPlaybackTask(
         PlaybackSlot slot, qint64 generation, qint64 revision, CancellationToken token);
     [[nodiscard]] bool isStillCurrent(qint64 generation, qint64 revision) const;
-    void handleSlotBuffer(AudioBuffer buffer, qint64 generation, qint64 revision);
+    // Still current: the deadline and buffering end; true when playing.
+    bool acceptSlotAudio(qint64 generation, qint64 revision);
+    void handleSlotBuffer(PlayableAudio audio, qint64 generation, qint64 revision);
+    // Audio decoded while it plays starts once its first frame is decoded.
+    void startStream(std::shared_ptr<PlaybackAudioFormat::BlockDecoder> decoder, qint64 generation, qint64 revision);
+    void streamReady(quint64 serial);
+    void playStream(std::shared_ptr<AudioStream> stream, qint64 generation, qint64 revision);
+    [[nodiscard]] AudioPlayerNode::Completion streamCompletion(
+        std::shared_ptr<AudioStream> stream, qint64 generation, qint64 revision);
+    // The slot's audio is on the node: the silence after it, the output and what comes next.
+    void playScheduledSlot(qint64 generation);
     void handleSlotFailure(const PlaybackFailure &failure, qint64 generation, qint64 revision);
     void restartAfterCancellation(const PlaybackFailure &failure, qint64 generation, qint64 revision);
     void stopWithError(const PlaybackFailure &failure);
@@ -234,7 +251,7 @@ private:
     // The next slot's audio, obtained while the current slot plays.
     void stageNextSlot();
     QCoro::Task<> runStagingTask(PlaybackSlot slot, qint64 generation, qint64 revision, CancellationToken token);
-    void handleStagedSlot(const QString &slotID, PlaybackResult<AudioBuffer> result, qint64 generation,
+    void handleStagedSlot(const QString &slotID, PlaybackResult<PlayableAudio> result, qint64 generation,
         qint64 revision);
     void scheduleStagedSlot();
     [[nodiscard]] bool startStagedSlot(const PlaybackSlot &slot);
@@ -242,19 +259,19 @@ private:
 
     // Slot audio.
     [[nodiscard]] bool isCurrent(const RequestContext &context) const;
-    [[nodiscard]] std::optional<AudioBuffer> takePrefetched(const QString &slotID);
-    [[nodiscard]] PlaybackResult<AudioBuffer> decodeStored(const QString &path) const;
-    QCoro::Task<PlaybackResult<AudioBuffer>> bufferAfterFetch(
+    [[nodiscard]] std::optional<PlayableAudio> takePrefetched(const QString &slotID);
+    [[nodiscard]] PlaybackResult<PlayableAudio> decodeStored(const QString &path, bool whole = false) const;
+    QCoro::Task<PlaybackResult<PlayableAudio>> bufferAfterFetch(
         PlaybackSlot slot, RequestContext context, CancellationToken token);
-    QCoro::Task<PlaybackResult<AudioBuffer>> synthesizeRemembering(
+    QCoro::Task<PlaybackResult<PlayableAudio>> synthesizeRemembering(
         PlaybackSlot slot, bool prefetch, RequestContext context, CancellationToken token);
-    QCoro::Task<PlaybackResult<AudioBuffer>> synthesize(
+    QCoro::Task<PlaybackResult<PlayableAudio>> synthesize(
         PlaybackSlot slot, bool prefetch, RequestContext context, CancellationToken token);
     QCoro::Task<PlaybackResult<QString>> plainTextAfterEnhanceFailure(
         PlaybackSlot slot, RequestContext context, PlaybackFailure failure, CancellationToken token);
-    PlaybackResult<AudioBuffer> storeSynthesis(const PlaybackSlot &slot, bool prefetch,
+    PlaybackResult<PlayableAudio> storeSynthesis(const PlaybackSlot &slot, bool prefetch,
         const RequestContext &context, const BackendClient::SynthesisResult &result);
-    [[nodiscard]] PlaybackResult<AudioBuffer> decodeSynthesis(const QByteArray &audio) const;
+    [[nodiscard]] PlaybackResult<PlayableAudio> decodeSynthesis(const QByteArray &audio, bool whole) const;
 
     // Enhance.
     [[nodiscard]] QList<PlaybackSlot> interpretationCandidates(const PlaybackSlot &slot) const;
@@ -276,6 +293,7 @@ private:
     std::shared_ptr<ReadingStore> m_store;
     std::shared_ptr<PlaybackClock> m_clock;
     AudioDecoder m_decode;
+    BlockOpener m_openBlocks;
     PlaybackTiming m_timing;
 
     bool m_isPlaying = false;
@@ -298,7 +316,7 @@ private:
     std::shared_ptr<PlaybackBackend> m_client;
     QHash<qint64, FetchTask> m_fetchTasks;
     QHash<QString, PlaybackFailure> m_slotAudioFailures;
-    QHash<QString, AudioBuffer> m_prefetchedBuffers;
+    QHash<QString, PlayableAudio> m_prefetchedBuffers;
     QSet<QString> m_nativeOnlySlots;
     bool m_nativeOnlyReading = false;
     std::optional<CancellationSource> m_activePlaybackTask;
@@ -325,10 +343,19 @@ private:
         qint64 generation = 0;
         qint64 revision = 0;
         CancellationSource source;
-        std::optional<AudioBuffer> buffer; // arrived, not yet on the node
+        std::optional<std::variant<AudioBuffer, std::shared_ptr<AudioStream>>> buffer; // arrived, not yet on the node
         std::optional<AudioFormat> scheduledFormat; // on the node
     };
     std::optional<StagedSlot> m_staged;
+    // The current slot's stream, waiting for its first frame.
+    struct StartingStream {
+        quint64 serial = 0;
+        std::shared_ptr<AudioStream> stream;
+        qint64 generation = 0;
+        qint64 revision = 0;
+    };
+    std::optional<StartingStream> m_startingStream;
+    quint64 m_streamSerial = 0;
     // When the current slot was last started again after a cancellation.
     QString m_restartedSlotID;
     QList<PlaybackClock::TimePoint> m_slotRestarts;

@@ -82,25 +82,31 @@ bool PlaybackEngine::isCurrent(const RequestContext &context) const
         && context.revision == m_clientEpoch.revision && m_session && m_session->id == context.readingID;
 }
 
-std::optional<AudioBuffer> PlaybackEngine::takePrefetched(const QString &slotID)
+std::optional<PlayableAudio> PlaybackEngine::takePrefetched(const QString &slotID)
 {
     const auto found = m_prefetchedBuffers.find(slotID);
     if (found == m_prefetchedBuffers.end())
         return std::nullopt;
-    AudioBuffer buffer = std::move(*found);
+    PlayableAudio audio = std::move(*found);
     m_prefetchedBuffers.erase(found);
-    return buffer;
+    return audio;
 }
 
-PlaybackResult<AudioBuffer> PlaybackEngine::decodeStored(const QString &path) const
+PlaybackResult<PlayableAudio> PlaybackEngine::decodeStored(const QString &path, bool whole) const
 {
+    if (m_openBlocks && !whole) {
+        auto opened = m_openBlocks(path);
+        if (!opened)
+            return std::unexpected(decodingFailure());
+        return PlayableAudio { std::move(*opened) };
+    }
     auto decoded = m_decode(path);
     if (!decoded)
         return std::unexpected(decodingFailure());
-    return std::move(*decoded);
+    return PlayableAudio { std::move(*decoded) };
 }
 
-QCoro::Task<PlaybackResult<AudioBuffer>> PlaybackEngine::buffer(
+QCoro::Task<PlaybackResult<PlayableAudio>> PlaybackEngine::buffer(
     PlaybackSlot slot, bool prefetch, CancellationToken token)
 {
     const qint64 index = firstIndexOf(slot);
@@ -123,7 +129,7 @@ QCoro::Task<PlaybackResult<AudioBuffer>> PlaybackEngine::buffer(
 }
 
 // A playback call joins the prefetch of its slot instead of asking twice.
-QCoro::Task<PlaybackResult<AudioBuffer>> PlaybackEngine::bufferAfterFetch(
+QCoro::Task<PlaybackResult<PlayableAudio>> PlaybackEngine::bufferAfterFetch(
     PlaybackSlot slot, RequestContext context, CancellationToken token)
 {
     QPointer<PlaybackEngine> self(this);
@@ -144,7 +150,7 @@ QCoro::Task<PlaybackResult<AudioBuffer>> PlaybackEngine::bufferAfterFetch(
 }
 
 // Remembers the first failure of a slot that is still current.
-QCoro::Task<PlaybackResult<AudioBuffer>> PlaybackEngine::synthesizeRemembering(
+QCoro::Task<PlaybackResult<PlayableAudio>> PlaybackEngine::synthesizeRemembering(
     PlaybackSlot slot, bool prefetch, RequestContext context, CancellationToken token)
 {
     if (const auto remembered = m_slotAudioFailures.constFind(slot.id);
@@ -165,7 +171,7 @@ QCoro::Task<PlaybackResult<AudioBuffer>> PlaybackEngine::synthesizeRemembering(
     co_return result;
 }
 
-QCoro::Task<PlaybackResult<AudioBuffer>> PlaybackEngine::synthesize(
+QCoro::Task<PlaybackResult<PlayableAudio>> PlaybackEngine::synthesize(
     PlaybackSlot slot, bool prefetch, RequestContext context, CancellationToken token)
 {
     if (!m_clientEpoch.isReady)
@@ -235,18 +241,21 @@ QCoro::Task<PlaybackResult<QString>> PlaybackEngine::plainTextAfterEnhanceFailur
     co_return plain;
 }
 
-PlaybackResult<AudioBuffer> PlaybackEngine::decodeSynthesis(const QByteArray &audio) const
+// A file opened for decoding in blocks stays readable once removed.
+PlaybackResult<PlayableAudio> PlaybackEngine::decodeSynthesis(const QByteArray &audio, bool whole) const
 {
     const TemporaryAudio temporary;
     if (!temporary.write(audio))
         return std::unexpected(decodingFailure());
-    return decodeStored(temporary.path());
+    return decodeStored(temporary.path(), whole);
 }
 
-PlaybackResult<AudioBuffer> PlaybackEngine::storeSynthesis(const PlaybackSlot &slot, bool prefetch,
+PlaybackResult<PlayableAudio> PlaybackEngine::storeSynthesis(const PlaybackSlot &slot, bool prefetch,
     const RequestContext &context, const BackendClient::SynthesisResult &result)
 {
-    auto decoded = decodeSynthesis(result.audioData);
+    // Without a duration from the backend the audio's own is stored, which
+    // only a whole decoding gives.
+    auto decoded = decodeSynthesis(result.audioData, !result.durationSeconds);
     if (!decoded)
         return decoded;
     const qint64 index = context.firstIndex;
@@ -256,7 +265,8 @@ PlaybackResult<AudioBuffer> PlaybackEngine::storeSynthesis(const PlaybackSlot &s
     ListeningSession copy = *m_session;
     Sentence &sentence = copy.sentences[index];
     sentence.voiceProvenance = result.voiceProvenance;
-    sentence.durationSeconds = result.durationSeconds.value_or(decoded->duration());
+    sentence.durationSeconds = result.durationSeconds ? *result.durationSeconds
+                                                      : std::get<AudioBuffer>(decoded->source).duration();
     sentence.audioFileName = m_store->writeAudio(result.audioData, context.readingID, index);
     if (!sentence.audioFileName) {
         if (prefetch)

@@ -3,6 +3,8 @@
 #include "model/SpokenFormNormalizer.h"
 #include "model/TableDetection.h"
 #include "platform/Logging.h"
+#include "platform/async/MainThreadHop.h"
+#include "platform/audio/AudioStream.h"
 #include "playback/FallbackSpeechEngine.h"
 #include "playback/PlaybackEngine.h"
 
@@ -40,6 +42,7 @@ void PlaybackEngine::startCurrentSlot()
         return;
     if (startStagedSlot(*slot))
         return;
+    m_startingStream.reset();
     setBuffering(true);
     armStartupDeadline();
     // A task this replaces is let go, not cancelled: the new generation or
@@ -66,15 +69,25 @@ bool PlaybackEngine::isStillCurrent(qint64 generation, qint64 revision) const
     return generation == m_generation && m_clientEpoch.isReady && revision == m_clientEpoch.revision;
 }
 
-void PlaybackEngine::handleSlotBuffer(AudioBuffer buffer, qint64 generation, qint64 revision)
+bool PlaybackEngine::acceptSlotAudio(qint64 generation, qint64 revision)
 {
     if (!isStillCurrent(generation, revision))
-        return;
+        return false;
     if (m_startupDeadline)
         m_startupDeadline->cancel();
     setBuffering(false);
-    if (!m_isPlaying)
+    return m_isPlaying;
+}
+
+void PlaybackEngine::handleSlotBuffer(PlayableAudio audio, qint64 generation, qint64 revision)
+{
+    if (!acceptSlotAudio(generation, revision))
         return;
+    if (auto *decoder = std::get_if<std::shared_ptr<PlaybackAudioFormat::BlockDecoder>>(&audio.source)) {
+        startStream(std::move(*decoder), generation, revision);
+        return;
+    }
+    AudioBuffer buffer = std::get<AudioBuffer>(std::move(audio.source));
     if (buffer.frameLength() == 0 || !(buffer.sampleRate > 0)) {
         fallBackToSystemVoice(false);
         return;
@@ -83,7 +96,6 @@ void PlaybackEngine::handleSlotBuffer(AudioBuffer buffer, qint64 generation, qin
         slotBufferFinished(generation);
         return;
     }
-    startPlayingClock(clampedRate(m_speed));
     m_lastBufferFormat = buffer.format();
     QPointer<PlaybackEngine> self(this);
     m_audio->playerNode().scheduleBuffer(
@@ -91,10 +103,72 @@ void PlaybackEngine::handleSlotBuffer(AudioBuffer buffer, qint64 generation, qin
             if (self)
                 self->slotBufferFinished(generation);
         });
+    playScheduledSlot(generation);
+}
+
+void PlaybackEngine::playScheduledSlot(qint64 generation)
+{
+    startPlayingClock(clampedRate(m_speed));
     queueSilenceAhead(generation);
     m_audio->playerNode().play();
     prefetchNextSlot();
     stageNextSlot();
+}
+
+// The frames before the start offset are decoded and left out, so that the
+// position is where the slot's whole audio would have been cut.
+void PlaybackEngine::startStream(
+    std::shared_ptr<PlaybackAudioFormat::BlockDecoder> decoder, qint64 generation, qint64 revision)
+{
+    const double rate = PlaybackAudioFormat::canonical().sampleRate;
+    const auto skip = m_startOffsetSeconds > 0 ? static_cast<std::size_t>(m_startOffsetSeconds * rate) : 0;
+    const quint64 serial = ++m_streamSerial;
+    const MainThreadHop<PlaybackEngine> hop(this);
+    m_startingStream = StartingStream { serial,
+        std::make_shared<AudioStream>(std::move(decoder), skip,
+            [hop, serial] { hop.post([serial](PlaybackEngine *engine) { engine->streamReady(serial); }); }),
+        generation, revision };
+}
+
+void PlaybackEngine::streamReady(quint64 serial)
+{
+    if (!m_startingStream || m_startingStream->serial != serial)
+        return;
+    StartingStream starting = std::move(*m_startingStream);
+    m_startingStream.reset();
+    if (isStillCurrent(starting.generation, starting.revision) && m_isPlaying)
+        playStream(std::move(starting.stream), starting.generation, starting.revision);
+}
+
+void PlaybackEngine::playStream(std::shared_ptr<AudioStream> stream, qint64 generation, qint64 revision)
+{
+    if (stream->hasEnded() && stream->framesDecoded() == 0) {
+        // Nothing from the start offset on: a fault, or an offset past the end.
+        if (stream->failure())
+            handleSlotFailure(PlaybackContinuity::AudioFailure::decoding, generation, revision);
+        else
+            slotBufferFinished(generation);
+        return;
+    }
+    m_lastBufferFormat = PlaybackAudioFormat::canonical();
+    auto completion = streamCompletion(stream, generation, revision);
+    m_audio->playerNode().scheduleStream(std::move(stream), std::move(completion));
+    playScheduledSlot(generation);
+}
+
+// A fault found while the stream played ends the slot as a failure to decode it.
+AudioPlayerNode::Completion PlaybackEngine::streamCompletion(
+    std::shared_ptr<AudioStream> stream, qint64 generation, qint64 revision)
+{
+    QPointer<PlaybackEngine> self(this);
+    return [self, stream = std::move(stream), generation, revision] {
+        if (!self)
+            return;
+        if (stream->failure())
+            self->handleSlotFailure(PlaybackContinuity::AudioFailure::decoding, generation, revision);
+        else
+            self->slotBufferFinished(generation);
+    };
 }
 
 void PlaybackEngine::handleSlotFailure(const PlaybackFailure &failure, qint64 generation, qint64 revision)
@@ -485,17 +559,22 @@ QCoro::Task<> PlaybackEngine::runStagingTask(
 }
 
 void PlaybackEngine::handleStagedSlot(
-    const QString &slotID, PlaybackResult<AudioBuffer> result, qint64 generation, qint64 revision)
+    const QString &slotID, PlaybackResult<PlayableAudio> result, qint64 generation, qint64 revision)
 {
     if (!m_staged || m_staged->slotID != slotID || m_staged->generation != generation)
         return;
+    const auto *whole = result ? std::get_if<AudioBuffer>(&result->source) : nullptr;
     // Without usable audio the slot's own start deals with it, as it would have.
-    if (!isStillCurrent(generation, revision) || !result || result->frameLength() == 0
-        || !(result->sampleRate > 0)) {
+    if (!isStillCurrent(generation, revision) || !result
+        || (whole && (whole->frameLength() == 0 || !(whole->sampleRate > 0)))) {
         m_staged.reset();
         return;
     }
-    m_staged->buffer = std::move(*result);
+    if (whole)
+        m_staged->buffer = std::move(*whole);
+    else // decoding begins now, while the current slot plays
+        m_staged->buffer = std::make_shared<AudioStream>(
+            std::get<std::shared_ptr<PlaybackAudioFormat::BlockDecoder>>(std::move(result->source)), 0);
     if (m_silenceInFlight)
         scheduleStagedSlot();
 }
@@ -506,8 +585,15 @@ void PlaybackEngine::scheduleStagedSlot()
 {
     if (!m_staged || !m_staged->buffer || m_staged->generation != m_generation)
         return;
-    AudioBuffer buffer = std::move(*m_staged->buffer);
+    auto audio = std::move(*m_staged->buffer);
     m_staged->buffer.reset();
+    if (auto *stream = std::get_if<std::shared_ptr<AudioStream>>(&audio)) {
+        m_staged->scheduledFormat = PlaybackAudioFormat::canonical();
+        auto completion = streamCompletion(*stream, m_generation, m_staged->revision);
+        m_audio->playerNode().scheduleStream(std::move(*stream), std::move(completion));
+        return;
+    }
+    AudioBuffer &buffer = std::get<AudioBuffer>(audio);
     m_staged->scheduledFormat = buffer.format();
     QPointer<PlaybackEngine> self(this);
     m_audio->playerNode().scheduleBuffer(std::move(buffer), [self, generation = m_generation] {
@@ -529,18 +615,19 @@ bool PlaybackEngine::startStagedSlot(const PlaybackSlot &slot)
         m_lastBufferFormat = m_staged->scheduledFormat;
         m_staged.reset();
         setBuffering(false);
-        startPlayingClock(clampedRate(m_speed));
-        queueSilenceAhead(m_generation);
-        m_audio->playerNode().play();
-        prefetchNextSlot();
-        stageNextSlot();
+        playScheduledSlot(m_generation);
         return true;
     }
     if (m_staged->buffer && isStillCurrent(m_staged->generation, m_staged->revision)) {
-        AudioBuffer buffer = std::move(*m_staged->buffer);
+        auto audio = std::move(*m_staged->buffer);
         const qint64 revision = m_staged->revision;
         m_staged.reset();
-        handleSlotBuffer(std::move(buffer), m_generation, revision);
+        if (auto *stream = std::get_if<std::shared_ptr<AudioStream>>(&audio)) {
+            if (acceptSlotAudio(m_generation, revision))
+                playStream(std::move(*stream), m_generation, revision);
+        } else {
+            handleSlotBuffer(PlayableAudio { std::move(std::get<AudioBuffer>(audio)) }, m_generation, revision);
+        }
         return true;
     }
     dropStagedSlot();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/DrainStream.h"
 #include "platform/audio/AudioEngine.h"
 
 #include <deque>
@@ -37,6 +38,11 @@ public:
     {
         scheduledHistory.push_back(buffer);
         queue.push_back({ std::move(buffer), std::move(completion) });
+    }
+    // Decoded here to its end, so that the test sees its samples.
+    void scheduleStream(std::shared_ptr<AudioStream> stream, Completion completion) override
+    {
+        scheduleBuffer(drain(*stream), std::move(completion));
     }
     void play() override
     {

@@ -29,7 +29,22 @@ QByteArray event(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-class PlaybackEndToEnd : public BackendTest { };
+// The player recording into a WAV file, with the store in a temporary container.
+class PlaybackEndToEnd : public BackendTest {
+protected:
+    std::unique_ptr<PlaybackEngine> makeEngine()
+    {
+        auto graph = std::make_unique<AudioGraph>(AudioSinkChoice { AudioSinkChoice::Kind::wavFile, wav });
+        auto voice = std::make_unique<EspeakSynthesizer>(*graph);
+        return std::make_unique<PlaybackEngine>(PlaybackEngine::Services { std::move(graph), std::move(voice),
+            std::make_shared<LocalReadingStore>(store), std::make_shared<SteadyPlaybackClock>(),
+            PlaybackAudioFormat::decode, PlaybackTiming {}, PlaybackAudioFormat::BlockDecoder::open });
+    }
+
+    QTemporaryDir container;
+    const LocalStore store { [this] { return std::optional(container.path()); } };
+    const QString wav = container.path() + QStringLiteral("/out.wav");
+};
 
 TEST_F(PlaybackEndToEnd, StoredAndSynthesisedSlotsPlayToTheEnd)
 {
@@ -45,14 +60,7 @@ TEST_F(PlaybackEndToEnd, StoredAndSynthesisedSlotsPlayToTheEnd)
                 { QStringLiteral("durationSeconds"), 1.25 } }),
             event({ { QStringLiteral("type"), QStringLiteral("done") } }) }));
 
-    QTemporaryDir container;
-    const LocalStore store([&container] { return std::optional(container.path()); });
-    const QString wav = container.path() + QStringLiteral("/out.wav");
-    auto graph = std::make_unique<AudioGraph>(AudioSinkChoice { AudioSinkChoice::Kind::wavFile, wav });
-    auto voice = std::make_unique<EspeakSynthesizer>(*graph);
-    auto engine = std::make_unique<PlaybackEngine>(PlaybackEngine::Services { std::move(graph),
-        std::move(voice), std::make_shared<LocalReadingStore>(store), std::make_shared<SteadyPlaybackClock>(),
-        PlaybackAudioFormat::decode, PlaybackTiming {} });
+    auto engine = makeEngine();
 
     ListeningSession session;
     session.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -99,6 +107,47 @@ TEST_F(PlaybackEndToEnd, StoredAndSynthesisedSlotsPlayToTheEnd)
     const qint64 heardBytes = QFile(wav).size() - 44;
     EXPECT_GT(heardBytes, static_cast<qint64>(stored->frameLength()) * 2 * 2)
         << "the stored slot was not heard whole";
+}
+
+// Seconds of the recording where any sample is above 1 % of full scale.
+double loudSeconds(const QString &wavPath)
+{
+    QFile file(wavPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = file.readAll().mid(44);
+    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
+    const qsizetype frames = bytes.size() / 4;
+    qsizetype loud = 0;
+    for (qsizetype frame = 0; frame < frames; ++frame)
+        loud += std::abs(int(samples[2 * frame])) > 327 || std::abs(int(samples[2 * frame + 1])) > 327;
+    return static_cast<double>(loud) / 48000;
+}
+
+// A skip lands past what was decoded of the slot so far: the slot goes on
+// from there, decoded forward, and the reading ends at the slot's end.
+TEST_F(PlaybackEndToEnd, SkipAheadInAStoredSlotPlaysOnFromTheTarget)
+{
+    auto engine = makeEngine();
+
+    ListeningSession session;
+    session.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    session.title = QStringLiteral("Skip");
+    session.createdAt = session.lastPlayedAt = QDateTime::currentDateTimeUtc();
+    session.sentences.append(Sentence { .id = 0, .text = QStringLiteral("A long sentence.") });
+    session.sentences[0].audioFileName = store.writeAudio(fixture("stereo-48k.mp3"), session.id, 0);
+    session.sentences[0].durationSeconds = 3.0;
+
+    engine->load(session, AppConfig::defaultVoice(), false, BackendClientPlayback::make(makeClient()), true);
+    engine->skip(2.25);
+    EXPECT_GE(engine->currentOffset(), 2.25);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->isPlaying(); }, 20000)) << "the reading did not end";
+    EXPECT_TRUE(engine->errorMessage().isEmpty()) << engine->errorMessage().toStdString();
+    EXPECT_FALSE(engine->isFallbackActive());
+    engine.reset();
+    const double heard = loudSeconds(wav);
+    EXPECT_GT(heard, 0.6) << "the rest of the slot was not heard";
+    EXPECT_LT(heard, 1.0) << "the slot was heard from before the target";
 }
 
 } // namespace

@@ -44,7 +44,7 @@ TEST_F(SlotAudio, SynthesisIsStoredWithItsDurationProvenanceAndAcronyms)
 
     const auto buffer = await(engine->buffer(slot(0), false));
     ASSERT_TRUE(buffer);
-    EXPECT_DOUBLE_EQ(buffer->duration(), 2.0);
+    EXPECT_DOUBLE_EQ(std::get<AudioBuffer>(buffer->source).duration(), 2.0);
     const Sentence &stored = store->lastSaved().sentences.at(0);
     EXPECT_EQ(stored.audioFileName, QStringLiteral("sentence-0.mp3"));
     EXPECT_EQ(stored.durationSeconds, 3.5);

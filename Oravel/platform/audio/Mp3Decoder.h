@@ -2,12 +2,16 @@
 
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <vector>
+
+struct mpg123_handle_struct;
 
 namespace oravel {
 
-// Whole-file MP3 decoding with libmpg123: gapless (encoder delay and padding
-// removed), exact length, 32-bit float. No Qt; any thread.
+// MP3 decoding with libmpg123: gapless (encoder delay and padding removed),
+// exact length, 32-bit float, whole or chunk by chunk. No Qt; one instance
+// belongs to one thread at a time.
 class Mp3Decoder {
 public:
     enum class Error {
@@ -27,8 +31,41 @@ public:
         }
     };
 
+    // Opens a file and reads its format; refuses (invalidAudio) one whose
+    // scanned length is above `maxSeconds`.
+    [[nodiscard]] static std::expected<Mp3Decoder, Error> open(const char *path, double maxSeconds);
+
+    Mp3Decoder(Mp3Decoder &&) noexcept;
+    Mp3Decoder &operator=(Mp3Decoder &&) = delete;
+    ~Mp3Decoder();
+
+    [[nodiscard]] long sampleRate() const { return m_sampleRate; }
+    [[nodiscard]] int channelCount() const { return m_channelCount; }
+    // Frames the scan found, 0 when unknown.
+    [[nodiscard]] std::size_t scannedFrames() const { return m_scannedFrames; }
+
+    // Appends the next chunk of interleaved samples; false at the end of
+    // the stream. A change of format or more than the allowed length is
+    // invalidAudio: one stream holds one format.
+    [[nodiscard]] std::expected<bool, Error> readChunk(std::vector<float> &interleaved);
+
     // Refuses (invalidAudio) files that hold more than `maxSeconds` of audio.
     [[nodiscard]] static std::expected<Pcm, Error> decodeFile(const char *path, double maxSeconds);
+
+private:
+    struct HandleDeleter {
+        void operator()(mpg123_handle_struct *handle) const;
+    };
+    Mp3Decoder() = default;
+
+    std::unique_ptr<mpg123_handle_struct, HandleDeleter> m_handle;
+    int m_fd = -1;
+    long m_sampleRate = 0;
+    int m_channelCount = 0;
+    std::size_t m_scannedFrames = 0;
+    std::size_t m_maxSamples = 0;
+    std::size_t m_samplesRead = 0;
+    std::vector<float> m_chunk;
 };
 
 } // namespace oravel

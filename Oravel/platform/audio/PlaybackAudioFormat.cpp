@@ -1,11 +1,10 @@
 #include "platform/audio/PlaybackAudioFormat.h"
 
-#include "platform/audio/Mp3Decoder.h"
-#include "platform/audio/Resampler.h"
-
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace oravel::PlaybackAudioFormat {
 
@@ -41,6 +40,16 @@ AudioBuffer deinterleave(Mp3Decoder::Pcm &&pcm)
         for (std::size_t channel = 0; channel < channelCount; ++channel)
             buffer.channels[channel][frame] = pcm.interleaved[frame * channelCount + channel];
     return buffer;
+}
+
+// The capacity a conversion of `frames` frames at `sampleRate` is given, less
+// the spare frames; none above the longest audio accepted.
+std::optional<std::size_t> convertedCapacity(std::size_t frames, double sampleRate)
+{
+    const double capacity = std::ceil(static_cast<double>(frames) * kCanonicalRate / sampleRate);
+    if (!std::isfinite(capacity) || capacity > static_cast<double>(kMaximumFrames))
+        return std::nullopt;
+    return static_cast<std::size_t>(capacity);
 }
 
 // Mono is heard on both sides; of more channels the first two are kept.
@@ -87,8 +96,8 @@ std::expected<AudioBuffer, Failure> normalize(AudioBuffer buffer)
         return std::unexpected(Failure::invalidAudio);
     if (buffer.format() == canonical())
         return buffer;
-    const double capacity = std::ceil(static_cast<double>(frames) * kCanonicalRate / buffer.sampleRate);
-    if (!std::isfinite(capacity) || capacity > static_cast<double>(kMaximumFrames))
+    const auto capacity = convertedCapacity(frames, buffer.sampleRate);
+    if (!capacity)
         return std::unexpected(Failure::invalidAudio);
 
     if (buffer.sampleRate == kCanonicalRate)
@@ -98,11 +107,92 @@ std::expected<AudioBuffer, Failure> normalize(AudioBuffer buffer)
     for (std::size_t i = 0; i < std::min<std::size_t>(buffer.channels.size(), kCanonicalChannels); ++i)
         sources.push_back(buffer.channels[i].data());
     auto converted = Resampler::convert(sources, frames, buffer.sampleRate, kCanonicalRate,
-                                        static_cast<std::size_t>(capacity) + kSpareFrames,
+                                        *capacity + kSpareFrames,
                                         kCanonicalChannels / sources.size());
     if (converted.empty())
         return std::unexpected(Failure::invalidAudio);
     return AudioBuffer{kCanonicalRate, std::move(converted)};
+}
+
+std::expected<std::shared_ptr<BlockDecoder>, Failure> BlockDecoder::open(const QString &filePath)
+{
+    auto mp3 = Mp3Decoder::open(QFile::encodeName(filePath).constData(), kMaximumSeconds);
+    if (!mp3)
+        return std::unexpected(failureOf(mp3.error()));
+    std::shared_ptr<BlockDecoder> decoder(new BlockDecoder(std::move(*mp3)));
+    const auto rate = static_cast<double>(decoder->m_mp3.sampleRate());
+    if (!convertedCapacity(decoder->m_mp3.scannedFrames(), rate))
+        return std::unexpected(Failure::invalidAudio);
+    if (decoder->m_resampler
+        && !decoder->m_resampler->init(rate, kCanonicalRate,
+                                       static_cast<std::size_t>(std::min(decoder->m_mp3.channelCount(), kCanonicalChannels))))
+        return std::unexpected(Failure::invalidAudio);
+    return decoder;
+}
+
+BlockDecoder::BlockDecoder(Mp3Decoder mp3)
+    : m_mp3(std::move(mp3))
+    , m_resampler(static_cast<double>(m_mp3.sampleRate()) == kCanonicalRate ? nullptr
+                                                                              : std::make_unique<BlockResampler>())
+{
+}
+
+std::expected<AudioBuffer, Failure> BlockDecoder::next()
+{
+    while (!m_finished) {
+        const auto more = m_mp3.readChunk(m_interleaved);
+        if (!more)
+            return std::unexpected(failureOf(more.error()));
+        const auto channelCount = static_cast<std::size_t>(m_mp3.channelCount());
+        const std::size_t frames = m_interleaved.size() / channelCount;
+        m_inputFrames += frames;
+        if (!convertedCapacity(m_inputFrames, static_cast<double>(m_mp3.sampleRate())))
+            return std::unexpected(Failure::invalidAudio);
+        m_finished = !*more;
+        AudioBuffer block = convert(frames);
+        m_interleaved.erase(m_interleaved.begin(),
+                            m_interleaved.begin() + static_cast<std::ptrdiff_t>(frames * channelCount));
+        if (m_finished && m_outputFrames == 0)
+            return std::unexpected(Failure::invalidAudio);
+        if (m_finished || block.frameLength() > 0)
+            return block;
+    }
+    return AudioBuffer{kCanonicalRate, {}};
+}
+
+// Deinterleaves the first `frames` frames read, mono to both sides, and
+// converts them: at 48 000 Hz as they are, else what the resampler gives
+// back, with its tail after the last.
+AudioBuffer BlockDecoder::convert(std::size_t frames)
+{
+    const auto channelCount = static_cast<std::size_t>(m_mp3.channelCount());
+    const std::size_t sources = std::min<std::size_t>(channelCount, kCanonicalChannels);
+    std::vector<std::vector<float>> channels(sources, std::vector<float>(frames));
+    for (std::size_t frame = 0; frame < frames; ++frame)
+        for (std::size_t channel = 0; channel < sources; ++channel)
+            channels[channel][frame] = m_interleaved[frame * channelCount + channel];
+    if (!m_resampler) {
+        m_outputFrames += frames;
+        return {kCanonicalRate, toStereo(std::move(channels))};
+    }
+
+    AudioBuffer block{kCanonicalRate, std::vector<std::vector<float>>(kCanonicalChannels)};
+    const auto append = [&](const float *const *converted, std::size_t produced) {
+        const std::size_t capacity
+            = *convertedCapacity(m_inputFrames, static_cast<double>(m_mp3.sampleRate())) + kSpareFrames;
+        produced = std::min(produced, capacity - std::min(capacity, m_outputFrames));
+        for (std::size_t i = 0; i < block.channels.size(); ++i)
+            block.channels[i].insert(block.channels[i].end(), converted[i * sources / kCanonicalChannels],
+                                     converted[i * sources / kCanonicalChannels] + produced);
+        m_outputFrames += produced;
+    };
+    std::vector<const float *> input;
+    for (const auto &channel : channels)
+        input.push_back(channel.data());
+    m_resampler->push(input, frames, append);
+    if (m_finished)
+        m_resampler->finish(append);
+    return block;
 }
 
 } // namespace oravel::PlaybackAudioFormat

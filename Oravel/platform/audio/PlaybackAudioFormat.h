@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/audio/AudioBuffer.h"
+#include "platform/audio/Mp3Decoder.h"
+#include "platform/audio/Resampler.h"
 
 #include <QString>
 
 #include <expected>
+#include <memory>
 
 namespace oravel::PlaybackAudioFormat {
 
@@ -30,5 +33,27 @@ inline constexpr std::size_t kMaximumFrames = 15 * 60 * 48000;
 // Converts any buffer to the canonical format; a canonical buffer comes back
 // unchanged. Mono is copied to both channels. Synchronous, any thread.
 [[nodiscard]] std::expected<AudioBuffer, Failure> normalize(AudioBuffer buffer);
+
+// Decodes an MP3 file block by block into the canonical format: the blocks
+// put end to end hold the samples `decode` gives, and the same checks refuse
+// a file, each as soon as the blocks read so far show it. One thread at a time.
+class BlockDecoder {
+public:
+    [[nodiscard]] static std::expected<std::shared_ptr<BlockDecoder>, Failure> open(const QString &filePath);
+
+    // The next block, empty at the end.
+    [[nodiscard]] std::expected<AudioBuffer, Failure> next();
+
+private:
+    explicit BlockDecoder(Mp3Decoder mp3);
+    [[nodiscard]] AudioBuffer convert(std::size_t frames);
+
+    Mp3Decoder m_mp3;
+    std::unique_ptr<BlockResampler> m_resampler; // none at 48 000 Hz
+    std::vector<float> m_interleaved;            // read, not yet converted
+    std::size_t m_inputFrames = 0;
+    std::size_t m_outputFrames = 0;
+    bool m_finished = false;
+};
 
 } // namespace oravel::PlaybackAudioFormat

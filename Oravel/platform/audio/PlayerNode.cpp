@@ -1,6 +1,7 @@
 #include "platform/audio/PlayerNode.h"
 
 #include "platform/Logging.h"
+#include "platform/audio/AudioStream.h"
 #include "platform/audio/PlaybackAudioFormat.h"
 
 #include <QMetaObject>
@@ -23,8 +24,13 @@ void PlayerNode::scheduleBuffer(AudioBuffer buffer, Completion completion)
         buffer = {};
     }
     const std::lock_guard lock(m_mutex);
-    m_scheduledEnd += static_cast<std::int64_t>(buffer.frameLength());
-    m_queue.push_back({std::move(buffer), 0, m_scheduledEnd, std::move(completion)});
+    m_queue.push_back({std::move(buffer), nullptr, 0, std::move(completion)});
+}
+
+void PlayerNode::scheduleStream(std::shared_ptr<AudioStream> stream, Completion completion)
+{
+    const std::lock_guard lock(m_mutex);
+    m_queue.push_back({{}, std::move(stream), 0, std::move(completion)});
 }
 
 void PlayerNode::play()
@@ -58,7 +64,6 @@ void PlayerNode::stop()
         const std::lock_guard lock(m_mutex);
         dropped.swap(m_queue);
         droppedWaiting.swap(m_waiting);
-        m_scheduledEnd = 0;
         m_position = 0;
         ++m_epoch;
         m_playing = false;
@@ -82,15 +87,13 @@ std::optional<PlayerNode::Pull> PlayerNode::pull(float *const *output, std::size
     Pull result{0, false, m_epoch, m_position};
     while (m_playing && result.frames < frames && !m_queue.empty()) {
         Item &item = m_queue.front();
-        const std::size_t count = std::min(frames - result.frames, item.buffer.frameLength() - item.offset);
-        for (std::size_t channel = 0; count > 0 && channel < 2; ++channel)
-            std::copy_n(item.buffer.channels[channel].begin() + static_cast<std::ptrdiff_t>(item.offset), count,
-                        output[channel] + result.frames);
-        item.offset += count;
+        std::size_t count = 0;
+        const bool finished = render(item, output, result.frames, frames, count);
         result.frames += count;
-        if (item.offset < item.buffer.frameLength())
+        if (!finished)
             break;
-        m_waiting.push_back({item.endPosition, std::move(item.completion), std::move(item.buffer)});
+        m_waiting.push_back({m_position + static_cast<std::int64_t>(result.frames), std::move(item.completion),
+                             std::move(item.buffer), std::move(item.stream)});
         m_queue.pop_front();
         if (m_pauseAtBoundary) {
             m_pauseAtBoundary = false;
@@ -102,6 +105,21 @@ std::optional<PlayerNode::Pull> PlayerNode::pull(float *const *output, std::size
     result.position = m_position;
     result.drained = m_playing && m_queue.empty();
     return result;
+}
+
+bool PlayerNode::render(Item &item, float *const *output, std::size_t done, std::size_t frames, std::size_t &count)
+{
+    if (item.stream) {
+        float *const at[2] = {output[0] + done, output[1] + done};
+        count = item.stream->read(at, frames - done);
+        return item.stream->isDrained();
+    }
+    count = std::min(frames - done, item.buffer.frameLength() - item.offset);
+    for (std::size_t channel = 0; count > 0 && channel < 2; ++channel)
+        std::copy_n(item.buffer.channels[channel].begin() + static_cast<std::ptrdiff_t>(item.offset), count,
+                    output[channel] + done);
+    item.offset += count;
+    return item.offset >= item.buffer.frameLength();
 }
 
 void PlayerNode::markHeard(std::uint64_t epoch, std::int64_t position)
@@ -125,7 +143,8 @@ void PlayerNode::deliver(std::uint64_t epoch, Waiting waiting)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, epoch, completion = std::move(waiting.completion), samples = std::move(waiting.samples)] {
+        [this, epoch, completion = std::move(waiting.completion), samples = std::move(waiting.samples),
+         stream = std::move(waiting.stream)] {
             {
                 const std::lock_guard lock(m_mutex);
                 if (epoch != m_epoch)

@@ -25,6 +25,7 @@ public:
     explicit PlayerNode(QObject *parent = nullptr);
 
     void scheduleBuffer(AudioBuffer buffer, Completion completion) override;
+    void scheduleStream(std::shared_ptr<AudioStream> stream, Completion completion) override;
     void play() override;
     void pause() override;
     void stop() override;
@@ -52,25 +53,28 @@ public:
 private:
     struct Item {
         AudioBuffer buffer;
-        std::size_t offset = 0; // frames already rendered
-        std::int64_t endPosition = 0;
+        std::shared_ptr<AudioStream> stream; // instead of the buffer
+        std::size_t offset = 0;              // frames of the buffer already rendered
         Completion completion;
     };
-    // A rendered buffer waiting to be heard. Its samples travel with the
-    // completion to the main thread and are freed there, not on the audio
-    // thread.
+    // A rendered item waiting to be heard. Its samples (or stream) travel
+    // with the completion to the main thread and are freed there, not on the
+    // audio thread.
     struct Waiting {
         std::int64_t endPosition = 0;
         Completion completion;
         AudioBuffer samples;
+        std::shared_ptr<AudioStream> stream;
     };
+    // Renders the head item into the output from `done` on; true when it has
+    // no frame left.
+    static bool render(Item &item, float *const *output, std::size_t done, std::size_t frames, std::size_t &count);
     void deliver(std::uint64_t epoch, Waiting waiting);
 
     mutable std::mutex m_mutex;
     // Guarded by m_mutex:
     std::deque<Item> m_queue;
     std::deque<Waiting> m_waiting; // rendered, not yet heard
-    std::int64_t m_scheduledEnd = 0;
     std::int64_t m_position = 0;
     std::uint64_t m_epoch = 0;
     bool m_playing = false;

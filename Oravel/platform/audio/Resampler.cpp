@@ -61,42 +61,87 @@ std::vector<std::vector<float>> Resampler::convert(const std::vector<const float
                                                    double inputRate, double outputRate, std::size_t capacity,
                                                    std::size_t copiesPerChannel)
 {
-    // In blocks, so that the output is written once into memory reserved
-    // but never cleared, then flushed for the tail.
-    constexpr std::size_t kBlock = 16384;
-    Resampler resampler;
-    if (!resampler.init(inputRate, outputRate, static_cast<int>(channels.size())))
+    // The output is written once into memory reserved but never cleared.
+    BlockResampler blocks;
+    if (!blocks.init(inputRate, outputRate, channels.size()))
         return {};
-    const std::size_t blockCapacity = static_cast<std::size_t>(std::ceil(kBlock * outputRate / inputRate)) + 1024;
-    std::vector<std::vector<float>> scratch(channels.size(), std::vector<float>(blockCapacity));
-    std::vector<float *> scratchPointers;
-    for (auto &channel : scratch)
-        scratchPointers.push_back(channel.data());
     std::vector<std::vector<float>> output(channels.size() * copiesPerChannel);
     for (auto &channel : output)
         channel.reserve(capacity);
-
-    const auto append = [&](std::size_t produced) {
+    const auto append = [&](const float *const *converted, std::size_t produced) {
         produced = std::min(produced, capacity - output.front().size());
         for (std::size_t i = 0; i < output.size(); ++i)
-            output[i].insert(output[i].end(), scratch[i / copiesPerChannel].begin(),
-                             scratch[i / copiesPerChannel].begin() + static_cast<std::ptrdiff_t>(produced));
+            output[i].insert(output[i].end(), converted[i / copiesPerChannel],
+                             converted[i / copiesPerChannel] + produced);
     };
-    std::vector<const float *> input(channels);
-    for (std::size_t done = 0; done < frames;) {
-        const std::size_t count = std::min(kBlock, frames - done);
-        append(resampler.process(input.data(), count, scratchPointers.data(), blockCapacity));
-        for (auto &pointer : input)
-            pointer += count;
-        done += count;
-    }
-    for (std::size_t produced = 1; produced > 0;) {
-        produced = resampler.flush(scratchPointers.data(), blockCapacity);
-        append(produced);
-    }
+    blocks.push(channels, frames, append);
+    blocks.finish(append);
     if (output.front().empty())
         return {};
     return output;
+}
+
+bool BlockResampler::init(double inputRate, double outputRate, std::size_t channelCount)
+{
+    if (!m_resampler.init(inputRate, outputRate, static_cast<int>(channelCount)))
+        return false;
+    m_blockCapacity = static_cast<std::size_t>(std::ceil(kBlockFrames * outputRate / inputRate)) + 1024;
+    m_pending.assign(channelCount, {});
+    for (auto &channel : m_pending)
+        channel.reserve(kBlockFrames);
+    m_scratch.assign(channelCount, std::vector<float>(m_blockCapacity));
+    m_scratchPointers.clear();
+    for (auto &channel : m_scratch)
+        m_scratchPointers.push_back(channel.data());
+    return true;
+}
+
+void BlockResampler::process(const float *const *input, std::size_t frames, const Sink &sink)
+{
+    sink(m_scratchPointers.data(), m_resampler.process(input, frames, m_scratchPointers.data(), m_blockCapacity));
+}
+
+void BlockResampler::processPending(const Sink &sink)
+{
+    std::vector<const float *> pending;
+    for (const auto &channel : m_pending)
+        pending.push_back(channel.data());
+    process(pending.data(), m_pending.front().size(), sink);
+    for (auto &channel : m_pending)
+        channel.clear();
+}
+
+void BlockResampler::push(const std::vector<const float *> &channels, std::size_t frames, const Sink &sink)
+{
+    std::vector<const float *> input(channels);
+    const auto advance = [&](std::size_t count) {
+        for (auto &pointer : input)
+            pointer += count;
+        frames -= count;
+    };
+    while (frames > 0) {
+        if (m_pending.front().empty() && frames >= kBlockFrames) {
+            process(input.data(), kBlockFrames, sink);
+            advance(kBlockFrames);
+            continue;
+        }
+        const std::size_t count = std::min(kBlockFrames - m_pending.front().size(), frames);
+        for (std::size_t channel = 0; channel < input.size(); ++channel)
+            m_pending[channel].insert(m_pending[channel].end(), input[channel], input[channel] + count);
+        advance(count);
+        if (m_pending.front().size() == kBlockFrames)
+            processPending(sink);
+    }
+}
+
+void BlockResampler::finish(const Sink &sink)
+{
+    if (!m_pending.front().empty())
+        processPending(sink);
+    for (std::size_t produced = 1; produced > 0;) {
+        produced = m_resampler.flush(m_scratchPointers.data(), m_blockCapacity);
+        sink(m_scratchPointers.data(), produced);
+    }
 }
 
 } // namespace oravel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 struct soxr;
@@ -38,6 +39,31 @@ public:
 
 private:
     soxr *m_soxr = nullptr;
+};
+
+// A signal that arrives in pieces of any size, fed to the resampler in
+// fixed blocks: the output is the same however the input was cut. One
+// instance belongs to one thread at a time.
+class BlockResampler {
+public:
+    static constexpr std::size_t kBlockFrames = 16384;
+    // Each resampler call's output: one pointer per channel, valid during the call.
+    using Sink = std::function<void(const float *const *channels, std::size_t frames)>;
+
+    bool init(double inputRate, double outputRate, std::size_t channelCount);
+    void push(const std::vector<const float *> &channels, std::size_t frames, const Sink &sink);
+    // The last partial block and the resampler's tail.
+    void finish(const Sink &sink);
+
+private:
+    void process(const float *const *input, std::size_t frames, const Sink &sink);
+    void processPending(const Sink &sink);
+
+    Resampler m_resampler;
+    std::size_t m_blockCapacity = 0;
+    std::vector<std::vector<float>> m_pending;
+    std::vector<std::vector<float>> m_scratch;
+    std::vector<float *> m_scratchPointers;
 };
 
 } // namespace oravel
