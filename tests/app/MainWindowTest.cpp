@@ -522,14 +522,29 @@ TEST_F(MenuBarPopoverTest, SignInSheetShowsOverThePopoverWhileTheGateAsks)
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->property("opened").toBool());
 
-    state->chooseVoiceID(u"selka"_s);
+    // A studio voice from the popover's own picker, signed out.
+    click("menu-bar-voice-picker", popover->contentItem());
+    click("voice-selka", popover->contentItem());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_TRUE(state->showAccountGate());
     EXPECT_GE(popover->width(), sheet->property("width").toInt()) << "the window holds the whole sheet";
 
     click("account-gate-not-now", popover->contentItem());
     EXPECT_FALSE(state->showAccountGate());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
     EXPECT_EQ(popover->width(), 340);
+}
+
+TEST_F(MenuBarPopoverTest, SettingsLinkOpensTheSettingsWindowInItsPlace)
+{
+    onboardingDone();
+    open();
+    openPopover();
+    click("settings-link", popover->contentItem());
+    auto *settingsWindow = window->findChild<QWindow *>(u"settings-window"_s);
+    ASSERT_TRUE(settingsWindow);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settingsWindow->isVisible(); }));
+    EXPECT_FALSE(popover->isVisible());
 }
 
 TEST_F(MenuBarPopoverTest, EscapeLosingFocusAndASecondClickCloseIt)
