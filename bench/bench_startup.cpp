@@ -1,16 +1,10 @@
+#include "support/BenchProgram.h"
+
 #include "accounts/CloudProcessingConsent.h"
-#include "accounts/MemoryKeychain.h"
-#include "app/AppState.h"
-#include "model/LocalStore.h"
 #include "platform/audio/AudioGraph.h"
-#include "platform/settings/SettingsStore.h"
-#include "playback/BackendClientPlayback.h"
-#include "playback/SystemPlaybackServices.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMimeData>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -40,21 +34,14 @@ ListeningSession storedReading(int n)
     return session;
 }
 
-struct Program {
-    QTemporaryDir dir;
-    SettingsStore settings{dir.filePath(QStringLiteral("settings.json"))};
-    MemoryKeychain keychain;
-    LocalStore store{[this] { return std::optional(dir.filePath(QStringLiteral("container"))); }};
-    QMimeData clipboard;
+struct Program : bench::BenchProgram {
     AudioGraph *graph = nullptr;
 
     std::unique_ptr<AppState> makeState()
     {
         auto services = makeSystemPlaybackServices(AudioSinkChoice::parse(QStringLiteral("null")));
         graph = static_cast<AudioGraph *>(services.audio.get());
-        return std::make_unique<AppState>(AppState::Environment{
-            settings, keychain, store, std::move(services), [this] { return &clipboard; },
-            &BackendClientPlayback::make});
+        return BenchProgram::makeState(std::move(services));
     }
 };
 

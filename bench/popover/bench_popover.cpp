@@ -1,12 +1,9 @@
 // From a click on the tray icon to the popover's first drawn frame, offscreen
 // with the software scene graph, over the central state on an empty store.
 // Cold: the first click after the main window opened; warm: a later click.
-#include "accounts/MemoryKeychain.h"
-#include "app/AppState.h"
-#include "model/LocalStore.h"
-#include "platform/settings/SettingsStore.h"
-#include "playback/BackendClientPlayback.h"
-#include "playback/SystemPlaybackServices.h"
+#include "support/BenchMain.h"
+#include "support/BenchProgram.h"
+
 #include "ui/DesktopAppearance.h"
 #include "ui/MainWindowController.h"
 #include "ui/Theme.h"
@@ -16,11 +13,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMimeData>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -64,12 +59,7 @@ void pumpFor(int milliseconds)
 }
 
 // The program's main window with its popover, as the program opens it.
-struct Program {
-    QTemporaryDir dir;
-    SettingsStore settings{dir.filePath(QStringLiteral("settings.json"))};
-    MemoryKeychain keychain;
-    LocalStore store{[this] { return std::optional(dir.filePath(QStringLiteral("container"))); }};
-    QMimeData clipboard;
+struct Program : bench::BenchProgram {
     DesktopAppearance desktop;
     Theme theme{desktop};
     QQmlEngine engine;
@@ -83,9 +73,7 @@ struct Program {
     {
         installUi(engine, theme);
         settings.setString(QStringLiteral("macOnboardingVersion"), QLatin1String(AppState::onboardingVersion));
-        state = std::make_unique<AppState>(AppState::Environment{
-            settings, keychain, store, makeSystemPlaybackServices(AudioSinkChoice::parse(QStringLiteral("null"))),
-            [this] { return &clipboard; }, &BackendClientPlayback::make});
+        state = makeState();
         controller = std::make_unique<MainWindowController>(*state, theme);
         QQmlComponent component(&engine, QUrl::fromLocalFile(QStringLiteral(ORAVEL_SOURCE_DIR "/Oravel/ui/qml/Main.qml")));
         window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
@@ -151,10 +139,5 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

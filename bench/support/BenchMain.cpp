@@ -42,10 +42,5 @@ int main(int argc, char **argv)
         if (const auto status = oravel::bench::runCommand(argv[i]))
             return *status;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return oravel::bench::runBenchmarks(argc, argv);
 }

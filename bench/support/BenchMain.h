@@ -18,4 +18,7 @@ public:
     explicit RegisterBenchCommand(BenchCommand command);
 };
 
+// Runs the benchmarks the command line selects, once the Qt application exists; the exit code.
+int runBenchmarks(int argc, char **argv);
+
 } // namespace oravel::bench
