@@ -3,6 +3,8 @@
 #include "platform/audio/NullAudioSink.h"
 #include "platform/audio/PlaybackAudioFormat.h"
 #include "platform/audio/TimeStretcher.h"
+#include "support/BenchSinks.h"
+#include "support/RepeatedMp3.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,41 +26,10 @@ namespace {
 constexpr int kMinutes = 10;
 constexpr double kAudioSeconds = kMinutes * 60.0;
 
-// A 10-minute 24 kHz mono MP3: the one-second speech fixture repeated, each
-// copy without its first (tag) frame so that no tag announces a shorter file.
-class LongMp3 {
-public:
-    LongMp3()
-    {
-        const QString source = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(
-            QStringLiteral("../tests/data/audio/mono-24k.mp3"));
-        QFile input(source);
-        if (!input.open(QIODevice::ReadOnly))
-            return;
-        const QByteArray bytes = input.readAll();
-        // MPEG-2 layer III: 72 x bitrate / sample rate bytes, plus padding.
-        const auto header = [&](int i) { return static_cast<unsigned char>(bytes.at(i)); };
-        const int bitrates[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-        const int bitrate = bitrates[header(2) >> 4 & 0x0f] * 1000;
-        const int tagFrame = 72 * bitrate / 24000 + (header(2) >> 1 & 1);
-        const QByteArray frames = bytes.mid(tagFrame);
-        QFile output(m_dir.filePath(QStringLiteral("long.mp3")));
-        if (!output.open(QIODevice::WriteOnly))
-            return;
-        for (int i = 0; i < kMinutes * 60; ++i)
-            output.write(frames);
-        m_path = output.fileName();
-    }
-    [[nodiscard]] const QString &path() const { return m_path; }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-};
-
-const LongMp3 &longMp3()
+// The one-second fixture repeated for ten minutes.
+const bench::RepeatedMp3 &longMp3()
 {
-    static const LongMp3 file;
+    static const bench::RepeatedMp3 file(kMinutes * 60);
     return file;
 }
 
@@ -118,6 +89,25 @@ void BM_DecodeConvert(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeConvert)->Unit(benchmark::kMillisecond);
 
+// The same file in the blocks a slot is played from while it decodes.
+void BM_DecodeConvertInBlocks(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto decoder = PlaybackAudioFormat::BlockDecoder::open(longMp3().path());
+        if (!decoder) {
+            state.SkipWithError("the long MP3 did not open");
+            break;
+        }
+        std::size_t frames = 0;
+        for (auto block = (*decoder)->next(); block && block->frameLength() > 0; block = (*decoder)->next())
+            frames += block->frameLength();
+        if (frames < 48000 * (kMinutes * 60 - 1))
+            state.SkipWithError("the long MP3 did not decode");
+    }
+    reportRealTime(state);
+}
+BENCHMARK(BM_DecodeConvertInBlocks)->Unit(benchmark::kMillisecond);
+
 // The whole chain a slot goes through: decode, convert to 48 kHz stereo,
 // stretch at the speed (in tenths).
 void BM_DecodeConvertStretch(benchmark::State &state)
@@ -135,34 +125,12 @@ void BM_DecodeConvertStretch(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeConvertStretch)->Arg(10)->Arg(25)->ArgName("speed_x10")->Unit(benchmark::kMillisecond);
 
-// A null sink that notes when the first non-silent frame is handed to it.
-class WatchingSink final : public AudioSink {
-public:
-    explicit WatchingSink(std::atomic<std::int64_t> &firstSound)
-        : m_firstSound(firstSound)
-    {
-    }
-    std::expected<void, AudioEngineError> open(AudioFormat format) override { return m_sink.open(format); }
-    std::size_t writableFrames() override { return m_sink.writableFrames(); }
-    std::size_t bufferedFrames() override { return m_sink.bufferedFrames(); }
-    void write(const float *interleaved, std::size_t frames) override
-    {
-        if (m_firstSound.load() == 0 && std::any_of(interleaved, interleaved + 2 * frames, [](float s) { return s != 0; }))
-            m_firstSound = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_sink.write(interleaved, frames);
-    }
-
-private:
-    NullAudioSink m_sink;
-    std::atomic<std::int64_t> &m_firstSound;
-};
-
 // From scheduleBuffer on an idle, playing node to the first frame handed to
-// the sink.
+// the sink (the iteration time) and to that frame heard (heard_ms).
 void BM_ScheduleToSinkLatency(benchmark::State &state)
 {
-    std::atomic<std::int64_t> firstSound{0};
-    AudioGraph graph([&firstSound] { return std::make_unique<WatchingSink>(firstSound); });
+    bench::FirstSound firstSound;
+    AudioGraph graph([&firstSound] { return std::make_unique<bench::FirstSoundSink>(firstSound); });
     if (!graph.start()) {
         state.SkipWithError("the null sink did not start");
         return;
@@ -171,17 +139,20 @@ void BM_ScheduleToSinkLatency(benchmark::State &state)
     for (auto &channel : sound.channels)
         std::fill(channel.begin(), channel.end(), 0.25f);
     graph.playerNode().play();
+    double heardSeconds = 0;
     for (auto _ : state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30)); // idle again
-        firstSound = 0;
+        firstSound.reset();
         const auto scheduled = std::chrono::steady_clock::now();
         graph.playerNode().scheduleBuffer(sound, {});
-        while (firstSound.load() == 0)
+        while (firstSound.written.load() == 0)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
-        const auto handed = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(firstSound.load()));
-        state.SetIterationTime(std::chrono::duration<double>(handed - scheduled).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(bench::FirstSound::at(firstSound.written) - scheduled).count());
+        heardSeconds += std::chrono::duration<double>(bench::FirstSound::at(firstSound.heard) - scheduled).count();
         QCoreApplication::processEvents();
     }
+    state.counters["heard_ms"] = 1000 * heardSeconds / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ScheduleToSinkLatency)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 

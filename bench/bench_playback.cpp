@@ -9,6 +9,8 @@
 #include "playback/LocalReadingStore.h"
 #include "playback/PlaybackEngine.h"
 #include "../tests/support/QuietGaps.h"
+#include "support/BenchSinks.h"
+#include "support/RepeatedMp3.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
+#include <unistd.h>
 #include <benchmark/benchmark.h>
 
 using namespace oravel;
@@ -80,41 +85,20 @@ public:
     void resetAcronyms(const QStringList &) override { }
 };
 
-// Discards the output like the null sink and notes when sound first arrives.
-class FirstSoundSink final : public AudioSink {
-public:
-    explicit FirstSoundSink(std::atomic<bool> &heard)
-        : m_heard(heard)
-    {
-    }
-    std::expected<void, AudioEngineError> open(AudioFormat format) override { return m_sink.open(format); }
-    [[nodiscard]] std::size_t writableFrames() override { return m_sink.writableFrames(); }
-    [[nodiscard]] std::size_t bufferedFrames() override { return m_sink.bufferedFrames(); }
-    void write(const float *interleaved, std::size_t frames) override
-    {
-        for (std::size_t i = 0; i < frames * 2 && !m_heard.load(); ++i)
-            if (interleaved[i] != 0.0f)
-                m_heard.store(true);
-        m_sink.write(interleaved, frames);
-    }
-
-private:
-    std::atomic<bool> &m_heard;
-    NullAudioSink m_sink;
-};
-
 struct Player {
     QTemporaryDir container;
     LocalStore store { [this] { return std::optional(container.path()); } };
     std::unique_ptr<PlaybackEngine> engine;
 
     explicit Player(std::unique_ptr<AudioGraph> graph,
-        PlaybackEngine::AudioDecoder decode = PlaybackAudioFormat::decode)
+        PlaybackEngine::AudioDecoder decode = PlaybackAudioFormat::decode,
+        PlaybackEngine::BlockOpener openBlocks = {})
     {
         auto voice = std::make_unique<EspeakSynthesizer>(*graph);
         engine = std::make_unique<PlaybackEngine>(PlaybackEngine::Services { std::move(graph),
             std::move(voice), std::make_shared<LocalReadingStore>(store),
-            std::make_shared<SteadyPlaybackClock>(), std::move(decode), PlaybackTiming {} });
+            std::make_shared<SteadyPlaybackClock>(), std::move(decode), PlaybackTiming {},
+            std::move(openBlocks) });
     }
 };
 
@@ -191,32 +175,127 @@ BENCHMARK(BM_FirstSpeechRequest)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Slot audio decoded whole before the first frame (range 1 = 0), as it was,
+// or in blocks while it plays (1).
+PlaybackEngine::BlockOpener openerFor(const benchmark::State &state)
+{
+    return state.range(1) != 0 ? PlaybackEngine::BlockOpener(PlaybackAudioFormat::BlockDecoder::open)
+                               : PlaybackEngine::BlockOpener();
+}
+
+// A reading of one slot whose range(0) seconds of 24 kHz mono audio are stored.
+std::optional<ListeningSession> storedSlot(const benchmark::State &state, Player &player)
+{
+    ListeningSession session = readingOf(1);
+    const QByteArray mp3 = bench::RepeatedMp3(static_cast<int>(state.range(0))).bytes();
+    if (mp3.isEmpty())
+        return std::nullopt;
+    session.sentences[0].audioFileName = player.store.writeAudio(mp3, session.id, 0);
+    session.sentences[0].durationSeconds = static_cast<double>(state.range(0));
+    session.resumeSentenceIndex = 0;
+    return session;
+}
+
+double millisecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 // play() on a reading whose first slot is stored, until its first sound is
-// written to the null output.
+// written to the null output (the iteration time), until that sound is heard
+// (heard_ms) and until the player's position starts to move (start_ms).
 void BM_PlayToFirstFrame(benchmark::State &state)
 {
-    std::atomic<bool> heard = false;
-    Player player(std::make_unique<AudioGraph>([&heard] { return std::make_unique<FirstSoundSink>(heard); }));
-    ListeningSession session = readingOf(1);
-    QFile mp3(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(u"../tests/data/audio/stereo-44k.mp3"_s));
-    if (!mp3.open(QIODevice::ReadOnly)) {
+    bench::FirstSound sound;
+    Player player(std::make_unique<AudioGraph>([&sound] { return std::make_unique<bench::FirstSoundSink>(sound); }),
+        PlaybackAudioFormat::decode, openerFor(state));
+    const auto session = storedSlot(state, player);
+    if (!session) {
         state.SkipWithError("no audio fixture");
         return;
     }
-    session.sentences[0].audioFileName = player.store.writeAudio(mp3.readAll(), session.id, 0);
-    session.resumeSentenceIndex = 0;
+    double heard = 0;
+    double started = 0;
     for (auto _ : state) {
-        heard = false;
+        sound.reset();
+        const auto play = std::chrono::steady_clock::now();
         player.engine->load(
-            session, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), true);
-        while (!heard.load())
+            *session, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), true);
+        while (sound.written.load() == 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        state.PauseTiming();
+        const auto now = std::chrono::steady_clock::now();
+        const auto start = now
+            - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(player.engine->currentOffset() / player.engine->speed()));
+        state.SetIterationTime(millisecondsBetween(play, bench::FirstSound::at(sound.written)) / 1000);
+        heard += millisecondsBetween(play, bench::FirstSound::at(sound.heard));
+        started += millisecondsBetween(play, start);
         player.engine->stop();
-        state.ResumeTiming();
     }
+    state.counters["heard_ms"] = heard / static_cast<double>(state.iterations());
+    state.counters["start_ms"] = started / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_PlayToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlayToFirstFrame)
+    ->ArgsProduct({ { 1, 300 }, { 0, 1 } })
+    ->ArgNames({ "seconds", "blocks" })
+    ->Args({ 60, 0 })
+    ->Args({ 60, 1 })
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+// Resident memory of the process, in bytes.
+std::size_t residentBytes()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toULongLong() * static_cast<std::size_t>(getpagesize()) : 0;
+}
+
+// A stored slot played to its end into an output that takes every frame at
+// once: the peak of resident memory above what the process held before
+// (peak_resident_MiB, sampled every millisecond) and how many times faster
+// than real time the slot went through (x_realtime).
+void BM_PlayStoredSlotThrough(benchmark::State &state)
+{
+    Player player(std::make_unique<AudioGraph>([] { return std::make_unique<bench::FreeRunningSink>(); }),
+        PlaybackAudioFormat::decode, openerFor(state));
+    const auto session = storedSlot(state, player);
+    if (!session) {
+        state.SkipWithError("no audio fixture");
+        return;
+    }
+    double peakMiB = 0;
+    for (auto _ : state) {
+        const std::size_t before = residentBytes();
+        std::atomic<std::size_t> peak = before;
+        std::atomic<bool> done = false;
+        std::thread sampler([&] {
+            while (!done.load()) {
+                peak = std::max(peak.load(), residentBytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        player.engine->load(
+            *session, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), true);
+        while (player.engine->isPlaying())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        done = true;
+        sampler.join();
+        peakMiB = std::max(peakMiB, static_cast<double>(peak.load() - before) / (1024.0 * 1024.0));
+    }
+    state.counters["peak_resident_MiB"] = peakMiB;
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlayStoredSlotThrough)
+    ->ArgsProduct({ { 1, 60, 300 }, { 0, 1 } })
+    ->ArgNames({ "seconds", "blocks" })
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Every stored slot decodes to 0.3 s of a 440 Hz tone.
 std::expected<AudioBuffer, PlaybackAudioFormat::Failure> toneDecode(const QString &)

@@ -123,9 +123,11 @@ TEST(BlockDecodingFailure, MoreThanFifteenMinutesIsRefusedBeforeTheFirstBlock)
     file.close();
 
     EXPECT_EQ(PlaybackAudioFormat::decode(path).error(), Failure::invalidAudio);
-    const auto decoder = BlockDecoder::open(path);
-    ASSERT_FALSE(decoder.has_value());
-    EXPECT_EQ(decoder.error(), Failure::invalidAudio);
+    auto decoder = BlockDecoder::open(path);
+    ASSERT_TRUE(decoder.has_value());
+    const auto first = (*decoder)->next();
+    ASSERT_FALSE(first.has_value());
+    EXPECT_EQ(first.error(), Failure::invalidAudio);
 }
 
 TEST(BlockDecodingFailure, FilesThatDoNotOpenFailAsWholeDecodingDoes)

@@ -84,16 +84,21 @@ std::expected<Mp3Decoder, Mp3Decoder::Error> Mp3Decoder::open(const char *path, 
         return std::unexpected(Error::invalidAudio);
 
     const auto maxFrames = static_cast<std::size_t>(maxSeconds * static_cast<double>(decoder.m_sampleRate));
-    if (mpg123_scan(handle) == MPG123_OK) {
-        const off_t length = mpg123_length(handle);
-        if (length > 0 && static_cast<std::size_t>(length) > maxFrames)
-            return std::unexpected(Error::invalidAudio);
-        if (length > 0)
-            decoder.m_scannedFrames = static_cast<std::size_t>(length);
-    }
     decoder.m_maxSamples = maxFrames * static_cast<std::size_t>(decoder.m_channelCount);
     decoder.m_chunk.resize(kChunkSamples);
     return decoder;
+}
+
+std::expected<void, Mp3Decoder::Error> Mp3Decoder::scan()
+{
+    if (mpg123_scan(m_handle.get()) != MPG123_OK)
+        return {};
+    const off_t length = mpg123_length(m_handle.get());
+    if (length > 0 && static_cast<std::size_t>(length) * static_cast<std::size_t>(m_channelCount) > m_maxSamples)
+        return std::unexpected(Error::invalidAudio);
+    if (length > 0)
+        m_scannedFrames = static_cast<std::size_t>(length);
+    return {};
 }
 
 std::expected<bool, Mp3Decoder::Error> Mp3Decoder::readChunk(std::vector<float> &interleaved)
@@ -120,6 +125,8 @@ std::expected<Mp3Decoder::Pcm, Mp3Decoder::Error> Mp3Decoder::decodeFile(const c
     auto decoder = open(path, maxSeconds);
     if (!decoder)
         return std::unexpected(decoder.error());
+    if (const auto scanned = decoder->scan(); !scanned)
+        return std::unexpected(scanned.error());
     Pcm pcm{decoder->sampleRate(), decoder->channelCount(), {}};
     pcm.interleaved.reserve(decoder->scannedFrames() * static_cast<std::size_t>(pcm.channelCount));
     for (;;) {

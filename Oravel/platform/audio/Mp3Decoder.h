@@ -31,9 +31,12 @@ public:
         }
     };
 
-    // Opens a file and reads its format; refuses (invalidAudio) one whose
-    // scanned length is above `maxSeconds`.
+    // Opens a file and reads its format; reads of more than `maxSeconds`
+    // are refused.
     [[nodiscard]] static std::expected<Mp3Decoder, Error> open(const char *path, double maxSeconds);
+    // Reads the whole stream's frame headers for its exact length and
+    // refuses (invalidAudio) one above the allowed length. Before any read.
+    [[nodiscard]] std::expected<void, Error> scan();
 
     Mp3Decoder(Mp3Decoder &&) noexcept;
     Mp3Decoder &operator=(Mp3Decoder &&) = delete;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace oravel::PlaybackAudioFormat {
 
@@ -121,8 +122,6 @@ std::expected<std::shared_ptr<BlockDecoder>, Failure> BlockDecoder::open(const Q
         return std::unexpected(failureOf(mp3.error()));
     std::shared_ptr<BlockDecoder> decoder(new BlockDecoder(std::move(*mp3)));
     const auto rate = static_cast<double>(decoder->m_mp3.sampleRate());
-    if (!convertedCapacity(decoder->m_mp3.scannedFrames(), rate))
-        return std::unexpected(Failure::invalidAudio);
     if (decoder->m_resampler
         && !decoder->m_resampler->init(rate, kCanonicalRate,
                                        static_cast<std::size_t>(std::min(decoder->m_mp3.channelCount(), kCanonicalChannels))))
@@ -139,6 +138,13 @@ BlockDecoder::BlockDecoder(Mp3Decoder mp3)
 
 std::expected<AudioBuffer, Failure> BlockDecoder::next()
 {
+    // The scan reads the whole file: on the first call, on the decoding thread.
+    if (!std::exchange(m_scanned, true)) {
+        if (const auto scanned = m_mp3.scan(); !scanned)
+            return std::unexpected(failureOf(scanned.error()));
+        if (!convertedCapacity(m_mp3.scannedFrames(), static_cast<double>(m_mp3.sampleRate())))
+            return std::unexpected(Failure::invalidAudio);
+    }
     while (!m_finished) {
         const auto more = m_mp3.readChunk(m_interleaved);
         if (!more)

@@ -36,7 +36,8 @@ inline constexpr std::size_t kMaximumFrames = 15 * 60 * 48000;
 
 // Decodes an MP3 file block by block into the canonical format: the blocks
 // put end to end hold the samples `decode` gives, and the same checks refuse
-// a file, each as soon as the blocks read so far show it. One thread at a time.
+// a file: opening it at once, its length on the first block, the rest as the
+// blocks read so far show it. One thread at a time.
 class BlockDecoder {
 public:
     [[nodiscard]] static std::expected<std::shared_ptr<BlockDecoder>, Failure> open(const QString &filePath);
@@ -53,6 +54,7 @@ private:
     std::vector<float> m_interleaved;            // read, not yet converted
     std::size_t m_inputFrames = 0;
     std::size_t m_outputFrames = 0;
+    bool m_scanned = false;
     bool m_finished = false;
 };
 
