@@ -1,8 +1,9 @@
 #include "platform/image/ImageDecoder.h"
 
+#include "platform/image/HeifLibrary.h"
+
 #include <QBuffer>
 #include <QImageReader>
-#include <libheif/heif.h>
 #include <memory>
 
 namespace oravel {
@@ -29,33 +30,35 @@ QSize scaledToFit(const QSize &size, int maximumSide)
 
 bool isHeif(const QByteArray &bytes)
 {
-    return heif_check_filetype(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()))
+    const HeifLibrary *heif = HeifLibrary::get();
+    return heif
+        && heif->checkFiletype(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()))
         == heif_filetype_yes_supported;
 }
 
+// Only for content isHeif took, so the library is open.
 struct HeifContext {
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context { heif_context_alloc(),
-        heif_context_free };
+    const HeifLibrary &heif = *HeifLibrary::get();
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context { heif.contextAlloc(), heif.contextFree };
     std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle { nullptr,
-        heif_image_handle_release };
+        heif.imageHandleRelease };
 
     explicit HeifContext(const QByteArray &bytes)
     {
         if (!context
-            || heif_context_read_from_memory_without_copy(
-                   context.get(), bytes.constData(), size_t(bytes.size()), nullptr)
+            || heif.contextReadFromMemoryWithoutCopy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr)
                     .code
                 != heif_error_Ok)
             return;
         heif_image_handle *primary = nullptr;
-        if (heif_context_get_primary_image_handle(context.get(), &primary).code == heif_error_Ok)
+        if (heif.contextGetPrimaryImageHandle(context.get(), &primary).code == heif_error_Ok)
             handle.reset(primary);
     }
     std::optional<QSize> size() const
     {
         if (!handle)
             return std::nullopt;
-        return QSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+        return QSize(heif.imageHandleGetWidth(handle.get()), heif.imageHandleGetHeight(handle.get()));
     }
 };
 
@@ -65,18 +68,18 @@ std::optional<QImage> decodeHeif(const QByteArray &bytes, int maximumSide)
     const auto size = heif.size();
     if (!size || !withinCap(*size))
         return std::nullopt;
+    const HeifLibrary &library = heif.heif;
     heif_image *raw = nullptr;
-    if (heif_decode_image(heif.handle.get(), &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
-            .code
+    if (library.decodeImage(heif.handle.get(), &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
         != heif_error_Ok)
         return std::nullopt;
-    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(raw, heif_image_release);
+    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(raw, library.imageRelease);
     int stride = 0;
-    const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const uint8_t *plane = library.imageGetPlaneReadonly(image.get(), heif_channel_interleaved, &stride);
     if (!plane)
         return std::nullopt;
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const int width = library.imageGetWidth(image.get(), heif_channel_interleaved);
+    const int height = library.imageGetHeight(image.get(), heif_channel_interleaved);
     // copy(): the plane belongs to the heif image, which is released here.
     const QImage view(plane, width, height, stride, QImage::Format_RGBA8888);
     return view.scaled(scaledToFit(view.size(), maximumSide), Qt::KeepAspectRatio, Qt::SmoothTransformation)
