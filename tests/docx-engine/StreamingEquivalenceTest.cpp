@@ -1,49 +1,22 @@
-// The streaming converter against the tree-building one it replaced: the
-// same envelope, byte for byte, for every package converted in this test
-// program (through convert()), for the stored documents and fuzzing seeds,
-// for bodies whose rules look ahead, and for cut and damaged parts.
+// The streaming converter against the envelopes its tree-building
+// predecessor gave, recorded when it was replaced (stored-envelopes.txt):
+// the stored documents and fuzzing seeds, bodies whose rules look ahead, and
+// cut and damaged parts. Every case is rebuilt here as it was recorded.
 
 #include "DocxTestPackage.h"
-#include "reference/DomConverter.h"
+#include "StoredEnvelopes.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 
-#include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace oravel::test::docx {
 namespace {
-
-std::string referenceEnvelope(std::string_view bytes) {
-    const char* json = docx_reference_convert(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    std::string text = json ? json : "";
-    docx_reference_free_string(json);
-    return text;
-}
-
-// Names the first difference rather than printing envelopes of megabytes.
-std::string firstDifference(const std::string& streamed, const std::string& reference) {
-    const auto [at, _] = std::mismatch(streamed.begin(), streamed.end(), reference.begin(), reference.end());
-    const auto offset = static_cast<std::size_t>(at - streamed.begin());
-    const std::size_t from = offset > 80 ? offset - 80 : 0;
-    return "at byte " + std::to_string(offset) + "\n streamed:  " + streamed.substr(from, 200) +
-           "\n reference: " + reference.substr(from, 200);
-}
-
-void expectSameAsReference(std::string_view bytes, const std::string& envelope) {
-    const std::string reference = referenceEnvelope(bytes);
-    if (envelope != reference) ADD_FAILURE() << firstDifference(envelope, reference);
-}
-
-const bool kEveryConversionChecked = [] {
-    checkConversion = expectSameAsReference;
-    return true;
-}();
 
 std::string readFile(const QString& path) {
     QFile file(path);
@@ -51,29 +24,36 @@ std::string readFile(const QString& path) {
     return file.readAll().toStdString();
 }
 
-std::vector<std::string> storedDocuments() {
-    std::vector<std::string> documents{readFile(QStringLiteral(ORAVEL_TEST_DATA "/import/letter.docx"))};
-    const QDir seeds(QStringLiteral(ORAVEL_TEST_DATA "/../fuzz/corpus/docx_convert"));
-    for (const QString& name : seeds.entryList(QDir::Files)) documents.push_back(readFile(seeds.filePath(name)));
+// Name and bytes of each stored package.
+std::vector<std::pair<std::string, std::string>> storedDocuments() {
+    std::vector<std::pair<std::string, std::string>> documents{
+        {"letter.docx", readFile(QStringLiteral(ORAVEL_TEST_DATA "/import/letter.docx"))}};
+    for (const char* seed : {"image.docx", "table.docx", "text.docx"})
+        documents.emplace_back(seed, readFile(QStringLiteral(ORAVEL_TEST_DATA "/../fuzz/corpus/docx_convert/") +
+                                              QLatin1String(seed)));
     return documents;
 }
 
 TEST(StreamingEquivalenceTest, StoredDocumentsAndFuzzingSeeds) {
-    const auto documents = storedDocuments();
-    ASSERT_GE(documents.size(), 4u);
-    for (const auto& bytes : documents) EXPECT_EQ(outcome(bytes), "ok");
+    for (const auto& [name, bytes] : storedDocuments()) expectStoredEnvelope("document " + name, bytes);
 }
 
 // Each byte of a stored package flipped in turn: mostly refused packages,
 // and whatever the package reader lets through.
 TEST(StreamingEquivalenceTest, DamagedStoredDocuments) {
-    for (const auto& document : storedDocuments()) {
+    for (const auto& [name, document] : storedDocuments()) {
         for (std::size_t at = 0; at < document.size(); ++at) {
             std::string bytes = document;
             bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
-            convert(bytes);
+            expectStoredEnvelope(name + " flipped at " + std::to_string(at), bytes);
         }
     }
+}
+
+// The other docx tests' conversions are checked by their input's digest:
+// were packages built differently (another zlib), nothing would be.
+TEST(StreamingEquivalenceTest, OtherTestsInputsAreRecognised) {
+    EXPECT_TRUE(isStoredInput(docxPackage(paragraph("Hello"))));
 }
 
 const std::string kPicture = picture("rId1", R"( descr="A chart")");
@@ -134,10 +114,7 @@ const std::vector<std::string> kBodies{
 };
 
 TEST(StreamingEquivalenceTest, BodiesThatLookAhead) {
-    for (const auto& body : kBodies) {
-        SCOPED_TRACE(body);
-        convert(withPicture(body));
-    }
+    for (std::size_t i = 0; i < kBodies.size(); ++i) expectStoredEnvelope("body " + std::to_string(i), withPicture(kBodies[i]));
 }
 
 // The body not where it usually is, or hidden by what surrounds it.
@@ -165,13 +142,12 @@ TEST(StreamingEquivalenceTest, SurroundingsOfTheBody) {
         "<w:document" + ns + R"(><w:drawing><w:body><w:p><a:blip r:embed="rId1"/></w:p></w:body></w:drawing></w:document>)",
         "<w:document" + ns + "><w:body/></w:document>",
     };
-    for (const auto& document : documents) {
-        SCOPED_TRACE(document);
-        convert(zipArchive({{.name = "[Content_Types].xml", .data = contentTypes()},
-                            {.name = "word/document.xml", .data = document},
-                            {.name = "word/_rels/document.xml.rels", .data = relationshipsXml(kImageRelationship)},
-                            {.name = "word/media/a.png", .data = "\x89PNG"}}));
-    }
+    for (std::size_t i = 0; i < documents.size(); ++i)
+        expectStoredEnvelope("surroundings " + std::to_string(i),
+                             zipArchive({{.name = "[Content_Types].xml", .data = contentTypes()},
+                                         {.name = "word/document.xml", .data = documents[i]},
+                                         {.name = "word/_rels/document.xml.rels", .data = relationshipsXml(kImageRelationship)},
+                                         {.name = "word/media/a.png", .data = "\x89PNG"}}));
 }
 
 // A document with a bit of everything, cut short at every few bytes and
@@ -181,37 +157,40 @@ TEST(StreamingEquivalenceTest, CutAndDamagedMainParts) {
     for (const auto& piece : kBodies) body += piece;
     const std::string document = documentXml(body);
     for (std::size_t length = 0; length < document.size(); length += 7)
-        convert(mainPartOnly(document.substr(0, length)));
+        expectStoredEnvelope("cut at " + std::to_string(length), mainPartOnly(document.substr(0, length)));
     for (std::size_t at = document.find('<'); at != std::string::npos; at = document.find('<', at + 1)) {
         std::string damaged = document;
         damaged[at + 1] = damaged[at + 1] == '/' ? 'x' : '/';
-        convert(mainPartOnly(damaged));
+        expectStoredEnvelope("damaged tag at " + std::to_string(at), mainPartOnly(damaged));
     }
 }
 
 TEST(StreamingEquivalenceTest, LimitsOfTheParser) {
-    const std::string deep = std::string(200 * 7, ' ');
     std::string nested;
     for (int depth : {127, 128, 255, 300}) {
         nested.clear();
         for (int i = 0; i < depth; ++i) nested += "<w:sdt>";
         nested += paragraph("deep");
         for (int i = 0; i < depth; ++i) nested += "</w:sdt>";
-        convert(docxPackage(nested));
+        expectStoredEnvelope("depth " + std::to_string(depth), docxPackage(nested));
     }
     std::string manyNodes;
     for (int i = 0; i < 150'000; ++i) manyNodes += "<w:p/><!---->";
-    convert(docxPackage(manyNodes + paragraph("end")));
+    expectStoredEnvelope("node limit", docxPackage(manyNodes + paragraph("end")));
     // A text node is measured from its second piece on; at the limit the
     // parser stops and keeps what it read.
     const std::string half(5'000'000, 'x');
-    convert(docxPackage("<w:p><w:r><w:t>" + half + "&#38;" + half + "</w:t></w:r></w:p>" + paragraph("lost")));
-    convert(docxPackage("<w:p><w:r><w:t>" + half + "<![CDATA[" + half + "y]]></w:t></w:r></w:p>"));
-    convert(docxPackage("<w:p><w:r><w:t>" + std::string(10'000'001, 'x') + "</w:t></w:r></w:p>"));
-    convert(docxPackage(R"(<w:p><w:r><w:t a=")" + std::string(10'000'001, 'a') + R"(">x</w:t></w:r></w:p>)"));
-    convert(mainPartOnly(R"(<!DOCTYPE d [<!ENTITY e "boom">]><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p><w:r><w:t>&e;</w:t></w:r></w:p></w:body></w:document>)"));
-    convert(mainPartOnly(R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p><w:r><w:t>&undeclared;</w:t></w:r></w:p></w:body></w:document>)"));
-    (void)deep;
+    expectStoredEnvelope("text cap after a reference",
+                         docxPackage("<w:p><w:r><w:t>" + half + "&#38;" + half + "</w:t></w:r></w:p>" + paragraph("lost")));
+    expectStoredEnvelope("text cap in CDATA", docxPackage("<w:p><w:r><w:t>" + half + "<![CDATA[" + half + "y]]></w:t></w:r></w:p>"));
+    expectStoredEnvelope("text of one piece over the cap",
+                         docxPackage("<w:p><w:r><w:t>" + std::string(10'000'001, 'x') + "</w:t></w:r></w:p>"));
+    expectStoredEnvelope("attribute over the cap",
+                         docxPackage(R"(<w:p><w:r><w:t a=")" + std::string(10'000'001, 'a') + R"(">x</w:t></w:r></w:p>)"));
+    expectStoredEnvelope("entity declared in a DOCTYPE",
+                         mainPartOnly(R"(<!DOCTYPE d [<!ENTITY e "boom">]><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p><w:r><w:t>&e;</w:t></w:r></w:p></w:body></w:document>)"));
+    expectStoredEnvelope("undeclared entity",
+                         mainPartOnly(R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p><w:r><w:t>&undeclared;</w:t></w:r></w:p></w:body></w:document>)"));
 }
 
 }  // namespace
