@@ -1,199 +1,34 @@
-#include "accounts/AuthStore.h"
-#include "accounts/SecretServiceKeychain.h"
-#include "app/AppDelegate.h"
-#include "app/AppState.h"
-#include "app/DockDragHintController.h"
+// The front of the program: it hands the request to a running instance,
+// loading only Qt and the hand-over code, and otherwise loads the program
+// itself (app/ProgramModule.h).
+#include "app/HandOver.h"
 #include "app/LaunchRequest.h"
+#include "app/ProgramModule.h"
 #include "app/SingleInstance.h"
-#include "app/TerminationSignals.h"
-#include "app/TrayIcon.h"
-#include "model/LocalStore.h"
-#include "platform/Logging.h"
-#include "platform/dnd/X11SystemDrag.h"
-#include "platform/hotkey/X11KeyGrabber.h"
-#include "platform/settings/SettingsStore.h"
-#include "playback/BackendClientPlayback.h"
-#include "playback/SystemPlaybackServices.h"
-#include "shared/handoff/ActivationData.h"
-#include "ui/AboutInfo.h"
-#include "ui/DesktopAppearance.h"
-#include "ui/MainWindowController.h"
-#include "ui/MenuActionList.h"
-#include "ui/Theme.h"
-#include "ui/TrayPopover.h"
-#include "ui/UiEngine.h"
 
 #include <QApplication>
-#include <QClipboard>
+#include <QDBusConnection>
 #include <QDir>
-#include <QMimeData>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
-#include <QThreadPool>
 
 #include <csignal>
-#include <cstdlib>
 
 using namespace oravel;
-
-namespace {
-
-constexpr int exitGraceMilliseconds = 2000;
-
-// The primary selection where the desktop has one and it holds something,
-// otherwise the clipboard.
-SelectionItems currentSelection()
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection()) {
-        const QMimeData *selection = clipboard->mimeData(QClipboard::Selection);
-        if (selection && !selection->formats().isEmpty())
-            return selectionItems(selection);
-    }
-    return selectionItems(clipboard->mimeData(QClipboard::Clipboard));
-}
-
-// Hands this start's request to the running instance; the exit code.
-int handOver(const QDBusConnection &bus, const LaunchRequest &request)
-{
-    std::optional<QString> error;
-    if (request.readSelection)
-        error = SingleInstance::callReadSelection(bus, currentSelection());
-    const QVariantMap platformData = ActivationData::fromEnvironment();
-    if (!error && request.readClipboard)
-        error = SingleInstance::callActivateAction(bus, QLatin1String(SingleInstance::readClipboardAction), platformData);
-    if (!error && !request.uris.isEmpty())
-        error = SingleInstance::callOpen(bus, request.uris, platformData);
-    if (!error && !request.readSelection && !request.readClipboard && request.uris.isEmpty())
-        error = SingleInstance::callActivate(bus, platformData);
-    if (!error)
-        return 0;
-    qCWarning(lcApp).noquote() << *error;
-    return 1;
-}
-
-void bringForward(QWindow *window, const QString &activationToken)
-{
-    // The Wayland platform takes the token from here when it activates.
-    if (!activationToken.isEmpty())
-        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
-    window->show();
-    window->raise();
-    window->requestActivate();
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
     // A write past the file-size limit then fails like one on a full disk,
     // and the atomic writes keep the old file, instead of the program ending.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The program's own application, made once: the widgets it needs cost
+    // little beside what reading the selection loads anyway.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("oravel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Oravel"));
     QApplication::setDesktopFileName(QStringLiteral("app.oravel.mac"));
-    QApplication::setApplicationVersion(AboutInfo::version());
 
     const LaunchRequest request = LaunchRequest::parse(QCoreApplication::arguments().mid(1), QDir::currentPath());
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (SingleInstance::isRunning(bus))
         return handOver(bus, request);
-
-    // The keychain is read before any view exists, so the account is known
-    // when the first window is built.
-    SecretServiceKeychain keychain{QLatin1String(AuthStore::service)};
-    AppState state(AppState::Environment{
-        SettingsStore::shared(), keychain, LocalStore::shared(), makeSystemPlaybackServices(),
-        [] { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); },
-        &BackendClientPlayback::make, std::make_shared<FileDialogSavePanel>(), {}, AuthStore::systemServices(),
-        &X11KeyGrabber::create});
-    AppDelegate delegate(state);
-    SingleInstance instance(bus);
-    instance.setSelectionHandler(
-        [&delegate](const SelectionItems &items) { return delegate.handleServiceRequest(items); });
-    QObject::connect(&instance, &SingleInstance::openRequested, &delegate, &AppDelegate::openURLs);
-    QObject::connect(&instance, &SingleInstance::actionRequested, &state, [&state](const QString &name) {
-        if (name == QLatin1String(SingleInstance::readClipboardAction))
-            state.readClipboard();
-    });
-    switch (instance.claim()) {
-    case SingleInstance::Claim::owned:
-        break;
-    case SingleInstance::Claim::elsewhere:
-        // Another start took the name a moment ago.
-        return handOver(bus, request);
-    case SingleInstance::Claim::noBus:
-        qCInfo(lcApp) << "No session bus: this instance runs alone";
-        break;
-    }
-
-    DesktopAppearance appearance;
-    appearance.connectToPortal();
-    Theme theme(appearance);
-    MainWindowController windowController(state, theme);
-    QQmlApplicationEngine engine;
-    installUi(engine, theme);
-    const auto dockMenu = [&delegate](QMenu &menu) { delegate.makeDockMenu(menu); };
-    MenuActionList trayActions(dockMenu);
-    QVariantMap windowProperties{{QStringLiteral("appState"), QVariant::fromValue(&state)},
-                                 {QStringLiteral("player"), QVariant::fromValue(&state.player())},
-                                 {QStringLiteral("auth"), QVariant::fromValue(&state.auth())},
-                                 {QStringLiteral("controller"), QVariant::fromValue(&windowController)}};
-    // Without a tray the window's menu carries the tray menu's actions.
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        windowProperties.insert(QStringLiteral("trayActions"), QVariant::fromValue(&trayActions));
-    engine.setInitialProperties(windowProperties);
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Oravel/ui/qml/Main.qml")));
-    auto *mainWindow = engine.rootObjects().isEmpty() ? nullptr
-                                                      : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    TrayIcon tray;
-    tray.setMenuBuilder(dockMenu);
-    std::optional<TrayPopover> popover;
-    if (auto *popoverWindow = mainWindow ? mainWindow->findChild<QQuickWindow *>(QStringLiteral("menu-bar-popover"))
-                                         : nullptr) {
-        popover.emplace(*popoverWindow);
-        QObject::connect(&tray, &TrayIcon::triggered, &*popover, &TrayPopover::toggle);
-    }
-    if (mainWindow) {
-        QObject::connect(&tray, &TrayIcon::aboutRequested, mainWindow,
-                         [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openAbout"); });
-        QObject::connect(&delegate, &AppDelegate::settingsRequested, mainWindow,
-                         [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openSettings"); });
-        QObject::connect(&instance, &SingleInstance::activationRequested, mainWindow,
-                         [mainWindow](const QString &token) { bringForward(mainWindow, token); });
-        QObject::connect(&delegate, &AppDelegate::activationRequested, mainWindow,
-                         [mainWindow] { bringForward(mainWindow, {}); });
-        QObject::connect(&state, &AppState::activationRequested, mainWindow,
-                         [mainWindow] { bringForward(mainWindow, {}); });
-    }
-    tray.show();
-    DockDragHintController dragHint(X11SystemDrag::create(), tray, DockDragHintController::installedDocumentTypes());
-
-    TerminationSignals signals;
-    QObject::connect(&signals, &TerminationSignals::requested, &app, &QCoreApplication::quit);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &dragHint, &DockDragHintController::stop);
-
-    delegate.applicationDidFinishLaunching(mainWindow);
-    dragHint.start();
-    delegate.openURLs(request.uris);
-    if (request.readClipboard)
-        state.readClipboard();
-    if (request.readSelection) {
-        if (const std::optional<QString> refusal = delegate.handleServiceRequest(currentSelection()))
-            state.setStatusMessage(refusal);
-    }
-    const int code = QApplication::exec();
-    // What is kept at exit was saved on aboutToQuit. Work still running on the
-    // pool (an import, a library load) gets a short grace and is then left
-    // behind: the destructors would wait for it without limit.
-    if (!QThreadPool::globalInstance()->waitForDone(exitGraceMilliseconds)) {
-        qCWarning(lcApp) << "Leaving with background work still running";
-        std::_Exit(code);
-    }
-    return code;
+    return runProgramModule(programModulePath(), request);
 }

@@ -3,12 +3,13 @@
 # run interleaved: oravel-extract without arguments (it starts, prints its usage and
 # ends), oravel-extract on a small text file, and "oravel --read-selection" handing the
 # selection to the running program (on a private session bus, offscreen). Medians of
-# wall time and of peak resident memory, and the shared objects each program maps.
-# Usage: bench/process_startup.sh <build folder with bench/oravel-extract and Oravel/oravel>
+# wall time and of peak resident memory, and the shared objects each run maps (those
+# loaded at start and those opened later, such as plugins and the program's module).
+# Given several build folders, their programs are run in turn, interleaved; the running
+# program is the first build's.
+# Usage: bench/process_startup.sh [<build folder with bench/oravel-extract and Oravel/oravel>...]
 set -euo pipefail
-build=${1:-build/bench}
-extract=$(realpath "$build/bench/oravel-extract")
-program=$(realpath "$build/Oravel/oravel")
+[ $# -gt 0 ] || set -- build/bench
 if [ -z "${ORAVEL_BENCH_INNER:-}" ]; then
   ORAVEL_BENCH_INNER=1 exec dbus-run-session -- "$0" "$@"
 fi
@@ -18,7 +19,17 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=support/running_program.sh
 . "$here/bench/support/running_program.sh"
 printf 'A short note. It has two sentences.\n' >"$root/note.txt"
-start_first_instance "$root/first.log" "$program"
+
+labels=() commands=()
+for build in "$@"; do
+  extract=$(realpath "$build/bench/oravel-extract")
+  program=$(realpath "$build/Oravel/oravel")
+  prefix=""
+  [ $# -eq 1 ] || prefix="$build: "
+  labels+=("${prefix}oravel-extract, no work" "${prefix}oravel-extract note.txt" "${prefix}oravel --read-selection")
+  commands+=("$extract" "$extract $root/note.txt" "$program --read-selection")
+done
+start_first_instance "$root/first.log" "$(realpath "$1/Oravel/oravel")"
 
 # Peak KiB of one run; its exit status does not matter (the usage run fails).
 peak_kib() {
@@ -26,22 +37,26 @@ peak_kib() {
   tail -1 "$root/usage"
 }
 
-labels=("oravel-extract, no work" "oravel-extract note.txt" "oravel --read-selection")
-commands=("$extract" "$extract $root/note.txt" "$program --read-selection")
-declare -a ms0 ms1 ms2 kib0 kib1 kib2
+# Shared objects the dynamic loader mapped in one run.
+objects_mapped() {
+  # shellcheck disable=SC2069 # the loader's lines only, the program's output dropped
+  LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -c 'generating link map' || true
+}
+
+declare -A ms kib
 for _ in $(seq "$RUNS"); do
-  for i in 0 1 2; do
+  for i in "${!commands[@]}"; do
     # shellcheck disable=SC2086 # the commands are split into words on purpose
-    ms=$(run_ms ${commands[$i]} || true)
+    ms[$i]+="$(run_ms ${commands[$i]} || true) "
     # shellcheck disable=SC2086
-    kib=$(peak_kib ${commands[$i]})
-    eval "ms$i+=($ms) kib$i+=($kib)"
+    kib[$i]+="$(peak_kib ${commands[$i]}) "
   done
 done
-echo "median of $RUNS interleaved runs (whole processes; peak memory by /usr/bin/time):"
-for i in 0 1 2; do
-  eval "m=(\"\${ms$i[@]}\") k=(\"\${kib$i[@]}\")"
-  printf '  %-26s %6s ms  peak %6s MiB\n' "${labels[$i]}" "$(median "${m[@]}")" \
-    "$(awk -v k="$(median "${k[@]}")" 'BEGIN { printf "%.1f", k / 1024 }')"
+echo "median of $RUNS interleaved runs (whole processes; peak memory by /usr/bin/time; shared objects mapped):"
+for i in "${!commands[@]}"; do
+  # shellcheck disable=SC2206 # the runs are split into words on purpose
+  m=(${ms[$i]}) k=(${kib[$i]})
+  # shellcheck disable=SC2086
+  printf '  %-46s %6s ms  peak %6s MiB  %4s objects\n' "${labels[$i]}" "$(median "${m[@]}")" \
+    "$(awk -v k="$(median "${k[@]}")" 'BEGIN { printf "%.1f", k / 1024 }')" "$(objects_mapped ${commands[$i]})"
 done
-printf '  shared objects mapped: oravel-extract %s, oravel %s\n' "$(ldd "$extract" | wc -l)" "$(ldd "$program" | wc -l)"

@@ -2,11 +2,14 @@
 # Cold start of the program with 1 000 stored readings, offscreen with the
 # software scene graph: to the main window's first drawn frame, and to the
 # stored readings listed in it. Prints each run and the medians in
-# milliseconds. Usage: startup_to_window.sh <build folder>
+# milliseconds. Given several build folders, their programs are run in turn,
+# interleaved, and the medians given per build.
+# Usage: startup_to_window.sh [<build folder>...]
 set -euo pipefail
-build=${1:-build/bench}
-program="$build/Oravel/oravel"
-[ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
+[ $# -gt 0 ] || set -- build/bench
+for build in "$@"; do
+  [ -x "$build/Oravel/oravel" ] || { echo "no program at $build/Oravel/oravel" >&2; exit 1; }
+done
 runs=${RUNS:-7}
 # shellcheck source=support/side_by_side.sh
 . "$(dirname "$0")/support/side_by_side.sh"
@@ -36,7 +39,7 @@ PY
 # Milliseconds from launch to the first output line matching each pattern. The program's
 # output comes through a FIFO so that it can be ended by its own PID.
 measure() {
-  local start line shown="" listed="" count="" pid
+  local program=$1 start line shown="" listed="" count="" pid
   local pipe="$home/output"
   rm -f "$pipe"
   mkfifo "$pipe"
@@ -59,11 +62,18 @@ measure() {
   echo "$shown $listed ${count%% *}"
 }
 
-shown=() listed=() counted=""
+declare -A shown listed counted
 for _ in $(seq "$runs"); do
-  read -r a b c < <(measure)
-  shown+=("$a") listed+=("$b") counted=$c
+  for build in "$@"; do
+    read -r a b c < <(measure "$build/Oravel/oravel")
+    shown[$build]+="$a " listed[$build]+="$b " counted[$build]=$c
+  done
 done
-printf 'first frame of the main window (ms): %s\n' "${shown[*]}"
-printf 'readings listed (ms): %s (%s readings loaded)\n' "${listed[*]}" "$counted"
-echo "median: first frame $(median "${shown[@]}") ms, readings listed $(median "${listed[@]}") ms (target 1000 ms)"
+for build in "$@"; do
+  # shellcheck disable=SC2206 # the runs are split into words on purpose
+  a=(${shown[$build]}) b=(${listed[$build]})
+  echo "$build:"
+  printf '  first frame of the main window (ms): %s\n' "${a[*]}"
+  printf '  readings listed (ms): %s (%s readings loaded)\n' "${b[*]}" "${counted[$build]}"
+  echo "  median: first frame $(median "${a[@]}") ms, readings listed $(median "${b[@]}") ms (target 1000 ms)"
+done

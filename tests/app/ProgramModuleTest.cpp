@@ -1,0 +1,38 @@
+#include "app/ProgramModule.h"
+
+#include <QFile>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace oravel::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The front ends with an error, not a crash, when the program cannot be loaded.
+TEST(ProgramModule, AModuleThatCannotRunGivesAnError)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile notALibrary(dir.filePath(u"oravel-program.so"_s));
+    ASSERT_TRUE(notALibrary.open(QIODevice::WriteOnly));
+    notALibrary.write("not a shared object");
+    notALibrary.close();
+    const struct {
+        const char *name;
+        QString path;
+    } cases[] = {
+        {"missing", dir.filePath(u"missing/oravel-program.so"_s)},
+        {"not a shared object", notALibrary.fileName()},
+        {"without the entry", QLibraryInfo::path(QLibraryInfo::LibrariesPath) + u"/libQt6Core.so.6"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runProgramModule(c.path, LaunchRequest{}), 1);
+    }
+}
+
+} // namespace
+} // namespace oravel::test
