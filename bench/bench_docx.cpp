@@ -9,6 +9,8 @@
 //                                       the same, as medians of interleaved runs
 //   bench_docx --write-documents=DIR    writes document-100.docx, document-1000.docx and document-1600.docx
 //   bench_docx --convert=FILE           converts FILE five times, prints the best time in ms
+//   bench_docx --peak=FILE              converts FILE once in this fresh process, prints the rise of
+//                                       the peak resident set (getrusage) and the envelope's size, in MiB
 
 #include "../tests/docx-engine/DocxTestPackage.h"
 #include "support/BenchMain.h"
@@ -18,10 +20,12 @@
 #include <libxml/parserInternals.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -278,10 +282,15 @@ int writeDocuments(std::string_view folder)
     return 0;
 }
 
-int convertFile(std::string_view path)
+std::string readFile(std::string_view path)
 {
     std::ifstream file(std::string(path), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+int convertFile(std::string_view path)
+{
+    const std::string bytes = readFile(path);
     double best = 1e30;
     for (int i = 0; i < 5; ++i) {
         const auto start = std::chrono::steady_clock::now();
@@ -292,7 +301,30 @@ int convertFile(std::string_view path)
     return 0;
 }
 
+long peakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// One conversion only: in a process that has converted before, freed memory
+// kept by the allocator would hide part of the rise.
+int peakOfFile(std::string_view path)
+{
+    const std::string bytes = readFile(path);
+    malloc_trim(0);
+    const long before = peakRssKiB();
+    const char *json = docx_convert(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+    const long after = peakRssKiB();
+    std::printf("peak rise %.2f MiB, envelope %.2f MiB\n", static_cast<double>(after - before) / 1024.0,
+                static_cast<double>(std::strlen(json)) / (1024.0 * 1024.0));
+    docx_free_string(json);
+    return 0;
+}
+
 const oravel::bench::RegisterBenchCommand writeDocumentsCommand({"--write-documents=", writeDocuments});
 const oravel::bench::RegisterBenchCommand convertCommand({"--convert=", convertFile});
+const oravel::bench::RegisterBenchCommand peakCommand({"--peak=", peakOfFile});
 
 }  // namespace
