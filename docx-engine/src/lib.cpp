@@ -1,7 +1,7 @@
 // The Word document converter: a .docx package in, one JSON envelope out.
 //
-// Sections, in reading order: limits and errors; the document model; text
-// helpers (UTF-8, numbers, HTML escape, Base64); the JSON writer; the ZIP
+// Sections, in reading order: limits and errors; text helpers (UTF-8,
+// numbers, HTML escape, Base64); the JSON writer; the document model; the ZIP
 // package; the XML reader (SAX events); kept elements and visibility; the
 // body walk; tables; images; package loading; the envelope; the C interface.
 //
@@ -16,6 +16,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <sys/mman.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -34,7 +35,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace docx {
@@ -110,65 +110,6 @@ std::unexpected<DocxError> fail(const DocxError& error) { return std::unexpected
     } while (false)
 
 // ---------------------------------------------------------------------------
-// Document model
-
-using Row = std::vector<std::string>;
-
-struct HeadingBlock {
-    unsigned level;
-    std::string text;
-};
-struct ParagraphBlock {
-    std::string text;
-};
-struct ListItemBlock {
-    std::string text;
-};
-struct TableBlock {
-    Row headers;
-    std::vector<Row> rows;
-};
-struct ImageBlock {
-    std::optional<std::string> alt;
-};
-using DocxBlock = std::variant<HeadingBlock, ParagraphBlock, ListItemBlock, TableBlock, ImageBlock>;
-
-struct DocxTablePart {
-    std::uint64_t sourceBlockIndex = 0;
-    std::uint64_t sourceTableIndex = 0;
-    std::uint64_t partIndex = 0;
-    std::uint64_t partCount = 0;
-    std::uint64_t sourceDataRowCount = 0;
-    std::uint64_t rowStart = 0;
-    std::uint64_t rowEnd = 0;
-    Row headers;
-    std::vector<Row> rows;
-    std::optional<std::string> caption;
-};
-
-struct DocxDocument {
-    std::vector<DocxBlock> blocks;
-    std::vector<DocxTablePart> tableParts;
-    std::string html;
-    std::uint64_t textCharacters = 0;
-    std::uint64_t tableCount = 0;
-    std::vector<std::uint64_t> tableRowCounts;
-    std::uint64_t embeddedImageCount = 0;
-    std::vector<std::string_view> warnings;
-};
-
-void addWarning(DocxDocument& document, std::string_view code) {
-    if (std::find(document.warnings.begin(), document.warnings.end(), code) == document.warnings.end())
-        document.warnings.push_back(code);
-}
-
-Status appendHtml(DocxDocument& document, std::string_view piece) {
-    if (piece.size() > kMaxHtmlBytes - document.html.size()) return fail(kTooLarge);
-    document.html.append(piece);
-    return {};
-}
-
-// ---------------------------------------------------------------------------
 // Text helpers
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
@@ -178,6 +119,12 @@ std::uint64_t load8(const char* bytes) {
     std::uint64_t word;
     std::memcpy(&word, bytes, sizeof word);
     return word;
+}
+
+// Whether one of eight bytes is `c`.
+bool hasByte(std::uint64_t bytes, char c) {
+    const std::uint64_t word = bytes ^ (static_cast<unsigned char>(c) * kEveryByte);
+    return (word - kEveryByte) & ~word & kHighBits;
 }
 
 bool isValidUtf8(std::string_view text) {
@@ -307,24 +254,14 @@ std::string escapeHtml(std::string_view text) {
     return out;
 }
 
-// Text escaped into the HTML, measured before it is appended (unless even
-// its longest escape fits).
-Status appendTextHtml(DocxDocument& document, std::string_view text) {
-    const std::size_t room = kMaxHtmlBytes - document.html.size();
-    if (text.size() > room / 6 && escapedHtmlSize(text) > room) return fail(kTooLarge);
-    appendEscapedHtml(document.html, text);
-    return {};
-}
-
 std::size_t base64Length(std::size_t size) { return (size + 2) / 3 * 4; }
 
-void appendBase64(std::string& out, std::string_view data) {
+// Writes base64Length(data.size()) characters at `out`.
+void encodeBase64(char* out, std::string_view data) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    std::size_t at = out.size();
-    out.resize(at + base64Length(data.size()));
     const auto put = [&](std::uint32_t group, int characters) {
-        for (int k = 0; k < 4; ++k) out[at++] = k < characters ? kAlphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
+        for (int k = 0; k < 4; ++k) *out++ = k < characters ? kAlphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
     };
     std::size_t i = 0;
     for (; i + 3 <= data.size(); i += 3) put((bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2], 4);
@@ -335,6 +272,8 @@ void appendBase64(std::string& out, std::string_view data) {
 
 // ---------------------------------------------------------------------------
 // JSON writer: compact, members written in the order the caller gives them.
+
+using Row = std::vector<std::string>;
 
 // Text in one malloc'd block, handed to the C caller as it is. Once large,
 // the block grows by realloc without copying (the pages are remapped).
@@ -376,6 +315,140 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// Pages of memory of our own: untouched pages take no memory, and unmapping
+// gives them back at once, where a freed malloc block may stay with the
+// allocator.
+class MappedBlock {
+public:
+    explicit MappedBlock(std::size_t size) : size_(size) {
+        void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (data == MAP_FAILED) throw std::bad_alloc();
+        data_ = static_cast<char*>(data);
+    }
+    MappedBlock(MappedBlock&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    MappedBlock& operator=(MappedBlock&&) = delete;
+    ~MappedBlock() { unmap(); }
+
+    void unmap() {
+        if (data_) munmap(std::exchange(data_, nullptr), size_);
+    }
+
+    char* data() const { return data_; }
+
+private:
+    char* data_;
+    std::size_t size_;
+};
+
+// Text kept in chunks of its own, so that it can be moved into the envelope
+// and each chunk given back as soon as it is copied.
+class ChunkedText {
+public:
+    ChunkedText() = default;
+    ChunkedText(ChunkedText&& other) noexcept
+        : chunks_(std::move(other.chunks_)),
+          end_(std::exchange(other.end_, nullptr)),
+          room_(std::exchange(other.room_, 0)),
+          size_(std::exchange(other.size_, 0)) {}
+    ChunkedText& operator=(ChunkedText&&) = delete;
+
+    ChunkedText& operator+=(std::string_view text) {
+        if (text.size() <= room_) {
+            put(text);
+            return *this;
+        }
+        while (!text.empty()) {
+            if (room_ == 0) addChunk();
+            const std::size_t piece = std::min(room_, text.size());
+            put(text.substr(0, piece));
+            text.remove_prefix(piece);
+        }
+        return *this;
+    }
+    ChunkedText& operator+=(char c) { return *this += std::string_view(&c, 1); }
+
+    std::size_t size() const { return size_; }
+
+    // Appends the text to `out` and empties this one.
+    void moveTo(MallocText& out) {
+        std::size_t left = size_;
+        for (MappedBlock& chunk : chunks_) {
+            const std::size_t piece = std::min(left, kChunkBytes);
+            out += std::string_view(chunk.data(), piece);
+            left -= piece;
+            chunk.unmap();
+        }
+        chunks_.clear();
+        end_ = nullptr;
+        room_ = size_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+    void put(std::string_view text) {
+        std::memcpy(end_, text.data(), text.size());
+        end_ += text.size();
+        room_ -= text.size();
+        size_ += text.size();
+    }
+
+    void addChunk() {
+        end_ = chunks_.emplace_back(kChunkBytes).data();
+        room_ = kChunkBytes;
+    }
+
+    std::vector<MappedBlock> chunks_;
+    char* end_ = nullptr;
+    std::size_t room_ = 0;
+    std::size_t size_ = 0;
+};
+
+// Whether one of eight bytes is below 0x20, a quotation mark or a backslash.
+bool mayNeedJsonEscape(std::uint64_t bytes) {
+    const std::uint64_t control = (bytes - 0x20 * kEveryByte) & ~bytes & kHighBits;
+    return control || hasByte(bytes, '"') || hasByte(bytes, '\\');
+}
+
+bool needsJsonEscape(unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\'; }
+
+template <class Out>
+void appendJsonEscape(Out& out, unsigned char byte) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    switch (byte) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\b': out += "\\b"; break;
+    case '\t': out += "\\t"; break;
+    case '\n': out += "\\n"; break;
+    case '\f': out += "\\f"; break;
+    case '\r': out += "\\r"; break;
+    default:
+        out += "\\u00";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
+    }
+}
+
+// The inside of a JSON string; runs of characters that need no escape are
+// copied whole.
+template <class Out>
+void appendJsonEscaped(Out& out, std::string_view text) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        while (text.size() - i >= 8 && !mayNeedJsonEscape(load8(text.data() + i))) i += 8;
+        if (i == text.size()) break;
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (!needsJsonEscape(byte)) continue;
+        out += text.substr(run, i - run);
+        run = i + 1;
+        appendJsonEscape(out, byte);
+    }
+    out += text.substr(run);
+}
+
+template <class Out>
 class JsonWriter {
 public:
     void beginObject() { open('{'); }
@@ -416,6 +489,11 @@ public:
         for (const auto& text : texts) string(text);
         endArray();
     }
+    // A value written elsewhere, moved in whole.
+    void raw(ChunkedText& value) {
+        separate();
+        value.moveTo(out_);
+    }
 
     void stringMember(std::string_view name, std::string_view text) {
         key(name);
@@ -433,15 +511,18 @@ public:
         key(name);
         stringArray(texts);
     }
-    void rowsMember(std::string_view name, const std::vector<Row>& rows) {
+    void rowsMember(std::string_view name, std::span<const Row> rows) {
         key(name);
         beginArray();
         for (const auto& row : rows) stringArray(row);
         endArray();
     }
+    void rawMember(std::string_view name, ChunkedText& value) {
+        key(name);
+        raw(value);
+    }
 
-    void reserve(std::size_t bytes) { out_.reserve(bytes); }
-    char* release() { return out_.release(); }
+    Out& out() { return out_; }
 
 private:
     void open(char bracket) {
@@ -462,47 +543,181 @@ private:
         if (!first_.back()) out_ += ',';
         first_.back() = false;
     }
-    // Whether one of eight bytes is below 0x20, a quotation mark or a backslash.
-    static bool mayNeedEscape(std::uint64_t bytes) {
-        const auto hasZero = [](std::uint64_t word) { return (word - kEveryByte) & ~word & kHighBits; };
-        const std::uint64_t control = (bytes - 0x20 * kEveryByte) & ~bytes & kHighBits;
-        return control || hasZero(bytes ^ ('"' * kEveryByte)) || hasZero(bytes ^ ('\\' * kEveryByte));
-    }
-
-    // Runs of characters that need no escape are copied whole.
     void writeString(std::string_view text) {
-        static constexpr char kHex[] = "0123456789abcdef";
         out_ += '"';
-        std::size_t run = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            while (text.size() - i >= 8 && !mayNeedEscape(load8(text.data() + i))) i += 8;
-            if (i == text.size()) break;
-            const auto byte = static_cast<unsigned char>(text[i]);
-            if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-            out_ += text.substr(run, i - run);
-            run = i + 1;
-            switch (byte) {
-            case '"': out_ += "\\\""; break;
-            case '\\': out_ += "\\\\"; break;
-            case '\b': out_ += "\\b"; break;
-            case '\t': out_ += "\\t"; break;
-            case '\n': out_ += "\\n"; break;
-            case '\f': out_ += "\\f"; break;
-            case '\r': out_ += "\\r"; break;
-            default:
-                out_ += "\\u00";
-                out_ += kHex[byte >> 4];
-                out_ += kHex[byte & 0x0F];
-            }
-        }
-        out_ += text.substr(run);
+        appendJsonEscaped(out_, text);
         out_ += '"';
     }
 
-    MallocText out_;
+    Out out_;
     std::vector<bool> first_;
     bool afterKey_ = false;
 };
+
+// ---------------------------------------------------------------------------
+// Document model: what the envelope holds of the document is written as the
+// walk goes, already in its JSON form, so that no second copy is built.
+
+// The document's HTML, held as the JSON string the envelope will hold; the
+// size limit applies to the HTML itself.
+class HtmlText {
+public:
+    HtmlText() { json_ += '"'; }
+
+    std::size_t size() const { return size_; }
+
+    // Markup, after the caller made sure it fits.
+    void appendMarkup(std::string_view piece) {
+        appendJsonEscaped(json_, piece);
+        size_ += piece.size();
+    }
+
+    Status append(std::string_view piece) {
+        if (piece.size() > kMaxHtmlBytes - size_) return fail(kTooLarge);
+        appendMarkup(piece);
+        return {};
+    }
+
+    // Text escaped into the HTML, measured before it is appended (unless even
+    // its longest escape fits).
+    Status appendText(std::string_view text) {
+        const std::size_t room = kMaxHtmlBytes - size_;
+        if (text.size() > room / 6 && escapedHtmlSize(text) > room) return fail(kTooLarge);
+        std::size_t run = 0;
+        std::size_t added = text.size();
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            while (text.size() - i >= 8 && !mayNeedTextEscape(load8(text.data() + i))) i += 8;
+            if (i == text.size()) break;
+            const auto byte = static_cast<unsigned char>(text[i]);
+            const std::string_view entity = htmlEntity(text[i]);
+            if (entity.empty() && !needsJsonEscape(byte)) continue;
+            json_ += text.substr(run, i - run);
+            run = i + 1;
+            if (entity.empty()) {
+                appendJsonEscape(json_, byte);
+            } else {
+                json_ += entity;
+                added += entity.size() - 1;
+            }
+        }
+        json_ += text.substr(run);
+        size_ += added;
+        return {};
+    }
+
+    // Base64 needs no JSON escape.
+    void appendBase64(std::string_view data) {
+        std::array<char, 4096> encoded;
+        for (std::size_t at = 0; at < data.size(); at += 3072) {
+            const std::string_view piece = data.substr(at, 3072);
+            encodeBase64(encoded.data(), piece);
+            json_ += std::string_view(encoded.data(), base64Length(piece.size()));
+        }
+        size_ += base64Length(data.size());
+    }
+
+    // The JSON string, closed.
+    ChunkedText& finish() {
+        json_ += '"';
+        return json_;
+    }
+
+private:
+    // Whether one of eight bytes needs an HTML or a JSON escape.
+    static bool mayNeedTextEscape(std::uint64_t bytes) {
+        return mayNeedJsonEscape(bytes) || hasByte(bytes, '&') || hasByte(bytes, '<') || hasByte(bytes, '>');
+    }
+
+    ChunkedText json_;
+    std::size_t size_ = 0;
+};
+
+struct DocxDocument {
+    DocxDocument() {
+        blocks.beginArray();
+        tableParts.beginArray();
+    }
+
+    JsonWriter<ChunkedText> blocks;
+    std::uint64_t blockCount = 0;
+    JsonWriter<ChunkedText> tableParts;
+    std::uint64_t tablePartCount = 0;
+    HtmlText html;
+    std::uint64_t textCharacters = 0;
+    std::uint64_t tableCount = 0;
+    std::vector<std::uint64_t> tableRowCounts;
+    std::uint64_t embeddedImageCount = 0;
+    std::vector<std::string_view> warnings;
+};
+
+void addWarning(DocxDocument& document, std::string_view code) {
+    if (std::find(document.warnings.begin(), document.warnings.end(), code) == document.warnings.end())
+        document.warnings.push_back(code);
+}
+
+Status appendHtml(DocxDocument& document, std::string_view piece) { return document.html.append(piece); }
+
+Status appendTextHtml(DocxDocument& document, std::string_view text) { return document.html.appendText(text); }
+
+// A heading (with its level), a list item or a paragraph.
+void addTextBlock(DocxDocument& document, std::optional<unsigned> level, bool listItem, std::string_view text) {
+    auto& json = document.blocks;
+    json.beginObject();
+    json.stringMember("kind", level ? "heading" : listItem ? "listItem" : "paragraph");
+    if (level) json.numberMember("level", *level);
+    json.stringMember("text", text);
+    json.endObject();
+    ++document.blockCount;
+}
+
+void addTableBlock(DocxDocument& document, const Row& headers, std::span<const Row> rows) {
+    auto& json = document.blocks;
+    json.beginObject();
+    json.stringsMember("headers", headers);
+    json.stringMember("kind", "table");
+    json.rowsMember("rows", rows);
+    json.endObject();
+    ++document.blockCount;
+}
+
+void addImageBlock(DocxDocument& document, const std::optional<std::string>& alt) {
+    auto& json = document.blocks;
+    json.beginObject();
+    json.nullableMember("alt", alt);
+    json.stringMember("kind", "image");
+    json.endObject();
+    ++document.blockCount;
+}
+
+struct DocxTablePart {
+    std::uint64_t sourceBlockIndex = 0;
+    std::uint64_t sourceTableIndex = 0;
+    std::uint64_t partIndex = 0;
+    std::uint64_t partCount = 0;
+    std::uint64_t sourceDataRowCount = 0;
+    std::uint64_t rowStart = 0;
+    std::uint64_t rowEnd = 0;
+    const Row& headers;
+    std::span<const Row> rows;
+    const std::optional<std::string>& caption;
+};
+
+void addTablePart(DocxDocument& document, const DocxTablePart& part) {
+    auto& json = document.tableParts;
+    json.beginObject();
+    json.nullableMember("caption", part.caption);
+    json.stringsMember("headers", part.headers);
+    json.numberMember("partCount", part.partCount);
+    json.numberMember("partIndex", part.partIndex);
+    json.numberMember("rowEnd", part.rowEnd);
+    json.numberMember("rowStart", part.rowStart);
+    json.rowsMember("rows", part.rows);
+    json.numberMember("sourceBlockIndex", part.sourceBlockIndex);
+    json.numberMember("sourceDataRowCount", part.sourceDataRowCount);
+    json.numberMember("sourceTableIndex", part.sourceTableIndex);
+    json.endObject();
+    ++document.tablePartCount;
+}
 
 // ---------------------------------------------------------------------------
 // ZIP package over the input bytes (libzip, read only).
@@ -518,6 +733,26 @@ bool hasParentComponent(std::string_view path) {
         start = slash + 1;
     }
 }
+
+// A part's bytes, inflated straight into pages of their own: room for one
+// byte over the part cap costs nothing until it is written.
+class PartText {
+public:
+    PartText() : block_(kMaxPartBytes + 1) {}
+
+    std::string_view view() const { return {block_.data(), size_}; }
+    std::size_t size() const { return size_; }
+    char* end() const { return block_.data() + size_; }
+    void grow(std::size_t bytes) { size_ += bytes; }
+    void release() {
+        block_.unmap();
+        size_ = 0;
+    }
+
+private:
+    MappedBlock block_;
+    std::size_t size_ = 0;
+};
 
 struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -574,22 +809,21 @@ public:
 
     // The whole entry, inflated and checked against its CRC-32, read to its
     // end but never beyond one byte over the part cap.
-    Result<std::string> read(std::string_view name) const {
+    Result<PartText> read(std::string_view name) const {
         const auto found = names_.find(std::string(name));
         if (found == names_.end()) return fail(kInvalidDocument);
         zip_stat_t stat;
         auto entry = openEntry(found->second, stat);
         if (!entry) return fail(entry.error());
         if (stat.size > kMaxPartBytes) return fail(kTooLarge);
-        std::string data;
-        data.reserve(static_cast<std::size_t>(stat.size));
-        std::array<char, 65536> chunk;
+        constexpr std::size_t kReadBytes = std::size_t{1} << 20;
+        PartText data;
         while (data.size() <= kMaxPartBytes) {
-            const std::size_t wanted = std::min<std::size_t>(chunk.size(), kMaxPartBytes + 1 - data.size());
-            const zip_int64_t got = zip_fread(entry->get(), chunk.data(), wanted);
+            const std::size_t wanted = std::min(kReadBytes, kMaxPartBytes + 1 - data.size());
+            const zip_int64_t got = zip_fread(entry->get(), data.end(), wanted);
             if (got < 0) return fail(kInvalidDocument);
             if (got == 0) break;
-            data.append(chunk.data(), static_cast<std::size_t>(got));
+            data.grow(static_cast<std::size_t>(got));
         }
         if (data.size() > kMaxPartBytes) return fail(kTooLarge);
         return data;
@@ -783,14 +1017,14 @@ bool isOn(const std::optional<std::string>& value) {
 class XmlReader {
 public:
     // The parser reads its own copy of the text, which is released first.
-    static Status read(std::string text, XmlSink& sink) {
+    static Status read(PartText& text, XmlSink& sink) {
         // XML never holds U+0000; refusing it also rules out UTF-16 detection.
-        if (text.find('\0') != std::string_view::npos) return fail(kInvalidDocument);
+        if (text.view().find('\0') != std::string_view::npos) return fail(kInvalidDocument);
         initialiseXml();
         const std::unique_ptr<xmlParserCtxt, ContextFreer> context(
-            xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
+            xmlCreateMemoryParserCtxt(text.view().data(), static_cast<int>(text.size())));
         if (!context) return fail(kInvalidDocument);
-        std::string().swap(text);
+        text.release();
         XmlReader reader(context.get(), sink);
         const bool wellFormed = reader.parse();
         if (reader.failure_) std::rethrow_exception(reader.failure_);
@@ -1272,7 +1506,7 @@ public:
         : walk_(walk), tree_(walk.tree()), level_(level), listItem_(listItem) {}
 
     Status begin() {
-        DOCX_TRY(appendHtml(document(), "<" + tag() + ">"));
+        DOCX_TRY(appendHtml(document(), tagged("<", ">")));
         if (listItem_) DOCX_TRY(appendHtml(document(), "\u2022 "));
         return {};
     }
@@ -1290,20 +1524,26 @@ public:
             // A text box's paragraphs stand on their own between the two parts of this one.
             DOCX_TRY(end());
             DOCX_TRY(walk_.walkBody(node));
-            return appendHtml(document(), "<" + tag() + ">");
+            return appendHtml(document(), tagged("<", ">"));
         }
         return {};
     }
 
     Status end() {
         if (pendingVisible_) cutBlock();
-        return appendHtml(document(), "</" + tag() + ">\n");
+        return appendHtml(document(), tagged("</", ">\n"));
     }
 
 private:
     DocxDocument& document() { return walk_.converter().document; }
 
-    std::string tag() const { return level_ ? std::string{'h', static_cast<char>('0' + *level_)} : std::string("p"); }
+    // The element's tag between `before` and `after`.
+    std::string tagged(std::string_view before, std::string_view after) const {
+        std::string text(before);
+        if (level_) text.append({'h', static_cast<char>('0' + *level_)});
+        else text += 'p';
+        return text.append(after);
+    }
 
     // The text, and in the HTML the text escaped or the piece given.
     Status addText(std::string_view text, std::optional<std::string_view> html = std::nullopt) {
@@ -1313,10 +1553,7 @@ private:
     }
 
     void cutBlock() {
-        auto& blocks = document().blocks;
-        if (level_) blocks.emplace_back(HeadingBlock{*level_, std::move(pending_)});
-        else if (listItem_) blocks.emplace_back(ListItemBlock{std::move(pending_)});
-        else blocks.emplace_back(ParagraphBlock{std::move(pending_)});
+        addTextBlock(document(), level_, listItem_, pending_);
         pending_.clear();
         pendingVisible_ = false;
     }
@@ -1602,11 +1839,11 @@ public:
         for (const std::uint32_t row : rowElements) DOCX_TRY(readRow(row));
         DOCX_TRY(countCells(headerFlag));
         takeHeaders(headerFlag);
-        const std::size_t blockIndex = document().blocks.size();
-        document().blocks.emplace_back(TableBlock{headers_, rows_});
+        const std::uint64_t blockIndex = document().blockCount;
+        addTableBlock(document(), headers_, rows_);
         auto parts = splitIntoParts();
         if (!parts) return fail(parts.error());
-        if (parts->size() > kMaxTableParts - document().tableParts.size()) return fail(kTooLarge);
+        if (parts->size() > kMaxTableParts - document().tablePartCount) return fail(kTooLarge);
         if (parts->size() > 1) addWarning(document(), warning::kLongTablesSplit);
         for (std::size_t i = 0; i < parts->size(); ++i) DOCX_TRY(writePart(blockIndex, i, *parts));
         return renderTableImages();
@@ -1704,7 +1941,7 @@ private:
         return appendHtml(document(), "</tr>\n");
     }
 
-    Status writePart(std::size_t blockIndex, std::size_t index, const std::vector<PartRange>& parts) {
+    Status writePart(std::uint64_t blockIndex, std::size_t index, const std::vector<PartRange>& parts) {
         const PartRange& range = parts[index];
         const std::uint64_t cells = (range.end - range.start + 1) * columns_;
         if (cells > kCellLimit - converter().renderedCellCount) return fail(kTooLarge);
@@ -1714,11 +1951,10 @@ private:
         DOCX_TRY(appendHtml(document(), "<table>"));
         if (text) DOCX_TRY(appendHtml(document(), "<caption>" + escapeHtml(*text) + "</caption>"));
         DOCX_TRY(appendCells("<th>", headers_, "</th>"));
-        const auto first = rows_.begin() + static_cast<std::ptrdiff_t>(range.start);
-        const auto last = rows_.begin() + static_cast<std::ptrdiff_t>(range.end);
-        for (auto row = first; row != last; ++row) DOCX_TRY(appendCells("<td>", *row, "</td>"));
+        const auto rows = std::span<const Row>(rows_).subspan(range.start, range.end - range.start);
+        for (const Row& row : rows) DOCX_TRY(appendCells("<td>", row, "</td>"));
         DOCX_TRY(appendHtml(document(), "</table>\n"));
-        document().tableParts.push_back(DocxTablePart{
+        addTablePart(document(), DocxTablePart{
             .sourceBlockIndex = blockIndex,
             .sourceTableIndex = document().tableCount - 1,
             .partIndex = index + 1,
@@ -1727,8 +1963,8 @@ private:
             .rowStart = rows_.empty() ? 0 : range.start + 1,
             .rowEnd = range.end,
             .headers = headers_,
-            .rows = std::vector<Row>(first, last),
-            .caption = std::move(text),
+            .rows = rows,
+            .caption = text,
         });
         return {};
     }
@@ -1813,12 +2049,12 @@ Status TreeWalk::renderImage(std::uint32_t picture) {
     const std::string head = "<img src=\"data:" + std::string(*mime) + ";base64,";
     const std::size_t length = head.size() + base64Length(data->size()) + 1 + altPart.size() + 1;
     if (length > kMaxHtmlBytes - document.html.size()) return fail(kTooLarge);
-    document.html += head;
-    appendBase64(document.html, *data);
-    document.html += '"';
-    document.html += altPart;
-    document.html += '>';
-    document.blocks.emplace_back(ImageBlock{alt});
+    document.html.appendMarkup(head);
+    document.html.appendBase64(data->view());
+    document.html.appendMarkup("\"");
+    document.html.appendMarkup(altPart);
+    document.html.appendMarkup(">");
+    addImageBlock(document, alt);
     document.embeddedImageCount += 1;
     return {};
 }
@@ -1826,14 +2062,11 @@ Status TreeWalk::renderImage(std::uint32_t picture) {
 // ---------------------------------------------------------------------------
 // Package loading
 
-Status readXmlPart(DocxConverter& converter, std::string_view name, XmlSink& sink, bool main = false) {
+Status readXmlPart(DocxConverter& converter, std::string_view name, XmlSink& sink) {
     auto data = converter.archive.read(name);
     if (!data) return fail(data.error());
-    if (!isValidUtf8(*data)) return fail(kInvalidDocument);
-    // The HTML of a document without pictures stays below its main part, so
-    // it rarely grows by copying; untouched reserved pages take no memory.
-    if (main) converter.document.html.reserve(data->size());
-    return XmlReader::read(std::move(*data), sink);
+    if (!isValidUtf8(data->view())) return fail(kInvalidDocument);
+    return XmlReader::read(*data, sink);
 }
 
 // Whether "[Content_Types].xml" names the main part with its type.
@@ -1898,7 +2131,7 @@ Result<DocxDocument> load(std::span<const std::uint8_t> input) {
         DOCX_TRY(readXmlPart(converter, kRelationshipsPart, relationships));
     }
     BodyReader body(converter);
-    DOCX_TRY(readXmlPart(converter, kMainPart, body, true));
+    DOCX_TRY(readXmlPart(converter, kMainPart, body));
     DOCX_TRY(body.finish());
     if (converter.document.textCharacters == 0 && converter.document.embeddedImageCount == 0)
         return fail(kEmptyDocument);
@@ -1908,103 +2141,20 @@ Result<DocxDocument> load(std::span<const std::uint8_t> input) {
 // ---------------------------------------------------------------------------
 // Envelope
 
-void writeBlock(JsonWriter& json, const DocxBlock& block) {
+// Written as it was made: the envelope is about the size of what the
+// document holds, which is given back chunk by chunk as it is copied in.
+void writeDocument(JsonWriter<MallocText>& json, DocxDocument& document) {
+    document.blocks.endArray();
+    document.tableParts.endArray();
+    ChunkedText& html = document.html.finish();
+    json.out().reserve(document.blocks.out().size() + html.size() + document.tableParts.out().size() + 1024 +
+                       24 * (document.tableRowCounts.size() + document.warnings.size()));
     json.beginObject();
-    std::visit(
-        [&](const auto& value) {
-            using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, HeadingBlock>) {
-                json.stringMember("kind", "heading");
-                json.numberMember("level", value.level);
-                json.stringMember("text", value.text);
-            } else if constexpr (std::is_same_v<T, ParagraphBlock> || std::is_same_v<T, ListItemBlock>) {
-                json.stringMember("kind", std::is_same_v<T, ParagraphBlock> ? "paragraph" : "listItem");
-                json.stringMember("text", value.text);
-            } else if constexpr (std::is_same_v<T, TableBlock>) {
-                json.stringsMember("headers", value.headers);
-                json.stringMember("kind", "table");
-                json.rowsMember("rows", value.rows);
-            } else {
-                json.nullableMember("alt", value.alt);
-                json.stringMember("kind", "image");
-            }
-        },
-        block);
-    json.endObject();
-}
-
-void writeTablePart(JsonWriter& json, const DocxTablePart& part) {
-    json.beginObject();
-    json.nullableMember("caption", part.caption);
-    json.stringsMember("headers", part.headers);
-    json.numberMember("partCount", part.partCount);
-    json.numberMember("partIndex", part.partIndex);
-    json.numberMember("rowEnd", part.rowEnd);
-    json.numberMember("rowStart", part.rowStart);
-    json.rowsMember("rows", part.rows);
-    json.numberMember("sourceBlockIndex", part.sourceBlockIndex);
-    json.numberMember("sourceDataRowCount", part.sourceDataRowCount);
-    json.numberMember("sourceTableIndex", part.sourceTableIndex);
-    json.endObject();
-}
-
-std::size_t textSize(const Row& row) {
-    std::size_t size = 0;
-    for (const auto& cell : row) size += cell.size() + 3;
-    return size;
-}
-
-std::size_t textSize(const std::vector<Row>& rows) {
-    std::size_t size = 0;
-    for (const auto& row : rows) size += textSize(row) + 3;
-    return size;
-}
-
-// The envelope's size before escapes, with a little room: enough for most
-// documents to be written without growing (and copying) the envelope.
-std::size_t roughEnvelopeSize(const DocxDocument& document) {
-    std::size_t size = document.html.size() + 1024;
-    for (const auto& block : document.blocks) {
-        size += 64 + std::visit(
-                         [](const auto& value) -> std::size_t {
-                             using T = std::decay_t<decltype(value)>;
-                             if constexpr (std::is_same_v<T, TableBlock>)
-                                 return textSize(value.headers) + textSize(value.rows);
-                             else if constexpr (std::is_same_v<T, ImageBlock>)
-                                 return value.alt ? value.alt->size() : 0;
-                             else
-                                 return value.text.size();
-                         },
-                         block);
-    }
-    for (const auto& part : document.tableParts)
-        size += 256 + textSize(part.headers) + textSize(part.rows) + (part.caption ? part.caption->size() : 0);
-    return size + size / 16;
-}
-
-// Each large piece is released once written, so that the document and its
-// envelope are not held whole at the same time.
-void writeDocument(JsonWriter& json, DocxDocument& document) {
-    json.reserve(roughEnvelopeSize(document));
-    json.beginObject();
-    json.key("blocks");
-    json.beginArray();
-    for (auto& block : document.blocks) {
-        writeBlock(json, block);
-        block = DocxBlock();
-    }
-    json.endArray();
+    json.rawMember("blocks", document.blocks.out());
     json.numberMember("embeddedImageCount", document.embeddedImageCount);
-    json.stringMember("html", document.html);
-    std::string().swap(document.html);
+    json.rawMember("html", html);
     json.numberMember("tableCount", document.tableCount);
-    json.key("tableParts");
-    json.beginArray();
-    for (auto& part : document.tableParts) {
-        writeTablePart(json, part);
-        part = DocxTablePart();
-    }
-    json.endArray();
+    json.rawMember("tableParts", document.tableParts.out());
     json.key("tableRowCounts");
     json.beginArray();
     for (const auto count : document.tableRowCounts) json.number(count);
@@ -2022,7 +2172,7 @@ void writeDocument(JsonWriter& json, DocxDocument& document) {
 char* buildEnvelope(const std::uint8_t* bytes, std::size_t length) {
     auto result = length > kMaxInputBytes ? Result<DocxDocument>(fail(kTooLarge))
                                                 : load(bytes ? std::span(bytes, length) : std::span<const std::uint8_t>());
-    JsonWriter json;
+    JsonWriter<MallocText> json;
     json.beginObject();
     if (result) {
         json.key("document");
@@ -2040,7 +2190,7 @@ char* buildEnvelope(const std::uint8_t* bytes, std::size_t length) {
     json.boolean(result.has_value());
     json.numberMember("schemaVersion", 1);
     json.endObject();
-    return json.release();
+    return json.out().release();
 }
 
 // Returned when memory runs out; docx_free_string knows it and leaves it alone.
