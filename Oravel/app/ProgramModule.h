@@ -12,8 +12,7 @@ extern "C" int oravelProgramMain(const oravel::LaunchRequest &request);
 
 namespace oravel {
 
-// Where the front finds the module: a path relative to its own folder, the
-// same in the build tree and installed.
+// Where the front finds the module: in the module folder.
 [[nodiscard]] QString programModulePath();
 
 // Loads the module and runs the program in it; the exit code. A module that

@@ -1,25 +1,17 @@
 #include "platform/pdf/PdfDocument.h"
 
+#include "platform/pdf/PdfReader.h"
+
 #include <QtConcurrent>
-#include <mutex>
-#include <poppler-qt6.h>
 
 namespace oravel {
 
-namespace {
-
-void ignoreMessage(const QString &, const QVariant &) { }
-
-// poppler prints every syntax complaint about a damaged file to stderr otherwise.
-void silencePoppler()
+void PdfDocument::Close::operator()(PdfReaderDocument *document) const
 {
-    static std::once_flag once;
-    std::call_once(once, [] { Poppler::setDebugErrorFunction(ignoreMessage, QVariant()); });
+    reader->close(document);
 }
 
-} // namespace
-
-PdfDocument::PdfDocument(std::unique_ptr<Poppler::Document> document, QByteArray data)
+PdfDocument::PdfDocument(Handle document, QByteArray data)
     : document(std::move(document))
     , data(std::move(data))
 {
@@ -28,20 +20,33 @@ PdfDocument::PdfDocument(PdfDocument &&) noexcept = default;
 PdfDocument &PdfDocument::operator=(PdfDocument &&) noexcept = default;
 PdfDocument::~PdfDocument() = default;
 
+namespace {
+
+// Without the reader module no PDF can be read, as with bytes poppler cannot open.
+std::expected<PdfDocument::Handle, PdfDocument::OpenError> openHandle(const QByteArray &data)
+{
+    const PdfReader *reader = PdfReader::get();
+    if (!reader)
+        return std::unexpected(PdfDocument::OpenError::unreadable);
+    const auto document = reader->open(data);
+    if (!document)
+        return std::unexpected(document.error());
+    return PdfDocument::Handle(*document, {reader});
+}
+
+} // namespace
+
 std::expected<PdfDocument, PdfDocument::OpenError> PdfDocument::open(const QByteArray &data)
 {
-    silencePoppler();
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(data);
+    auto document = openHandle(data);
     if (!document)
-        return std::unexpected(OpenError::unreadable);
-    if (document->isLocked())
-        return std::unexpected(OpenError::locked);
-    return PdfDocument(std::move(document), data);
+        return std::unexpected(document.error());
+    return PdfDocument(std::move(*document), data);
 }
 
 int PdfDocument::pageCount() const
 {
-    return document->numPages();
+    return document.get_deleter().reader->pageCount(*document);
 }
 
 namespace {
@@ -50,25 +55,11 @@ namespace {
 constexpr int pagesPerChunk = 40;
 constexpr int maximumWorkers = 4;
 
-std::optional<PdfPageText> textOfPage(const Poppler::Document &document, int index)
-{
-    const std::unique_ptr<Poppler::Page> page = document.page(index);
-    if (!page)
-        return std::nullopt;
-    PdfPageText text { page->pageSizeF(), {} };
-    const auto boxes = page->textList();
-    text.words.reserve(qsizetype(boxes.size()));
-    for (const auto &box : boxes)
-        text.words.append(
-            { box->text(), box->boundingBox(), box->hasSpaceAfter(), box->nextWord() == nullptr });
-    return text;
-}
-
-QList<std::optional<PdfPageText>> textOfPages(const Poppler::Document &document, int first, int end)
+QList<std::optional<PdfPageText>> textOfPages(const PdfDocument::Handle &document, int first, int end)
 {
     QList<std::optional<PdfPageText>> pages;
     for (int index = first; index < end; ++index)
-        pages.append(textOfPage(document, index));
+        pages.append(document.get_deleter().reader->pageText(*document, index));
     return pages;
 }
 
@@ -76,7 +67,7 @@ QList<std::optional<PdfPageText>> textOfPages(const Poppler::Document &document,
 
 std::optional<PdfPageText> PdfDocument::pageText(int index) const
 {
-    return textOfPage(*document, index);
+    return document.get_deleter().reader->pageText(*document, index);
 }
 
 QList<PdfPageText> PdfDocument::allPagesText() const
@@ -89,12 +80,11 @@ QList<PdfPageText> PdfDocument::allPagesText() const
     for (int first = pagesPerChunk; first < count; first += std::max(pagesPerChunk, count / workers)) {
         const int end = std::min(count, first + std::max(pagesPerChunk, count / workers));
         chunks.append(QtConcurrent::run(&pool, [data = data, first, end] {
-            const std::unique_ptr<Poppler::Document> copy = Poppler::Document::loadFromData(data);
-            return copy && !copy->isLocked() ? textOfPages(*copy, first, end)
-                                             : QList<std::optional<PdfPageText>>(end - first);
+            const auto copy = openHandle(data);
+            return copy ? textOfPages(*copy, first, end) : QList<std::optional<PdfPageText>>(end - first);
         }));
     }
-    QList<std::optional<PdfPageText>> pages = textOfPages(*document, 0, std::min(count, pagesPerChunk));
+    QList<std::optional<PdfPageText>> pages = textOfPages(document, 0, std::min(count, pagesPerChunk));
     for (auto &chunk : chunks)
         pages += chunk.result();
     QList<PdfPageText> available;

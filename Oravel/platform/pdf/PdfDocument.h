@@ -9,11 +9,11 @@
 #include <memory>
 #include <optional>
 
-namespace Poppler {
-class Document;
-}
-
 namespace oravel {
+
+struct PdfReader;
+// The reader module's document, opaque outside it.
+struct PdfReaderDocument;
 
 // One word of a page as the PDF library lays it out, in reading order.
 struct PdfWord {
@@ -28,9 +28,9 @@ struct PdfPageText {
     QList<PdfWord> words;
 };
 
-// A PDF document opened from the bytes of a file, over poppler (which is never given
-// the file itself, so a pipe in its place cannot block it). Not thread-safe: one thread
-// uses it.
+// A PDF document opened from the bytes of a file, over poppler in the reader module
+// (PdfReader.h; poppler is never given the file itself, so a pipe in its place cannot
+// block it). Not thread-safe: one thread uses it.
 class PdfDocument {
 public:
     enum class OpenError { unreadable, locked };
@@ -48,9 +48,16 @@ public:
     // are read by a few worker threads, each with a document of its own opened from the same bytes.
     [[nodiscard]] QList<PdfPageText> allPagesText() const;
 
+    // Closes a document through the reader that opened it.
+    struct Close {
+        const PdfReader *reader = nullptr;
+        void operator()(PdfReaderDocument *document) const;
+    };
+    using Handle = std::unique_ptr<PdfReaderDocument, Close>;
+
 private:
-    PdfDocument(std::unique_ptr<Poppler::Document> document, QByteArray data);
-    std::unique_ptr<Poppler::Document> document;
+    PdfDocument(Handle document, QByteArray data);
+    Handle document;
     QByteArray data;
 };
 
