@@ -43,14 +43,16 @@ measure() {
   local pipe="$home/output"
   rm -f "$pipe"
   mkfifo "$pipe"
-  start=$(date +%s%N)
+  # Clock read without a fork: a subshell per output line would slow the reading of the
+  # program's output and so delay every stamp behind it.
+  start=${EPOCHREALTIME/./}
   HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
     QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ASAN_OPTIONS=detect_leaks=0 ORAVEL_AUDIO_SINK=null \
     QT_LOGGING_RULES="qt.scenegraph.softwarecontext.renderable.debug=true;app.oravel.mac.App.debug=true" \
     "$program" > "$pipe" 2>&1 &
   pid=$!
   while IFS= read -r -t 20 line; do
-    local now=$(( ($(date +%s%N) - start) / 1000000 ))
+    local now=$(( (${EPOCHREALTIME/./} - start) / 1000 ))
     case "$line" in
       *qt.scenegraph.softwarecontext.renderable*) [ -n "$shown" ] || shown=$now ;;
       *"library loaded"*) [ -n "$listed" ] || { listed=$now; count=${line##*library loaded: }; } ;;
