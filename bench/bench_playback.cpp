@@ -235,11 +235,14 @@ void BM_PlayToFirstFrame(benchmark::State &state)
     state.counters["heard_ms"] = heard / static_cast<double>(state.iterations());
     state.counters["start_ms"] = started / static_cast<double>(state.iterations());
 }
+// 850 copies of the 1.056 s fixture (898 s): about the longest slot the length
+// cap lets play.
 BENCHMARK(BM_PlayToFirstFrame)
     ->ArgsProduct({ { 1, 300 }, { 0, 1 } })
     ->ArgNames({ "seconds", "blocks" })
     ->Args({ 60, 0 })
     ->Args({ 60, 1 })
+    ->Args({ 850, 1 })
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "platform/audio/AudioStream.h"
 #include "platform/audio/PlaybackAudioFormat.h"
+#include "support/AudioFixtures.h"
 #include "support/DrainStream.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,8 @@ namespace {
 using PlaybackAudioFormat::BlockDecoder;
 using PlaybackAudioFormat::Failure;
 
-QString fixture(const char *name)
-{
-    return QStringLiteral(ORAVEL_TEST_DATA "/audio/") + QLatin1String(name);
-}
+using test::audioFixture;
+using test::audioFixtureBytes;
 
 AudioBuffer concatenated(BlockDecoder &decoder)
 {
@@ -40,15 +39,16 @@ AudioBuffer withoutFirst(AudioBuffer buffer, std::size_t frames)
     return buffer;
 }
 
-// Every rate a provider sends, mono and stereo; the longer files span
-// several decoder chunks, resampler blocks and more than the stream's ring.
+// Every rate a provider sends, mono and stereo, with and without a gapless
+// header; 48 kHz needs no resampler. The longer files span several decoder
+// chunks, resampler blocks and more than the stream's ring.
 class BlockDecoding : public testing::TestWithParam<const char *> {};
 
 TEST_P(BlockDecoding, BlocksHoldTheSamplesOfTheWholeDecoding)
 {
-    const auto whole = PlaybackAudioFormat::decode(fixture(GetParam()));
+    const auto whole = PlaybackAudioFormat::decode(audioFixture(GetParam()));
     ASSERT_TRUE(whole.has_value());
-    auto decoder = BlockDecoder::open(fixture(GetParam()));
+    auto decoder = BlockDecoder::open(audioFixture(GetParam()));
     ASSERT_TRUE(decoder.has_value());
     const AudioBuffer blocks = concatenated(**decoder);
     EXPECT_TRUE(blocks == *whole) << "frames " << blocks.frameLength() << " vs " << whole->frameLength();
@@ -56,7 +56,7 @@ TEST_P(BlockDecoding, BlocksHoldTheSamplesOfTheWholeDecoding)
 
 TEST_P(BlockDecoding, StreamPlaysTheSamplesFromItsStartOffset)
 {
-    const auto whole = PlaybackAudioFormat::decode(fixture(GetParam()));
+    const auto whole = PlaybackAudioFormat::decode(audioFixture(GetParam()));
     ASSERT_TRUE(whole.has_value());
     const std::size_t length = whole->frameLength();
     struct Start {
@@ -74,7 +74,7 @@ TEST_P(BlockDecoding, StreamPlaysTheSamplesFromItsStartOffset)
                             {"the end", length, 480},
                             {"past the end", length + 48000, 480}};
     for (const Start &start : starts) {
-        auto decoder = BlockDecoder::open(fixture(GetParam()));
+        auto decoder = BlockDecoder::open(audioFixture(GetParam()));
         ASSERT_TRUE(decoder.has_value());
         bool ready = false;
         AudioStream stream(std::move(*decoder), start.skip, [&ready] { ready = true; });
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, BlockDecoding,
 // one format, so the file is refused, in blocks once the second part comes.
 TEST(BlockDecodingFailure, FormatChangeMidStreamFailsWhenItArrives)
 {
-    const QString path = fixture("format-change.mp3");
+    const QString path = audioFixture("format-change.mp3");
     EXPECT_EQ(PlaybackAudioFormat::decode(path).error(), Failure::invalidAudio);
 
     auto decoder = BlockDecoder::open(path);
@@ -111,7 +111,7 @@ TEST(BlockDecodingFailure, FormatChangeMidStreamFailsWhenItArrives)
 
 TEST(BlockDecodingFailure, MoreThanFifteenMinutesIsRefusedBeforeTheFirstBlock)
 {
-    QFile second(fixture("untagged-8k.mp3"));
+    QFile second(audioFixture("untagged-8k.mp3"));
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
     const QByteArray oneSecond = second.readAll();
     QTemporaryDir dir;
@@ -129,6 +129,70 @@ TEST(BlockDecodingFailure, MoreThanFifteenMinutesIsRefusedBeforeTheFirstBlock)
     ASSERT_FALSE(first.has_value());
     EXPECT_EQ(first.error(), Failure::invalidAudio);
 }
+
+// The length is the frames a scan of the whole file finds, not what its
+// first frames or its header say; a file over the allowed length plays
+// nothing, in blocks as whole.
+struct LengthCase {
+    const char *name;
+    QByteArray bytes;
+    bool refused;
+    friend void PrintTo(const LengthCase &c, std::ostream *out) { *out << c.name; }
+};
+
+constexpr int kOverTheCap = 15 * 60 + 2; // copies of a one-second file
+
+// The 24 kHz fixture starts with one 192-byte frame holding its Info header;
+// the frames after it, repeated, are a long stream that header does not count.
+QByteArray announcedAsOneSecond()
+{
+    const QByteArray tagged = audioFixtureBytes("mono-24k.mp3");
+    return tagged + tagged.mid(192).repeated(kOverTheCap);
+}
+
+// The same one-second file with its header's frame count raised to 15 min.
+QByteArray announcedAsFifteenMinutes()
+{
+    QByteArray tagged = audioFixtureBytes("mono-24k.mp3");
+    const int frames = 15 * 60 * 24000 / 576 + 10;
+    const int at = 4 + 9 + 4 + 4; // frame header, side info, "Info", flags
+    for (int i = 0; i < 4; ++i)
+        tagged[at + i] = static_cast<char>(frames >> (24 - 8 * i) & 0xff);
+    return tagged;
+}
+
+class DecodedLength : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(DecodedLength, ComesFromTheFramesTheFileHolds)
+{
+    QTemporaryDir dir;
+    const QString path = test::writtenSlotFile(dir, GetParam().bytes);
+    ASSERT_FALSE(path.isEmpty());
+
+    const auto whole = PlaybackAudioFormat::decode(path);
+    auto decoder = BlockDecoder::open(path);
+    ASSERT_TRUE(decoder.has_value());
+    if (GetParam().refused) {
+        EXPECT_EQ(whole.error(), Failure::invalidAudio);
+        const auto first = (*decoder)->next();
+        ASSERT_FALSE(first.has_value()) << "a block of a file over the allowed length";
+        EXPECT_EQ(first.error(), Failure::invalidAudio);
+        return;
+    }
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_LT(whole->frameLength(), 2u * 48000u);
+    EXPECT_TRUE(concatenated(**decoder) == *whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecodedLength,
+    testing::Values(
+        // 64 kbit/s for a second, then 8 kbit/s: a length estimated from the
+        // first frame's rate and the file's size would be about two minutes.
+        LengthCase{"richFirstFramesNoHeader", audioFixtureBytes("loud-8k.mp3") + audioFixtureBytes("untagged-8k.mp3").repeated(kOverTheCap), true},
+        LengthCase{"headerAnnouncesLess", announcedAsOneSecond(), true},
+        LengthCase{"headerAnnouncesMore", announcedAsFifteenMinutes(), false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BlockDecodingFailure, FilesThatDoNotOpenFailAsWholeDecodingDoes)
 {

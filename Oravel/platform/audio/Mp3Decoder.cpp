@@ -3,8 +3,12 @@
 #include <mpg123.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace oravel {
@@ -13,8 +17,18 @@ namespace {
 
 constexpr std::size_t kChunkSamples = 64 * 1024;
 
-// A handle that decodes every rate and channel layout to float, quietly.
-mpg123_handle *makeHandle()
+bool formatIs(mpg123_handle *handle, long sampleRate, int channels)
+{
+    long rate = 0;
+    int count = 0;
+    int encoding = 0;
+    return mpg123_getformat(handle, &rate, &count, &encoding) == MPG123_OK && rate == sampleRate
+        && count == channels;
+}
+
+} // namespace
+
+mpg123_handle *makeMp3Handle()
 {
     mpg123_init(); // a no-op after the first call
     mpg123_handle *handle = mpg123_new(nullptr, nullptr);
@@ -31,16 +45,106 @@ mpg123_handle *makeHandle()
     return handle;
 }
 
-bool formatIs(mpg123_handle *handle, long sampleRate, int channels)
-{
-    long rate = 0;
-    int count = 0;
-    int encoding = 0;
-    return mpg123_getformat(handle, &rate, &count, &encoding) == MPG123_OK && rate == sampleRate
-        && count == channels;
-}
+// mpg123's own file reader makes two read() calls per frame (header, body),
+// which was most of the cost of the length scan; this one reads the file in
+// large blocks and gives mpg123 the same bytes.
+class Mp3Decoder::BufferedFile {
+public:
+    explicit BufferedFile(const char *path)
+        : m_fd(::open(path, O_RDONLY | O_CLOEXEC))
+    {
+    }
+    BufferedFile(const BufferedFile &) = delete;
+    BufferedFile &operator=(const BufferedFile &) = delete;
+    ~BufferedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
 
-} // namespace
+    [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
+
+    static ssize_t read(void *file, void *output, size_t bytes)
+    {
+        return static_cast<BufferedFile *>(file)->read(static_cast<unsigned char *>(output), bytes);
+    }
+    static off_t seek(void *file, off_t offset, int whence)
+    {
+        return static_cast<BufferedFile *>(file)->seek(offset, whence);
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+    ssize_t read(unsigned char *output, std::size_t bytes)
+    {
+        std::size_t done = 0;
+        while (done < bytes) {
+            if (m_position >= m_blockStart && m_position < m_blockStart + static_cast<off_t>(m_blockFill)) {
+                const auto at = static_cast<std::size_t>(m_position - m_blockStart);
+                const std::size_t count = std::min(bytes - done, m_blockFill - at);
+                std::memcpy(output + done, m_block.data() + at, count);
+                done += count;
+                m_position += static_cast<off_t>(count);
+                continue;
+            }
+            // A request larger than a block goes straight to the output.
+            const bool direct = bytes - done >= kBlockBytes;
+            const ssize_t got = direct ? readAt(output + done, bytes - done) : fillBlock();
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            if (direct) {
+                done += static_cast<std::size_t>(got);
+                m_position += got;
+            }
+        }
+        return static_cast<ssize_t>(done);
+    }
+
+    off_t seek(off_t offset, int whence)
+    {
+        off_t base = 0;
+        if (whence == SEEK_CUR)
+            base = m_position;
+        else if (whence == SEEK_END) {
+            struct stat status {};
+            if (::fstat(m_fd, &status) != 0)
+                return -1;
+            base = status.st_size;
+        } else if (whence != SEEK_SET)
+            return -1;
+        if (base + offset < 0)
+            return -1;
+        m_position = base + offset;
+        return m_position;
+    }
+
+    ssize_t fillBlock()
+    {
+        m_block.resize(kBlockBytes);
+        const ssize_t got = readAt(m_block.data(), kBlockBytes);
+        m_blockStart = m_position;
+        m_blockFill = got > 0 ? static_cast<std::size_t>(got) : 0;
+        return got;
+    }
+
+    ssize_t readAt(unsigned char *output, std::size_t bytes) const
+    {
+        for (;;) {
+            const ssize_t got = ::pread(m_fd, output, bytes, m_position);
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    }
+
+    int m_fd;
+    off_t m_position = 0;
+    std::vector<unsigned char> m_block;
+    off_t m_blockStart = 0;
+    std::size_t m_blockFill = 0;
+};
 
 void Mp3Decoder::HandleDeleter::operator()(mpg123_handle_struct *handle) const
 {
@@ -48,9 +152,11 @@ void Mp3Decoder::HandleDeleter::operator()(mpg123_handle_struct *handle) const
     mpg123_delete(handle);
 }
 
+Mp3Decoder::Mp3Decoder() = default;
+
 Mp3Decoder::Mp3Decoder(Mp3Decoder &&other) noexcept
-    : m_handle(std::move(other.m_handle))
-    , m_fd(std::exchange(other.m_fd, -1))
+    : m_file(std::move(other.m_file))
+    , m_handle(std::move(other.m_handle))
     , m_sampleRate(other.m_sampleRate)
     , m_channelCount(other.m_channelCount)
     , m_scannedFrames(other.m_scannedFrames)
@@ -60,22 +166,18 @@ Mp3Decoder::Mp3Decoder(Mp3Decoder &&other) noexcept
 {
 }
 
-Mp3Decoder::~Mp3Decoder()
-{
-    m_handle.reset(); // before the file it reads
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+Mp3Decoder::~Mp3Decoder() = default;
 
 std::expected<Mp3Decoder, Mp3Decoder::Error> Mp3Decoder::open(const char *path, double maxSeconds)
 {
     Mp3Decoder decoder;
-    decoder.m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (decoder.m_fd < 0)
+    decoder.m_file = std::make_unique<BufferedFile>(path);
+    if (!decoder.m_file->isOpen())
         return std::unexpected(Error::cannotOpen);
-    decoder.m_handle.reset(makeHandle());
+    decoder.m_handle.reset(makeMp3Handle());
     mpg123_handle *handle = decoder.m_handle.get();
-    if (!handle || mpg123_open_fd(handle, decoder.m_fd) != MPG123_OK)
+    if (!handle || mpg123_replace_reader_handle(handle, BufferedFile::read, BufferedFile::seek, nullptr) != MPG123_OK
+        || mpg123_open_handle(handle, decoder.m_file.get()) != MPG123_OK)
         return std::unexpected(Error::unreadable);
 
     int encoding = 0;

@@ -59,10 +59,11 @@ private:
     struct HandleDeleter {
         void operator()(mpg123_handle_struct *handle) const;
     };
-    Mp3Decoder() = default;
+    class BufferedFile;
+    Mp3Decoder();
 
+    std::unique_ptr<BufferedFile> m_file; // mpg123 keeps its address; outlives the handle
     std::unique_ptr<mpg123_handle_struct, HandleDeleter> m_handle;
-    int m_fd = -1;
     long m_sampleRate = 0;
     int m_channelCount = 0;
     std::size_t m_scannedFrames = 0;
@@ -70,5 +71,9 @@ private:
     std::size_t m_samplesRead = 0;
     std::vector<float> m_chunk;
 };
+
+// A new mpg123 handle set up as the decoder's own: gapless, every rate and
+// channel layout to 32-bit float, quiet. Null when mpg123 gives none.
+[[nodiscard]] mpg123_handle_struct *makeMp3Handle();
 
 } // namespace oravel
