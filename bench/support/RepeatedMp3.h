@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace oravel::bench {
@@ -14,9 +13,8 @@ class RepeatedMp3 {
 public:
     explicit RepeatedMp3(int seconds)
     {
-        const QString source = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(
-            QStringLiteral("../../tests/data/audio/mono-24k.mp3"));
-        QFile input(source);
+        // An absolute path: __FILE__ is relative to the build folder under ccache.
+        QFile input(QStringLiteral(ORAVEL_TEST_DATA "/audio/mono-24k.mp3"));
         if (!input.open(QIODevice::ReadOnly))
             return;
         const QByteArray bytes = input.readAll();
