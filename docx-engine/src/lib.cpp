@@ -17,6 +17,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -315,6 +316,15 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// Gives the whole pages inside [from, to) back to the system at once; they
+// read as zeros if touched again.
+void discardPages(const void* from, const void* to) {
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) / page * page;
+    if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
 // Pages of memory of our own: untouched pages take no memory, and unmapping
 // gives them back at once, where a freed malloc block may stay with the
 // allocator.
@@ -385,7 +395,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
 
     void put(std::string_view text) {
         std::memcpy(end_, text.data(), text.size());
@@ -734,26 +744,6 @@ bool hasParentComponent(std::string_view path) {
     }
 }
 
-// A part's bytes, inflated straight into pages of their own: room for one
-// byte over the part cap costs nothing until it is written.
-class PartText {
-public:
-    PartText() : block_(kMaxPartBytes + 1) {}
-
-    std::string_view view() const { return {block_.data(), size_}; }
-    std::size_t size() const { return size_; }
-    char* end() const { return block_.data() + size_; }
-    void grow(std::size_t bytes) { size_ += bytes; }
-    void release() {
-        block_.unmap();
-        size_ = 0;
-    }
-
-private:
-    MappedBlock block_;
-    std::size_t size_ = 0;
-};
-
 struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -808,24 +798,33 @@ public:
     }
 
     // The whole entry, inflated and checked against its CRC-32, read to its
-    // end but never beyond one byte over the part cap.
-    Result<PartText> read(std::string_view name) const {
+    // end but never beyond one byte over the part cap; `take` is given each
+    // piece as it is inflated.
+    template <class Take>
+    Status read(std::string_view name, Take take) const {
         const auto found = names_.find(std::string(name));
         if (found == names_.end()) return fail(kInvalidDocument);
         zip_stat_t stat;
         auto entry = openEntry(found->second, stat);
         if (!entry) return fail(entry.error());
         if (stat.size > kMaxPartBytes) return fail(kTooLarge);
-        constexpr std::size_t kReadBytes = std::size_t{1} << 20;
-        PartText data;
-        while (data.size() <= kMaxPartBytes) {
-            const std::size_t wanted = std::min(kReadBytes, kMaxPartBytes + 1 - data.size());
-            const zip_int64_t got = zip_fread(entry->get(), data.end(), wanted);
+        std::array<char, 65536> chunk;
+        std::size_t size = 0;
+        while (size <= kMaxPartBytes) {
+            const std::size_t wanted = std::min<std::size_t>(chunk.size(), kMaxPartBytes + 1 - size);
+            const zip_int64_t got = zip_fread(entry->get(), chunk.data(), wanted);
             if (got < 0) return fail(kInvalidDocument);
             if (got == 0) break;
-            data.grow(static_cast<std::size_t>(got));
+            size += static_cast<std::size_t>(got);
+            if (size <= kMaxPartBytes) take(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
         }
-        if (data.size() > kMaxPartBytes) return fail(kTooLarge);
+        if (size > kMaxPartBytes) return fail(kTooLarge);
+        return {};
+    }
+
+    Result<std::string> read(std::string_view name) const {
+        std::string data;
+        DOCX_TRY(read(name, [&](std::string_view piece) { data += piece; }));
         return data;
     }
 
@@ -1012,19 +1011,66 @@ bool isOn(const std::optional<std::string>& value) {
     return !value || (*value != "0" && *value != "false" && *value != "off");
 }
 
+struct ContextFreer {
+    void operator()(xmlParserCtxtPtr context) const {
+        xmlFreeDoc(context->myDoc);
+        context->myDoc = nullptr;
+        xmlFreeParserCtxt(context);
+    }
+};
+using ContextPtr = std::unique_ptr<xmlParserCtxt, ContextFreer>;
+
+// A part as the parser will read it: libxml2 exempts only its own memory
+// inputs from its lookup limit, so it holds its own copy, filled here piece
+// by piece as the part is inflated rather than copied whole from ours.
+class XmlInput {
+public:
+    void append(std::string_view piece) {
+        if (failed_) return;
+        if (!context_) {
+            initialiseXml();
+            context_.reset(xmlCreateMemoryParserCtxt(piece.data(), static_cast<int>(piece.size())));
+            failed_ = !context_;
+        } else {
+            failed_ = xmlParserInputBufferPush(context_->input->buf, static_cast<int>(piece.size()), piece.data()) < 0;
+        }
+    }
+
+    // The whole part; empty when it was, or when it could not be held.
+    std::string_view text() const {
+        if (failed_ || !context_) return {};
+        const xmlBufPtr buffer = context_->input->buf->buffer;
+        return {reinterpret_cast<const char*>(xmlBufContent(buffer)), xmlBufUse(buffer)};
+    }
+
+    // The parser, set at the start of the whole part; null when there is none.
+    ContextPtr take() {
+        if (failed_) return nullptr;
+        if (context_) {
+            xmlParserInputPtr input = context_->input;
+            input->base = input->cur = xmlBufContent(input->buf->buffer);
+            input->end = xmlBufEnd(input->buf->buffer);
+        }
+        return std::move(context_);
+    }
+
+private:
+    ContextPtr context_;
+    bool failed_ = false;
+};
+
 // One parse: the node limit, the text node limit and the names, between
 // libxml2's callbacks and a sink.
 class XmlReader {
 public:
-    // The parser reads its own copy of the text, which is released first.
-    static Status read(PartText& text, XmlSink& sink) {
+    // The whole part is checked before the parser starts on it.
+    static Status read(XmlInput& input, XmlSink& sink) {
+        const std::string_view text = input.text();
+        if (!isValidUtf8(text)) return fail(kInvalidDocument);
         // XML never holds U+0000; refusing it also rules out UTF-16 detection.
-        if (text.view().find('\0') != std::string_view::npos) return fail(kInvalidDocument);
-        initialiseXml();
-        const std::unique_ptr<xmlParserCtxt, ContextFreer> context(
-            xmlCreateMemoryParserCtxt(text.view().data(), static_cast<int>(text.size())));
+        if (text.find('\0') != std::string_view::npos) return fail(kInvalidDocument);
+        const auto context = input.take();
         if (!context) return fail(kInvalidDocument);
-        text.release();
         XmlReader reader(context.get(), sink);
         const bool wellFormed = reader.parse();
         if (reader.failure_) std::rethrow_exception(reader.failure_);
@@ -1039,13 +1085,7 @@ public:
     }
 
 private:
-    struct ContextFreer {
-        void operator()(xmlParserCtxtPtr context) const {
-            xmlFreeDoc(context->myDoc);
-            context->myDoc = nullptr;
-            xmlFreeParserCtxt(context);
-        }
-    };
+    static constexpr std::size_t kDiscardBytes = std::size_t{1} << 18;
 
     XmlReader(xmlParserCtxtPtr context, XmlSink& sink)
         : context_(context),
@@ -1113,6 +1153,7 @@ private:
                              const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
         XmlReader& reader = of(context);
         if (!reader.admitNode()) return;
+        reader.discardRead();
         reader.addChild();
         reader.lastIsText_.push_back(0);
         // A prefix bound to no namespace keeps its qualified name, which is none of ours.
@@ -1169,7 +1210,27 @@ private:
 
     static void ignoreError(void*, xmlErrorPtr) {}
 
+    // The parser's copy of the text is given back behind it as it goes: it
+    // never reads again what lies before the previous start tag's end (a
+    // start tag's attributes point into the text only while it is reported).
+    // Places are counted from the start of the text, as the parser counts
+    // them, since it may move what is left of it to the start of its buffer.
+    void discardRead() {
+        const xmlParserInputPtr input = context_->input;
+        const auto* base = reinterpret_cast<const char*>(input->base);
+        const std::size_t consumed = input->consumed;
+        const std::size_t from = std::max(discarded_, consumed);
+        const auto held = static_cast<std::size_t>(input->end - input->base);
+        if (lastStart_ > from && lastStart_ - from >= kDiscardBytes && lastStart_ - consumed <= held) {
+            discardPages(base + (from - consumed), base + (lastStart_ - consumed));
+            discarded_ = lastStart_;
+        }
+        lastStart_ = consumed + static_cast<std::size_t>(input->cur - input->base);
+    }
+
     xmlParserCtxtPtr context_;
+    std::size_t discarded_ = 0;  // of the parser's text, from its start
+    std::size_t lastStart_ = 0;  // the parser's place at the previous start tag
     XmlSink& sink_;
     NameTable elements_;
     NameTable attributes_;
@@ -2050,7 +2111,7 @@ Status TreeWalk::renderImage(std::uint32_t picture) {
     const std::size_t length = head.size() + base64Length(data->size()) + 1 + altPart.size() + 1;
     if (length > kMaxHtmlBytes - document.html.size()) return fail(kTooLarge);
     document.html.appendMarkup(head);
-    document.html.appendBase64(data->view());
+    document.html.appendBase64(*data);
     document.html.appendMarkup("\"");
     document.html.appendMarkup(altPart);
     document.html.appendMarkup(">");
@@ -2063,10 +2124,9 @@ Status TreeWalk::renderImage(std::uint32_t picture) {
 // Package loading
 
 Status readXmlPart(DocxConverter& converter, std::string_view name, XmlSink& sink) {
-    auto data = converter.archive.read(name);
-    if (!data) return fail(data.error());
-    if (!isValidUtf8(data->view())) return fail(kInvalidDocument);
-    return XmlReader::read(*data, sink);
+    XmlInput input;
+    DOCX_TRY(converter.archive.read(name, [&](std::string_view piece) { input.append(piece); }));
+    return XmlReader::read(input, sink);
 }
 
 // Whether "[Content_Types].xml" names the main part with its type.
