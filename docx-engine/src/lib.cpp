@@ -281,8 +281,11 @@ using Row = std::vector<std::string>;
 class MallocText {
 public:
     MallocText() = default;
-    MallocText(const MallocText&) = delete;
-    MallocText& operator=(const MallocText&) = delete;
+    MallocText(MallocText&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    MallocText& operator=(MallocText&&) = delete;
     ~MallocText() { std::free(data_); }
 
     MallocText& operator+=(std::string_view text) {
@@ -644,11 +647,17 @@ private:
 
 struct DocxDocument {
     DocxDocument() {
-        blocks.beginArray();
+        envelope.beginObject();
+        envelope.key("document");
+        envelope.beginObject();
+        envelope.key("blocks");
+        envelope.beginArray();
         tableParts.beginArray();
     }
 
-    JsonWriter<ChunkedText> blocks;
+    // The envelope itself, written up to the blocks as they are made: the
+    // members that follow them are kept beside it until the end.
+    JsonWriter<MallocText> envelope;
     std::uint64_t blockCount = 0;
     JsonWriter<ChunkedText> tableParts;
     std::uint64_t tablePartCount = 0;
@@ -671,7 +680,7 @@ Status appendTextHtml(DocxDocument& document, std::string_view text) { return do
 
 // A heading (with its level), a list item or a paragraph.
 void addTextBlock(DocxDocument& document, std::optional<unsigned> level, bool listItem, std::string_view text) {
-    auto& json = document.blocks;
+    auto& json = document.envelope;
     json.beginObject();
     json.stringMember("kind", level ? "heading" : listItem ? "listItem" : "paragraph");
     if (level) json.numberMember("level", *level);
@@ -681,7 +690,7 @@ void addTextBlock(DocxDocument& document, std::optional<unsigned> level, bool li
 }
 
 void addTableBlock(DocxDocument& document, const Row& headers, std::span<const Row> rows) {
-    auto& json = document.blocks;
+    auto& json = document.envelope;
     json.beginObject();
     json.stringsMember("headers", headers);
     json.stringMember("kind", "table");
@@ -691,7 +700,7 @@ void addTableBlock(DocxDocument& document, const Row& headers, std::span<const R
 }
 
 void addImageBlock(DocxDocument& document, const std::optional<std::string>& alt) {
-    auto& json = document.blocks;
+    auto& json = document.envelope;
     json.beginObject();
     json.nullableMember("alt", alt);
     json.stringMember("kind", "image");
@@ -2123,9 +2132,12 @@ Status TreeWalk::renderImage(std::uint32_t picture) {
 // ---------------------------------------------------------------------------
 // Package loading
 
-Status readXmlPart(DocxConverter& converter, std::string_view name, XmlSink& sink) {
+Status readXmlPart(DocxConverter& converter, std::string_view name, XmlSink& sink, bool main = false) {
     XmlInput input;
     DOCX_TRY(converter.archive.read(name, [&](std::string_view piece) { input.append(piece); }));
+    // Room for the envelope of a document without pictures, so that it rarely
+    // grows by copying; untouched reserved pages take no memory.
+    if (main) converter.document.envelope.out().reserve(2 * input.text().size());
     return XmlReader::read(input, sink);
 }
 
@@ -2191,7 +2203,7 @@ Result<DocxDocument> load(std::span<const std::uint8_t> input) {
         DOCX_TRY(readXmlPart(converter, kRelationshipsPart, relationships));
     }
     BodyReader body(converter);
-    DOCX_TRY(readXmlPart(converter, kMainPart, body));
+    DOCX_TRY(readXmlPart(converter, kMainPart, body, true));
     DOCX_TRY(body.finish());
     if (converter.document.textCharacters == 0 && converter.document.embeddedImageCount == 0)
         return fail(kEmptyDocument);
@@ -2201,16 +2213,15 @@ Result<DocxDocument> load(std::span<const std::uint8_t> input) {
 // ---------------------------------------------------------------------------
 // Envelope
 
-// Written as it was made: the envelope is about the size of what the
-// document holds, which is given back chunk by chunk as it is copied in.
-void writeDocument(JsonWriter<MallocText>& json, DocxDocument& document) {
-    document.blocks.endArray();
+// The members after the blocks were written beside the envelope; each
+// chunk of them is given back as it is copied in.
+JsonWriter<MallocText>& finishDocument(DocxDocument& document) {
+    JsonWriter<MallocText>& json = document.envelope;
+    json.endArray();
     document.tableParts.endArray();
     ChunkedText& html = document.html.finish();
-    json.out().reserve(document.blocks.out().size() + html.size() + document.tableParts.out().size() + 1024 +
+    json.out().reserve(html.size() + document.tableParts.out().size() + 1024 +
                        24 * (document.tableRowCounts.size() + document.warnings.size()));
-    json.beginObject();
-    json.rawMember("blocks", document.blocks.out());
     json.numberMember("embeddedImageCount", document.embeddedImageCount);
     json.rawMember("html", html);
     json.numberMember("tableCount", document.tableCount);
@@ -2225,6 +2236,15 @@ void writeDocument(JsonWriter<MallocText>& json, DocxDocument& document) {
     for (const auto code : document.warnings) json.string(code);
     json.endArray();
     json.endObject();
+    return json;
+}
+
+char* finishEnvelope(JsonWriter<MallocText>& json, bool ok) {
+    json.key("ok");
+    json.boolean(ok);
+    json.numberMember("schemaVersion", 1);
+    json.endObject();
+    return json.out().release();
 }
 
 // Members in byte order of their names, at every level. An input over the
@@ -2232,25 +2252,20 @@ void writeDocument(JsonWriter<MallocText>& json, DocxDocument& document) {
 char* buildEnvelope(const std::uint8_t* bytes, std::size_t length) {
     auto result = length > kMaxInputBytes ? Result<DocxDocument>(fail(kTooLarge))
                                                 : load(bytes ? std::span(bytes, length) : std::span<const std::uint8_t>());
+    if (result) {
+        JsonWriter<MallocText>& json = finishDocument(*result);
+        json.stringMember("engineVersion", kEngineVersion);
+        return finishEnvelope(json, true);
+    }
     JsonWriter<MallocText> json;
     json.beginObject();
-    if (result) {
-        json.key("document");
-        writeDocument(json, *result);
-        json.stringMember("engineVersion", kEngineVersion);
-    } else {
-        json.stringMember("engineVersion", kEngineVersion);
-        json.key("error");
-        json.beginObject();
-        json.stringMember("code", result.error().code);
-        json.stringMember("message", result.error().message);
-        json.endObject();
-    }
-    json.key("ok");
-    json.boolean(result.has_value());
-    json.numberMember("schemaVersion", 1);
+    json.stringMember("engineVersion", kEngineVersion);
+    json.key("error");
+    json.beginObject();
+    json.stringMember("code", result.error().code);
+    json.stringMember("message", result.error().message);
     json.endObject();
-    return json.out().release();
+    return finishEnvelope(json, false);
 }
 
 // Returned when memory runs out; docx_free_string knows it and leaves it alone.
