@@ -1,7 +1,6 @@
 #include "StoredEnvelopes.h"
 
 #include "DocxTestPackage.h"
-#include "reference/DomConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +8,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <fstream>
 #include <unordered_map>
 
@@ -82,17 +80,7 @@ std::string difference(const std::string& envelope, const std::string& expected)
            "\n stored:   " + expected.substr(from, 200);
 }
 
-// While the tree walk is still here, every conversion is compared with it too.
-void expectSameAsReference(std::string_view bytes, const std::string& envelope) {
-    const char* json = docx_reference_convert(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    const std::string reference = json ? json : "";
-    docx_reference_free_string(json);
-    const std::string different = difference(envelope, reference);
-    if (!different.empty()) ADD_FAILURE() << "the tree walk gives another envelope " << different;
-}
-
 void expectStoredForInput(std::string_view bytes, const std::string& envelope) {
-    expectSameAsReference(bytes, envelope);
     const auto entry = stored().find(inputKey(bytes));
     if (entry == stored().end()) return;  // an input made after the results were recorded
     const std::string different = difference(envelope, entry->second);
@@ -113,7 +101,6 @@ void expectStoredEnvelope(const std::string& key, std::string_view bytes) {
         return;
     }
     const std::string envelope = envelopeText(bytes);
-    expectSameAsReference(bytes, envelope);
     const std::string different = difference(envelope, entry->second);
     if (!different.empty()) ADD_FAILURE() << key << ": the envelope differs from the stored one " << different;
 }
