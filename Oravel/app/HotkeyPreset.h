@@ -18,7 +18,9 @@ struct EnumCases<HotkeyPreset> {
                                     HotkeyPreset::controlOptionR, HotkeyPreset::commandOptionR, HotkeyPreset::off};
 };
 
-inline constexpr HotkeyPreset defaultHotkeyPreset = HotkeyPreset::controlR;
+// Ctrl with a letter belongs to the programs themselves on Linux (Ctrl+R
+// reloads a page, searches a shell's history): the default adds Alt.
+inline constexpr HotkeyPreset defaultHotkeyPreset = HotkeyPreset::controlOptionR;
 
 // "ctrl-r", "cmd-shift-r", "ctrl-option-r", "cmd-option-r", "off".
 [[nodiscard]] QString rawValue(HotkeyPreset preset);

@@ -62,11 +62,14 @@ TEST_F(HotkeyManagerTest, TheStoredPresetIsRestored)
         {"a raw value", [](SettingsStore &s) { s.setString(u"globalHotkeyPreset"_s, u"cmd-option-r"_s); },
          HotkeyPreset::commandOptionR},
         {"off", [](SettingsStore &s) { s.setString(u"globalHotkeyPreset"_s, u"off"_s); }, HotkeyPreset::off},
+        // A choice stored under the old default stays.
+        {"ctrl-r", [](SettingsStore &s) { s.setString(u"globalHotkeyPreset"_s, u"ctrl-r"_s); },
+         HotkeyPreset::controlR},
         {"no raw value", [](SettingsStore &s) { s.setString(u"globalHotkeyPreset"_s, u"ctrl-alt-r"_s); },
-         HotkeyPreset::controlR},
+         HotkeyPreset::controlOptionR},
         {"a value of the wrong type", [](SettingsStore &s) { s.setInteger(u"globalHotkeyPreset"_s, 2); },
-         HotkeyPreset::controlR},
-        {"nothing", [](SettingsStore &s) { s.remove(u"globalHotkeyPreset"_s); }, HotkeyPreset::controlR},
+         HotkeyPreset::controlOptionR},
+        {"nothing", [](SettingsStore &s) { s.remove(u"globalHotkeyPreset"_s); }, HotkeyPreset::controlOptionR},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +127,7 @@ TEST_F(HotkeyManagerTest, WithoutAGrabTheShortcutIsOffWithTheWarning)
     manager.start();
     EXPECT_FALSE(manager.isRegistered());
     EXPECT_EQ(manager.registrationWarning(),
-              u"The Ctrl+R shortcut couldn't be registered, so the global shortcut is off. "
+              u"The Ctrl+Alt+R shortcut couldn't be registered, so the global shortcut is off. "
               "Pick a different shortcut, or quit and reopen Oravel."_s);
 }
 

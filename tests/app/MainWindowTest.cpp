@@ -386,7 +386,7 @@ TEST_F(SettingsWindowTest, PickersShowTheStoredChoicesAndTheRowsFollowTheState)
     EXPECT_EQ(shown("new-reading-voice-mode"), u"Last selected voice"_s);
     EXPECT_EQ(shown("new-reading-default-voice"), u"(hidden)"_s);
     EXPECT_EQ(shown("auto-delete"), u"After 24 hours"_s);
-    EXPECT_EQ(shown("global-shortcut"), u"Ctrl+R"_s);
+    EXPECT_EQ(shown("global-shortcut"), u"Ctrl+Alt+R"_s);
 
     controller->settings()->setNewReadingVoiceMode(u"default"_s);
     settle();

@@ -106,6 +106,7 @@ TEST_F(X11KeyGrabberTest, AGrabAnotherProgramHoldsGivesTheWarning)
 
     QTemporaryDir dir;
     SettingsStore settings(dir.filePath(u"settings.json"_s));
+    settings.setString(u"globalHotkeyPreset"_s, u"ctrl-r"_s);
     HotkeyManager manager(settings, std::move(grabber));
     manager.start();
     EXPECT_FALSE(manager.isRegistered());
