@@ -121,9 +121,9 @@ void AppDelegate::handlePlayURL(const QUrlQuery &query)
 
 void AppDelegate::handleFinderURL(const QUrlQuery &query)
 {
+    // A path written without a value ("path=") names nothing to confirm.
     const std::optional<QString> path = firstQueryValue(query, QStringLiteral("path"));
-    const bool hasPath = path && !path->isEmpty();
-    if (hasPath && !path->startsWith(QLatin1Char('/')))
+    if (path && !path->startsWith(QLatin1Char('/')))
         return;
     m_state.homePlayback().pending = false;
     ShareHandoffLog::log(ShareHandoffPhase::finderSchemeReceived);
@@ -140,7 +140,7 @@ void AppDelegate::handleFinderURL(const QUrlQuery &query)
             QTimer::singleShot(0, this, [this, panel, result] { finishFinderPanel(panel, result); });
         });
     }
-    pointFinderPanel(hasPath ? path : std::nullopt);
+    pointFinderPanel(path);
     m_finderPanel->show();
     m_finderPanel->raise();
     m_finderPanel->activateWindow();

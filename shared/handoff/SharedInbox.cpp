@@ -95,8 +95,9 @@ std::optional<QString> writeItem(const QString &folder, const std::optional<QStr
     return id;
 }
 
-// The shared entry of a read item, when it is a regular file or folder of the
-// item folder itself.
+// The shared entry of a read item: an entry of the item folder itself, which
+// is a regular file or folder there when it exists at all. A missing one is
+// left for the import to report.
 std::optional<QUrl> sharedEntry(const QString &folder, const QString &fileName)
 {
     if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..")
@@ -104,14 +105,17 @@ std::optional<QUrl> sharedEntry(const QString &folder, const QString &fileName)
         || fileName.compare(QLatin1String(SharedInbox::itemFileName), Qt::CaseInsensitive) == 0)
         return std::nullopt;
     const QFileInfo entry(folder + u'/' + fileName);
-    if (entry.isSymLink() || !(entry.isFile() || entry.isDir()))
+    if (entry.isSymLink())
         return std::nullopt;
-    if (!entry.canonicalFilePath().startsWith(QFileInfo(folder).canonicalFilePath() + u'/'))
+    if (entry.exists()
+        && (!(entry.isFile() || entry.isDir())
+            || !entry.canonicalFilePath().startsWith(QFileInfo(folder).canonicalFilePath() + u'/')))
         return std::nullopt;
     return QUrl::fromLocalFile(entry.absoluteFilePath());
 }
 
-std::optional<SharedInbox::ReadItem> readValidItem(const QString &folder, const QString &id)
+// The record of the item folder, when it is a small regular file there.
+std::optional<SharedInbox::Item> readRecord(const QString &folder)
 {
     const QFileInfo folderInfo(folder);
     const QFileInfo recordInfo(folder + u'/' + QLatin1String(SharedInbox::itemFileName));
@@ -121,15 +125,7 @@ std::optional<SharedInbox::ReadItem> readValidItem(const QString &folder, const 
     QFile file(recordInfo.filePath());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    auto item = SharedInbox::Item::fromJson(file.readAll());
-    if (!item || item->id != id)
-        return std::nullopt;
-    if (!item->fileName)
-        return SharedInbox::ReadItem{*item, std::nullopt};
-    auto entry = sharedEntry(folder, *item->fileName);
-    if (!entry)
-        return std::nullopt;
-    return SharedInbox::ReadItem{*item, entry};
+    return SharedInbox::Item::fromJson(file.readAll());
 }
 
 } // namespace
@@ -190,23 +186,30 @@ void SharedInbox::remove(const QString &id)
 std::optional<SharedInbox::ReadItem> SharedInbox::read(const QString &id)
 {
     // An id that is no UUID came from outside: it is neither used nor logged.
-    if (!isItemID(id)) {
-        ShareHandoffLog::log(ShareHandoffPhase::inboxMissing);
+    if (!isItemID(id))
         return std::nullopt;
-    }
     const auto container = containerURL();
     if (!container) {
         ShareHandoffLog::log(ShareHandoffPhase::readContainerUnavailable, id);
         return std::nullopt;
     }
-    auto item = readValidItem(inboxPath(*container) + u'/' + id, id);
+    const QString folder = inboxPath(*container) + u'/' + id;
+    const auto item = readRecord(folder);
     if (!item) {
         ShareHandoffLog::log(ShareHandoffPhase::inboxMissing, id);
-        remove(id);
         return std::nullopt;
     }
+    // A record that is not this folder's own, or names something outside it.
+    if (item->id != id)
+        return std::nullopt;
+    std::optional<QUrl> entry;
+    if (item->fileName) {
+        entry = sharedEntry(folder, *item->fileName);
+        if (!entry)
+            return std::nullopt;
+    }
     ShareHandoffLog::log(ShareHandoffPhase::inboxRead, id);
-    return item;
+    return ReadItem{*item, entry};
 }
 
 void SharedInbox::removeItemsOlderThan(const QDateTime &cutoff)

@@ -40,8 +40,8 @@ struct SharedInbox {
 
     // The program's reader of one item. Only an item that lies wholly inside
     // its own folder is read: the record's id must equal the folder's name,
-    // and a file must be a regular file or folder of that folder, not a link.
-    // A refused item's folder is removed.
+    // and a file must be an entry of that folder, not a link. A refused item
+    // stays where it is (start-up removes it once it is old).
     [[nodiscard]] static std::optional<ReadItem> read(const QString &id);
 
     // Removes the items whose folders were last changed before the cutoff:

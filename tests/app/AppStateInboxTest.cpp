@@ -143,8 +143,60 @@ TEST_F(AppStateInboxTest, MissingOrForeignItemsStartNothing)
         state->consumeInbox(id);
     EXPECT_EQ(state->readingRequest(), request);
     EXPECT_FALSE(state->importActivity().isActive());
-    EXPECT_EQ(recorder.phases(), (QList{Phase::inboxRequested, Phase::inboxMissing, Phase::inboxRequested,
-                                        Phase::inboxMissing, Phase::inboxRequested, Phase::inboxMissing}));
+    // Only a UUID is looked up at all.
+    EXPECT_EQ(recorder.phases(),
+              (QList{Phase::inboxRequested, Phase::inboxMissing, Phase::inboxRequested, Phase::inboxRequested}));
+}
+
+TEST_F(AppStateInboxTest, RefusedItemsStayInTheirFolderWithNoFurtherPhase)
+{
+    const struct {
+        const char *name;
+        const char *recordID; // nullptr: the folder's own
+        const char *fileName;
+    } cases[] = {
+        {"another item's record", "4C7B2A1E-0000-4000-8000-000000000001", nullptr},
+        {"the parent folder", nullptr, ".."},
+        {"the folder itself", nullptr, "."},
+        {"a path", nullptr, "sub/notes.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        QDir().mkpath(itemFolder(id) + QStringLiteral("/sub"));
+        QFile copy(itemFolder(id) + QStringLiteral("/sub/notes.txt"));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write("Words in a nested folder.");
+        copy.close();
+        QFile record(itemFolder(id) + QStringLiteral("/item.json"));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        const QByteArray recordID = c.recordID ? QByteArray(c.recordID) : id.toLatin1();
+        const QByteArray fileName = c.fileName ? R"(,"fileName":")" + QByteArray(c.fileName) + '"' : QByteArray();
+        record.write(R"({"id":")" + recordID + R"(","kind":"file")" + fileName + R"(,"createdAt":1})");
+        record.close();
+        recorder.clear();
+        const QUuid request = state->readingRequest();
+        state->consumeInbox(id);
+        settle();
+        EXPECT_EQ(recorder.phases(), QList{Phase::inboxRequested});
+        EXPECT_EQ(state->readingRequest(), request);
+        EXPECT_TRUE(QFileInfo::exists(itemFolder(id) + QStringLiteral("/item.json")));
+        EXPECT_TRUE(QFileInfo::exists(itemFolder(id) + QStringLiteral("/sub/notes.txt")));
+        EXPECT_TRUE(state->consumingInboxIDs().isEmpty());
+    }
+}
+
+TEST_F(AppStateInboxTest, AFileThatIsGoneFailsInTheImportAndTheItemIsDeleted)
+{
+    const QString id = depositFile(QStringLiteral("notes.txt"), "Words that were handed over.");
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(QFile::remove(itemFolder(id) + QStringLiteral("/notes.txt")));
+    recorder.clear();
+    state->consumeInbox(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(itemFolder(id)); }, 5000));
+    EXPECT_TRUE(state->statusMessage().has_value());
+    EXPECT_EQ(recorder.phases(),
+              (QList{Phase::inboxRequested, Phase::inboxRead, Phase::filePreparationFinished}));
 }
 
 TEST_F(AppStateInboxTest, StartUpRemovesItemsOlderThanAnyReadingIsKept)

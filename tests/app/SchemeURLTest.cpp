@@ -72,7 +72,9 @@ TEST_F(SchemeURLTest, UrlFormsReachTheirHandlers)
     const QList<SchemeCase> cases = {
         {"play with an inbox id", u"oravel://play?inbox=4C7B2A1E-0000-4000-8000-000000000001"_s,
          consumed, true, false, {}},
-        {"play with an empty id passes it on", u"oravel://play?inbox="_s, consumed, true, false, {}},
+        // An empty id is no item: nothing is looked up.
+        {"play with an empty id passes it on", u"oravel://play?inbox="_s,
+         {u"phase=schemeReceived"_s, u"phase=inboxRequested"_s}, true, false, {}},
         {"play: the first id counts",
          u"oravel://play?inbox=4C7B2A1E-0000-4000-8000-00000000000A&inbox=4C7B2A1E-0000-4000-8000-00000000000B"_s,
          consumed, true, false, {}},
@@ -94,6 +96,7 @@ TEST_F(SchemeURLTest, UrlFormsReachTheirHandlers)
          {u"phase=finderSchemeReceived"_s, u"phase=finderPermissionPresented"_s}, true, true,
          std::pair(home, QString())},
         {"finder with a relative path", u"oravel://finder?path=notes.txt"_s, {}, false, false, {}},
+        {"finder with an empty path", u"oravel://finder?path="_s, {}, false, false, {}},
         {"upper-case scheme", withFile(u"ORAVEL://finder?path=FILE"_s), {}, false, false, {}},
         {"upper-case host", withFile(u"oravel://FINDER?path=FILE"_s), {}, false, false, {}},
         {"upper-case play host", u"oravel://Play?inbox=1"_s, {}, false, false, {}},

@@ -273,6 +273,8 @@ struct Tampered {
     const char *name;
     // Fills the item folder; the id is the folder's name.
     std::function<void(const QString &folder, const QString &id, const QString &outside)> make;
+    // A record that cannot be read logs "inboxMissing"; a foreign one nothing.
+    bool unreadable = false;
 };
 
 void PrintTo(const Tampered &row, std::ostream *os)
@@ -296,46 +298,54 @@ Tampered withFileName(const char *name, const char *fileNameJson)
             }};
 }
 
+Tampered unreadable(const char *name, std::function<void(const QString &, const QString &, const QString &)> make)
+{
+    return {name, std::move(make), true};
+}
+
 class SharedInboxRefusalTest : public SharedInboxTest, public testing::WithParamInterface<Tampered> {};
 
-TEST_P(SharedInboxRefusalTest, RefusesAndRemovesTheItem)
+TEST_P(SharedInboxRefusalTest, RefusesAndLeavesTheItem)
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     writeFile(outside.filePath(QStringLiteral("secret.txt")), "outside");
     QDir().mkpath(itemFolder(id));
     GetParam().make(itemFolder(id), id, outside.path());
+    const QStringList before = QDir(itemFolder(id)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     EXPECT_EQ(SharedInbox::read(id), std::nullopt);
-    EXPECT_EQ(recorder.phases(), QList{Phase::inboxMissing});
-    EXPECT_FALSE(QFileInfo::exists(itemFolder(id)));
+    // (An empty QList compares through a null pointer: the sizes are compared instead.)
+    EXPECT_EQ(recorder.phases().size(), GetParam().unreadable ? 1 : 0);
+    EXPECT_EQ(recorder.phases().value(0, Phase::inboxMissing), Phase::inboxMissing);
+    EXPECT_EQ(QDir(itemFolder(id)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("secret.txt"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SharedInboxRefusalTest,
     testing::Values(
-        Tampered{"NoRecord", [](const QString &folder, const QString &, const QString &) {
+        unreadable("NoRecord", [](const QString &folder, const QString &, const QString &) {
                      writeFile(folder + QStringLiteral("/a.txt"), "A");
-                 }},
-        Tampered{"UndecodableRecord", [](const QString &folder, const QString &, const QString &) {
+                 }),
+        unreadable("UndecodableRecord", [](const QString &folder, const QString &, const QString &) {
                      writeFile(folder + QStringLiteral("/item.json"), "{\"id\":");
-                 }},
+                 }),
         Tampered{"RecordOfAnotherItem", [](const QString &folder, const QString &, const QString &) {
                      writeRecord(folder, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), nullptr);
                  }},
         Tampered{"RecordIdInOtherCase", [](const QString &folder, const QString &id, const QString &) {
                      writeRecord(folder, id.toLower(), nullptr);
                  }},
-        Tampered{"RecordIsALink", [](const QString &folder, const QString &id, const QString &outside) {
+        unreadable("RecordIsALink", [](const QString &folder, const QString &id, const QString &outside) {
                      writeRecord(outside, id, nullptr);
                      QFile::link(outside + QStringLiteral("/item.json"), folder + QStringLiteral("/item.json"));
-                 }},
-        Tampered{"OversizedRecord", [](const QString &folder, const QString &id, const QString &) {
+                 }),
+        unreadable("OversizedRecord", [](const QString &folder, const QString &id, const QString &) {
                      // Valid JSON, only too large: blanks after the record.
                      writeRecord(folder, id, nullptr);
                      QFile record(folder + QStringLiteral("/item.json"));
                      ASSERT_TRUE(record.open(QIODevice::Append));
                      record.write(QByteArray(65 * 1024 * 1024, ' '));
-                 }},
+                 }),
         withFileName("ParentFolder", R"("..")"),
         withFileName("SameFolder", R"(".")"),
         withFileName("EmptyName", R"("")"),
@@ -343,7 +353,10 @@ INSTANTIATE_TEST_SUITE_P(
         withFileName("PathDownwards", R"("sub/a.txt")"),
         withFileName("AbsolutePath", R"("/etc/hostname")"),
         withFileName("TheRecordItself", R"("item.json")"),
-        withFileName("NoSuchFile", R"("b.txt")"),
+        Tampered{"DanglingLink", [](const QString &folder, const QString &id, const QString &outside) {
+                     QFile::link(outside + QStringLiteral("/gone.txt"), folder + QStringLiteral("/a.txt"));
+                     writeRecord(folder, id, R"("a.txt")");
+                 }},
         Tampered{"LinkLeadingOut", [](const QString &folder, const QString &id, const QString &outside) {
                      QFile::link(outside + QStringLiteral("/secret.txt"), folder + QStringLiteral("/a.txt"));
                      writeRecord(folder, id, R"("a.txt")");
@@ -361,8 +374,19 @@ TEST_F(SharedInboxTest, RefusesAnItemFolderThatIsALink)
     QDir().mkpath(inbox());
     ASSERT_TRUE(QFile::link(outside.path(), itemFolder(id)));
     EXPECT_EQ(SharedInbox::read(id), std::nullopt);
-    EXPECT_FALSE(QFileInfo(itemFolder(id)).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("item.json"))));
+}
+
+TEST_F(SharedInboxTest, AcceptsAFileNameThatNamesNoFile)
+{
+    // The import then says what is wrong with it.
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    QDir().mkpath(itemFolder(id));
+    writeRecord(itemFolder(id), id, R"("gone.txt")");
+    const auto read = SharedInbox::read(id);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->fileURL, QUrl::fromLocalFile(itemFolder(id) + QStringLiteral("/gone.txt")));
+    EXPECT_EQ(recorder.phases(), QList{Phase::inboxRead});
 }
 
 TEST_F(SharedInboxTest, RefusesIdsThatAreNoUUID)
@@ -373,7 +397,7 @@ TEST_F(SharedInboxTest, RefusesIdsThatAreNoUUID)
     for (const QString &bad : QStringList{QString(), QStringLiteral("../"), QStringLiteral("../Inbox/") + *id,
                                QStringLiteral("{") + *id + QStringLiteral("}"), QStringLiteral("not-a-uuid")})
         EXPECT_EQ(SharedInbox::read(bad), std::nullopt) << bad.toStdString();
-    EXPECT_EQ(recorder.phases(), QList<Phase>(5, Phase::inboxMissing));
+    EXPECT_TRUE(recorder.phases().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(itemFolder(*id)));
 }
 
