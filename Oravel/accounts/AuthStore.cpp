@@ -22,8 +22,8 @@ namespace {
 
 const QString accountEmailKey = QStringLiteral("accountEmail");
 const QString anonDeviceIDKey = QStringLiteral("anonDeviceID");
-// Where the device identifier lives while no Secret Service keeps the record,
-// so the guest consent scope stays the same from one launch to the next.
+// Where the device identifier is kept too once the keychain could not keep the
+// record, so the guest consent scope stays the same from one launch to the next.
 const QString sessionOnlyDeviceIDKey = QStringLiteral("deviceID");
 
 // Items of earlier versions, in record field order.
@@ -136,6 +136,8 @@ AuthStore::AuthStore(Keychain &keychain, SettingsStore &settings, Services servi
     , m_services(std::move(services))
 {
     m_isSignedIn = currentState().accessToken.has_value();
+    if (!m_keychain.isPersistent())
+        m_isSessionOnly = true;
     m_accountEmail = m_settings.string(accountEmailKey);
 }
 
@@ -181,18 +183,39 @@ AuthStore::AuthState AuthStore::loadState()
 void AuthStore::saveState(const AuthState &state, bool removeIfUnwritten)
 {
     const quint64 write = ++m_recordWrites;
-    Keychain::WriteDone done;
-    if (removeIfUnwritten) {
-        // Tokens that a failed write left behind must not outlive a sign-out;
-        // a later write has its own say.
-        done = [self = QPointer<AuthStore>(this), write](bool written) {
-            if (written || !self || self->m_recordWrites != write)
-                return;
-            qCWarning(lcAccounts) << "The signed-out record could not be written; removing the stored record.";
-            self->m_keychain.remove(QLatin1String(stateAccount));
-        };
+    m_keychain.write(QLatin1String(stateAccount), state.toJson(),
+                     [self = QPointer<AuthStore>(this), write, deviceID = state.deviceID, removeIfUnwritten](bool written) {
+                         if (self)
+                             self->recordWritten(write, written, deviceID, removeIfUnwritten);
+                     });
+}
+
+void AuthStore::recordWritten(quint64 write, bool written, const std::optional<QString> &deviceID,
+                              bool removeIfUnwritten)
+{
+    // The device identifier is no secret; the consent given for it must not
+    // be asked again at every launch.
+    if (!written && deviceID)
+        keepDeviceIDInSettings(*deviceID);
+    // A later write has its own say.
+    if (write != m_recordWrites)
+        return;
+    const bool sessionOnly = !written || !m_keychain.isPersistent();
+    if (m_isSessionOnly != sessionOnly) {
+        m_isSessionOnly = sessionOnly;
+        Q_EMIT isSessionOnlyChanged();
     }
-    m_keychain.write(QLatin1String(stateAccount), state.toJson(), std::move(done));
+    // Tokens that a failed write left behind must not outlive a sign-out.
+    if (!written && removeIfUnwritten) {
+        qCWarning(lcAccounts) << "The signed-out record could not be kept; removing the stored record.";
+        m_keychain.remove(QLatin1String(stateAccount));
+    }
+}
+
+void AuthStore::keepDeviceIDInSettings(const QString &id)
+{
+    if (m_settings.string(sessionOnlyDeviceIDKey) != id)
+        m_settings.setString(sessionOnlyDeviceIDKey, id);
 }
 
 void AuthStore::setState(const AuthState &state)
@@ -206,14 +229,16 @@ QString AuthStore::deviceID()
     AuthState state = currentState();
     if (state.deviceID)
         return *state.deviceID;
+    // Earlier versions kept it in the settings, and so does a launch whose
+    // keychain could not keep the record.
     std::optional<QString> id = m_settings.string(anonDeviceIDKey);
-    if (!id && !m_keychain.isPersistent())
+    if (!id)
         id = m_settings.string(sessionOnlyDeviceIDKey);
     state.deviceID = id.value_or(uuidText(QUuid::createUuid()));
     setState(state);
     m_settings.remove(anonDeviceIDKey);
     if (!m_keychain.isPersistent())
-        m_settings.setString(sessionOnlyDeviceIDKey, *state.deviceID);
+        keepDeviceIDInSettings(*state.deviceID);
     return *state.deviceID;
 }
 

@@ -34,6 +34,7 @@ class AuthStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
     Q_PROPERTY(QString accountEmail READ accountEmailText NOTIFY accountEmailChanged)
+    Q_PROPERTY(bool isSessionOnly READ isSessionOnly NOTIFY isSessionOnlyChanged)
 
 public:
     static constexpr auto service = "app.oravel.auth";
@@ -104,6 +105,9 @@ public:
     [[nodiscard]] std::optional<QString> accountEmail() const { return m_accountEmail; }
     [[nodiscard]] QString accountEmailText() const { return m_accountEmail.value_or(QString()); }
     [[nodiscard]] QUuid credentialRevision() const { return m_credentialRevision; }
+    // True while the keychain cannot keep the record beyond this session: a
+    // sign-in then lasts only until the program ends.
+    [[nodiscard]] bool isSessionOnly() const { return m_isSessionOnly; }
 
     [[nodiscard]] AuthState currentState();
     // The anonymous device identifier, made and stored on first use.
@@ -150,6 +154,7 @@ Q_SIGNALS:
     void isSignedInChanged();
     void accountEmailChanged();
     void credentialRevisionChanged();
+    void isSessionOnlyChanged();
 
 private:
     using TokenOutcome = std::expected<QString, AuthError>;
@@ -162,6 +167,8 @@ private:
     [[nodiscard]] AuthState loadState();
     // `removeIfUnwritten`: a failed write removes the stored record instead.
     void saveState(const AuthState &state, bool removeIfUnwritten = false);
+    void recordWritten(quint64 write, bool written, const std::optional<QString> &deviceID, bool removeIfUnwritten);
+    void keepDeviceIDInSettings(const QString &id);
     void setState(const AuthState &state);
     void setSignedIn(bool signedIn);
     void setAccountEmail(const std::optional<QString> &email);
@@ -183,6 +190,7 @@ private:
     SettingsStore &m_settings;
     Services m_services;
     bool m_isSignedIn = false;
+    bool m_isSessionOnly = false;
     std::optional<QString> m_accountEmail;
     std::optional<AuthState> m_cachedState;
     QUuid m_credentialRevision = QUuid::createUuid();

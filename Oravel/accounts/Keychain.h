@@ -9,8 +9,9 @@ namespace oravel {
 
 // The secret store of the account's credentials: generic-password items of
 // one service, addressed by account name. Reads are synchronous; writes and
-// removals are applied in the order they are made. A write reports whether it
-// landed through `done`, perhaps later, on the main thread.
+// removals are applied in the order they are made. A write reports through
+// `done`, perhaps later, on the main thread, whether it is kept beyond this
+// session.
 class Keychain {
 public:
     enum class ReadStatus { found, notFound, unavailable };

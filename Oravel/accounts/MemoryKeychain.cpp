@@ -15,7 +15,7 @@ void MemoryKeychain::write(const QString &account, const QByteArray &data, Write
     if (!m_writesFail)
         m_items.insert(account, data);
     if (done)
-        done(!m_writesFail);
+        done(!m_writesFail && m_persistent);
 }
 
 void MemoryKeychain::remove(const QString &account)

@@ -10,7 +10,8 @@ namespace oravel {
 // when no Secret Service runs, and the keychain of the tests.
 class MemoryKeychain final : public Keychain {
 public:
-    // `persistent`: whether it stands for a keychain that outlives the process.
+    // `persistent`: whether it stands for a keychain that outlives the process;
+    // the writes of one that does not report that they are not kept.
     explicit MemoryKeychain(bool persistent = true)
         : m_persistent(persistent)
     {

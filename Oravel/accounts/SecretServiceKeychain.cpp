@@ -59,10 +59,8 @@ void SecretServiceKeychain::write(const QString &account, const QByteArray &data
 
 void SecretServiceKeychain::remove(const QString &account)
 {
-    if (m_unavailable) {
+    if (m_unavailable)
         m_session.remove(account);
-        return;
-    }
     auto *job = new QKeychain::DeletePasswordJob(m_service);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);

@@ -7,7 +7,9 @@ namespace oravel {
 
 // The desktop's Secret Service (through QtKeychain), never with QtKeychain's
 // plaintext fallback. When no Secret Service answers, the items are kept in
-// memory for this session only, and one line without any secret is logged.
+// memory for this session only, and one line without any secret is logged;
+// removals still go to the Secret Service too, so that the tokens of an
+// earlier session do not come back once it answers again.
 class SecretServiceKeychain final : public Keychain {
 public:
     explicit SecretServiceKeychain(QString service);

@@ -33,7 +33,8 @@ SettingsViewModel::SettingsViewModel(AppState &state, std::optional<KeyboardSett
                               &AppState::newReadingVoicePreferencesChanged, &AppState::interpreterOnChanged,
                               &AppState::autoDeletePolicyChanged})
         connect(&m_state, signal, this, &SettingsViewModel::changed);
-    for (const auto signal : {&AuthStore::isSignedInChanged, &AuthStore::accountEmailChanged})
+    for (const auto signal :
+         {&AuthStore::isSignedInChanged, &AuthStore::accountEmailChanged, &AuthStore::isSessionOnlyChanged})
         connect(&m_state.auth(), signal, this, &SettingsViewModel::changed);
     connect(&m_state.player(), &PlaybackEngine::speedChanged, this, &SettingsViewModel::changed);
     for (const auto signal : {&HotkeyManager::presetChanged, &HotkeyManager::registrationWarningChanged})
@@ -176,6 +177,11 @@ void SettingsViewModel::setAutoDeletePolicy(const QString &raw)
 QString SettingsViewModel::accountName() const
 {
     return m_state.auth().accountEmail().value_or(u"your account"_s);
+}
+
+bool SettingsViewModel::signInSessionOnly() const
+{
+    return m_state.auth().isSessionOnly();
 }
 
 QVariantList SettingsViewModel::shortcutPresets()

@@ -42,6 +42,7 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(QString autoDeletePolicy READ autoDeletePolicy WRITE setAutoDeletePolicy NOTIFY changed)
     // Account.
     Q_PROPERTY(QString accountName READ accountName NOTIFY changed)
+    Q_PROPERTY(bool signInSessionOnly READ signInSessionOnly NOTIFY changed)
     // Keyboard shortcut.
     Q_PROPERTY(QVariantList shortcutPresets READ shortcutPresets CONSTANT)
     Q_PROPERTY(QString shortcutPreset READ shortcutPreset WRITE setShortcutPreset NOTIFY changed)
@@ -85,6 +86,8 @@ public:
     void setAutoDeletePolicy(const QString &raw);
     // The signed-in account's e-mail, or "your account" without one.
     [[nodiscard]] QString accountName() const;
+    // No keyring keeps the sign-in: it lasts until the program ends.
+    [[nodiscard]] bool signInSessionOnly() const;
     [[nodiscard]] static QVariantList shortcutPresets();
     [[nodiscard]] QString shortcutPreset() const;
     void setShortcutPreset(const QString &raw);

@@ -130,6 +130,53 @@ TEST_F(AuthStoreTest, WithoutSecretServiceTheDeviceIDOutlivesTheSession)
     MemoryKeychain nextSession(false);
     AuthStore store(nextSession, *settings);
     EXPECT_EQ(store.deviceID(), first);
+    EXPECT_TRUE(store.isSessionOnly());
+}
+
+// A keyring that answers reads but keeps nothing (one that started on demand
+// without an unlocked login keyring): the device is the same at every launch.
+TEST_F(AuthStoreTest, WhereWritesFailTheDeviceIDOutlivesTheSession)
+{
+    keychain.setWritesFail(true);
+    QStringList ids;
+    for (int launch = 0; launch < 3; ++launch) {
+        AuthStore store(keychain, *settings);
+        ids.append(store.deviceID());
+        EXPECT_TRUE(store.isSessionOnly()) << "launch " << launch;
+    }
+    EXPECT_EQ(ids, QStringList(3, ids.first()));
+    EXPECT_FALSE(keychain.contains(QStringLiteral("auth-state")));
+
+    // Once the keyring keeps the record, the sign-in is no longer for this session only.
+    keychain.setWritesFail(false);
+    AuthStore store(keychain, *settings);
+    EXPECT_EQ(store.deviceID(), ids.first());
+    EXPECT_FALSE(store.isSessionOnly());
+    EXPECT_EQ(AuthStore::AuthState::fromJson(keychain.read(QStringLiteral("auth-state")).data)->deviceID, ids.first());
+}
+
+TEST_F(AuthStoreTest, AKeptRecordIsNotSessionOnlyAndLeavesTheSettingsAlone)
+{
+    AuthStore store(keychain, *settings);
+    store.deviceID();
+    EXPECT_FALSE(store.isSessionOnly());
+    EXPECT_FALSE(settings->string(QStringLiteral("deviceID")));
+}
+
+// Writes that last only for the session (the Secret Service did not answer
+// the first read): a sign-out still removes the record, so tokens an earlier
+// session stored do not come back.
+TEST_F(AuthStoreTest, SignOutWhereWritesAreNotKeptRemovesTheRecord)
+{
+    MemoryKeychain sessionOnly(false);
+    sessionOnly.write(QStringLiteral("auth-state"),
+                      AuthStore::AuthState{tokenExpiringIn(3600), QStringLiteral("r"), {}, QStringLiteral("D")}.toJson());
+    AuthStore store(sessionOnly, *settings);
+    ASSERT_TRUE(store.isSignedIn());
+    store.signOut(true);
+    EXPECT_FALSE(sessionOnly.contains(QStringLiteral("auth-state")));
+    EXPECT_EQ(store.deviceID(), QStringLiteral("D"));
+    EXPECT_EQ(settings->string(QStringLiteral("deviceID")), QStringLiteral("D"));
 }
 
 struct ExpiryCase {

@@ -162,6 +162,32 @@ TEST_F(AppStateConsentTest, AcceptingStoresOrdinaryForThisScopeAndPlaysTheHeldRe
     EXPECT_EQ(state->player().session()->id, held.id);
 }
 
+// A keyring that keeps nothing: the guest's scope, and so the consent given
+// for it, hold from one launch to the next.
+TEST_F(AppStateConsentTest, ConsentGivenOnceHoldsAcrossRestartsWhereTheKeyringKeepsNothing)
+{
+    keychain.setWritesFail(true);
+    QStringList scopes;
+    int asked = 0;
+    for (int launch = 0; launch < 4; ++launch) {
+        SCOPED_TRACE(launch);
+        makeState();
+        scopes.append(state->consentScopeKey());
+        const ListeningSession fresh = reading(readingID(launch + 1), 2);
+        store.save(fresh);
+        state->beginCloudProcessing(fresh, state->readingRequest(), {});
+        if (state->showCloudProcessingConsent()) {
+            ++asked;
+            ASSERT_TRUE(state->acceptCloudProcessing(state->consentScopeKey()));
+        }
+        EXPECT_TRUE(state->auth().isSessionOnly());
+        settle();
+        ASSERT_TRUE(state->player().session()) << "the reading went on";
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(scopes, QStringList(4, scopes.first()));
+}
+
 TEST_F(AppStateConsentTest, AcceptingDuringAnImportOnlyStoresTheConsent)
 {
     makeState();

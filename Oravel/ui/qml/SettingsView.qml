@@ -217,6 +217,11 @@ Flickable {
                 text: "Create free account\u2026"
                 onClicked: view.model.createAccount()
             }
+            Caption {
+                objectName: "settings-session-only"
+                visible: view.model.signInSessionOnly
+                text: "Sign-in is kept for this session only: no keyring on this computer could store it."
+            }
         }
 
         SettingsSection {
