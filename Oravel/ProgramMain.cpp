@@ -84,6 +84,7 @@ extern "C" Q_DECL_EXPORT int oravelProgramMain(const LaunchRequest &request)
         qCInfo(lcApp) << "No session bus: this instance runs alone";
         break;
     }
+    state.beginLibraryLoad();
 
     DesktopAppearance appearance;
     appearance.connectToPortal();

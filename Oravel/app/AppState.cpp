@@ -178,9 +178,11 @@ void AppState::start()
     loadLibrary();
 }
 
-QCoro::Task<> AppState::loadLibrary()
+void AppState::beginLibraryLoad()
 {
-    QPointer<AppState> self(this);
+    if (m_libraryLoadBegun)
+        return;
+    m_libraryLoadBegun = true;
     // Decoding every stored reading takes longer than a frame once the library
     // grows; it runs beside the main thread, which waits for it.
     m_libraryLoad = QtConcurrent::run(
@@ -189,6 +191,12 @@ QCoro::Task<> AppState::loadLibrary()
             removeStaleInboxItems(now);
             return store.autoDeleteAndLoadAll(policy, now);
         });
+}
+
+QCoro::Task<> AppState::loadLibrary()
+{
+    QPointer<AppState> self(this);
+    beginLibraryLoad();
     QList<ListeningSession> sessions = co_await m_libraryLoad;
     if (!self)
         co_return;

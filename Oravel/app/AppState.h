@@ -162,6 +162,9 @@ public:
     // Start-up and home playback. The library is ready (libraryReadyChanged)
     // once the stored readings are loaded.
     void start();
+    // Starts reading the store beside the main thread, so that it runs while
+    // the window is built; start() takes the result. Once only.
+    void beginLibraryLoad();
     Q_INVOKABLE void syncHomeSelection();
     // The main window's content came on screen (reload, then maybe the home
     // reading) or left it.
@@ -357,6 +360,7 @@ private:
     Environment m_environment;
     std::shared_ptr<PlaybackClock> m_clock;
     QFuture<QList<ListeningSession>> m_libraryLoad;
+    bool m_libraryLoadBegun = false;
     std::shared_ptr<GuardedReadingStore> m_readingStore;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<PlaybackEngine> m_player;

@@ -77,6 +77,20 @@ TEST_F(AppStateStartupTest, LaunchDeletesExpiredListsTheRestAndStartsTheHomeRead
     EXPECT_FALSE(state->startingSessionID());
 }
 
+// The program begins the load while it builds the window; start() takes that one.
+TEST_F(AppStateStartupTest, LoadBegunBeforeStartIsTheOneStartLists)
+{
+    storeLibrary();
+    onboardingDone();
+    makeState();
+    state->beginLibraryLoad();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !folderExists(readingID(4)); }, 10000)) << "it runs before start()";
+    EXPECT_FALSE(state->libraryReady());
+    startAndWait();
+    ASSERT_EQ(state->sessions().size(), 3);
+    EXPECT_EQ(state->sessions().at(0).id, readingID(1));
+}
+
 TEST_F(AppStateStartupTest, LaunchMakesAnOpenContainerPrivate)
 {
     const QByteArray container = QFile::encodeName(dir.filePath(QStringLiteral("container")));
