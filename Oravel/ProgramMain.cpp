@@ -3,6 +3,7 @@
 #include "accounts/SecretServiceKeychain.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "app/CurrentSelection.h"
 #include "app/DockDragHintController.h"
 #include "app/HandOver.h"
 #include "app/LaunchRequest.h"
@@ -49,9 +50,14 @@ void bringForward(QWindow *window, const QString &activationToken)
     window->requestActivate();
 }
 
-} // namespace
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("oravel"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Oravel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.oravel.mac"));
+}
 
-extern "C" Q_DECL_EXPORT int oravelProgramMain(const LaunchRequest &request)
+int runProgram(const LaunchRequest &request)
 {
     QApplication::setApplicationVersion(AboutInfo::version());
     QCoreApplication *app = QCoreApplication::instance();
@@ -79,7 +85,7 @@ extern "C" Q_DECL_EXPORT int oravelProgramMain(const LaunchRequest &request)
         break;
     case SingleInstance::Claim::elsewhere:
         // Another start took the name a moment ago.
-        return handOver(bus, request);
+        return handOver(bus, request, request.readSelection ? currentSelection() : SelectionItems());
     case SingleInstance::Claim::noBus:
         qCInfo(lcApp) << "No session bus: this instance runs alone";
         break;
@@ -154,4 +160,14 @@ extern "C" Q_DECL_EXPORT int oravelProgramMain(const LaunchRequest &request)
         std::_Exit(code);
     }
     return code;
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT int oravelProgramMain(int &argc, char **argv)
+{
+    // The program's own application: the widgets it needs cost little beside the views.
+    QApplication application(argc, argv);
+    nameApplication();
+    return runProgram(LaunchRequest::ofApplication());
 }

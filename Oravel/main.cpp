@@ -1,14 +1,13 @@
 // The front of the program: it hands the request to a running instance,
-// loading only Qt and the hand-over code, and otherwise loads the program
-// itself (app/ProgramModule.h).
+// loading only Qt Core and DBus and the hand-over code, and otherwise loads
+// the program itself (app/ProgramModule.h), which makes the GUI application.
 #include "app/HandOver.h"
 #include "app/LaunchRequest.h"
 #include "app/ProgramModule.h"
 #include "app/SingleInstance.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDir>
 
 #include <csignal>
 
@@ -18,20 +17,6 @@ namespace {
 
 // What a start does once it knows whether an instance runs.
 enum class Start { handedOver, readSelection, program };
-
-void nameApplication()
-{
-    QCoreApplication::setApplicationName(QStringLiteral("oravel"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Oravel"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("app.oravel.mac"));
-}
-
-// Read from the application that exists: a GUI one takes its own options
-// (-platform …) out of the arguments first.
-LaunchRequest launchRequest()
-{
-    return LaunchRequest::parse(QCoreApplication::arguments().mid(1), QDir::currentPath());
-}
 
 // Asked on a core application, over a connection of its own that ends with
 // it: the program's is made on its GUI application, whose loop serves it.
@@ -44,7 +29,7 @@ Start decide(int &handedOver)
         const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QLatin1String(frontBus));
         if (!SingleInstance::isRunning(bus))
             return Start::program;
-        const LaunchRequest request = launchRequest();
+        const LaunchRequest request = LaunchRequest::ofApplication();
         if (request.readSelection)
             return Start::readSelection;
         handedOver = handOver(bus, request);
@@ -62,28 +47,25 @@ int main(int argc, char *argv[])
     // and the atomic writes keep the old file, instead of the program ending.
     std::signal(SIGXFSZ, SIG_IGN);
     // A start that only hands a file or a link over never connects to the
-    // display nor loads the widgets.
+    // display nor loads Qt's GUI libraries.
     int handedOver = 0;
+    QString module;
     const Start start = [&] {
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("oravel"));
-        return decide(handedOver);
+        const Start decided = decide(handedOver);
+        if (decided != Start::handedOver)
+            module = programModulePath(decided == Start::program ? ProgramEntry::program
+                                                                 : ProgramEntry::handOverSelection);
+        return decided;
     }();
     switch (start) {
     case Start::handedOver:
         return handedOver;
-    case Start::readSelection: {
-        // The selection is the display's: a GUI application, without the widgets.
-        QGuiApplication gui(argc, argv);
-        nameApplication();
-        return handOver(QDBusConnection::sessionBus(), launchRequest());
-    }
+    case Start::readSelection:
+        return runProgramModule(module, ProgramEntry::handOverSelection, argc, argv);
     case Start::program:
         break;
     }
-    // The program's own application: the widgets it needs cost little beside
-    // the views.
-    QApplication app(argc, argv);
-    nameApplication();
-    return runProgramModule(programModulePath(), launchRequest());
+    return runProgramModule(module, ProgramEntry::program, argc, argv);
 }

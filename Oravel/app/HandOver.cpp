@@ -4,28 +4,13 @@
 #include "platform/Logging.h"
 #include "shared/handoff/ActivationData.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
-
 namespace oravel {
 
-SelectionItems currentSelection()
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection()) {
-        const QMimeData *selection = clipboard->mimeData(QClipboard::Selection);
-        if (selection && !selection->formats().isEmpty())
-            return selectionItems(selection);
-    }
-    return selectionItems(clipboard->mimeData(QClipboard::Clipboard));
-}
-
-int handOver(const QDBusConnection &bus, const LaunchRequest &request)
+int handOver(const QDBusConnection &bus, const LaunchRequest &request, const SelectionItems &selection)
 {
     std::optional<QString> error;
     if (request.readSelection)
-        error = SingleInstance::callReadSelection(bus, currentSelection());
+        error = SingleInstance::callReadSelection(bus, selection);
     const QVariantMap platformData = ActivationData::fromEnvironment();
     if (!error && request.readClipboard)
         error = SingleInstance::callActivateAction(bus, QLatin1String(SingleInstance::readClipboardAction), platformData);

@@ -7,11 +7,9 @@ class QDBusConnection;
 
 namespace oravel {
 
-// The primary selection where the desktop has one and it holds something,
-// otherwise the clipboard.
-[[nodiscard]] SelectionItems currentSelection();
-
-// Hands this start's request to the running instance; the exit code.
-[[nodiscard]] int handOver(const QDBusConnection &bus, const LaunchRequest &request);
+// Hands this start's request to the running instance, with the selection
+// when the request reads it; the exit code.
+[[nodiscard]] int handOver(const QDBusConnection &bus, const LaunchRequest &request,
+                           const SelectionItems &selection = {});
 
 } // namespace oravel

@@ -1,5 +1,6 @@
 #include "app/LaunchRequest.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QUrl>
 
@@ -37,6 +38,11 @@ LaunchRequest LaunchRequest::parse(const QStringList &arguments, const QString &
                 QUrl::fromLocalFile(QDir::cleanPath(folder.absoluteFilePath(argument))).toString(QUrl::FullyEncoded));
     }
     return request;
+}
+
+LaunchRequest LaunchRequest::ofApplication()
+{
+    return parse(QCoreApplication::arguments().mid(1), QDir::currentPath());
 }
 
 } // namespace oravel

@@ -16,6 +16,9 @@ struct LaunchRequest {
     // Paths become file URIs against the working folder; "oravel:" URLs and
     // other URIs stay as written.
     [[nodiscard]] static LaunchRequest parse(const QStringList &arguments, const QString &workingFolder);
+    // This start's request: the application's arguments against the working
+    // folder. A GUI application has taken its own options (-platform …) out.
+    [[nodiscard]] static LaunchRequest ofApplication();
 
     friend bool operator==(const LaunchRequest &, const LaunchRequest &) = default;
 };

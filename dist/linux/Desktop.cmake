@@ -3,7 +3,7 @@
 # that starts it for a launcher or a companion.
 set(ORAVEL_DESKTOP ${CMAKE_SOURCE_DIR}/dist/linux)
 install(TARGETS oravel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS oravel_program oravel_pdf LIBRARY DESTINATION ${ORAVEL_MODULE_DIR})
+install(TARGETS oravel_program oravel_selection oravel_pdf LIBRARY DESTINATION ${ORAVEL_MODULE_DIR})
 install(FILES ${ORAVEL_DESKTOP}/app.oravel.mac.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ORAVEL_DESKTOP}/app.oravel.mac.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${ORAVEL_DESKTOP}/icons/app.oravel.mac.svg

@@ -28,9 +28,13 @@ TEST(ProgramModule, AModuleThatCannotRunGivesAnError)
         {"not a shared object", notALibrary.fileName()},
         {"without the entry", QLibraryInfo::path(QLibraryInfo::LibrariesPath) + u"/libQt6Core.so.6"_s},
     };
+    int argc = 1;
+    char name[] = "oravel";
+    char *argv[] = {name, nullptr};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(runProgramModule(c.path, LaunchRequest{}), 1);
+        EXPECT_EQ(runProgramModule(c.path, ProgramEntry::program, argc, argv), 1);
+        EXPECT_EQ(runProgramModule(c.path, ProgramEntry::handOverSelection, argc, argv), 1);
     }
 }
 
