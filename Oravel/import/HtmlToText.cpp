@@ -2,6 +2,7 @@
 
 #include "import/FileValidation.h"
 #include "import/ForwardFinder.h"
+#include "import/HtmlSource.h"
 #include "import/ImageMetadata.h"
 #include "import/MatchScan.h"
 #include "import/StrictText.h"
@@ -479,10 +480,12 @@ QString htmlTablesToText(const QString &html)
 ConvertedText htmlToText(
     const QString &html, const std::optional<QString> &localFolder, const std::optional<QUrl> &baseUrl)
 {
-    QString text = removeImageMarkCharacters(html);
+    // A commented-out end tag would end the element it stands in.
+    QString text = withoutMarkupDeclarations(removeImageMarkCharacters(html));
     for (const char *name : { "script", "style", "nav", "header", "footer" })
         text = removeElements(text, QString::fromLatin1(name));
-    text = htmlTablesToText(text);
+    // Only markup writes line structure: the source's own lines and indentation would make tab tables.
+    text = htmlTablesToText(collapsedHtmlWhiteSpace(text));
     ImageAndHeadingScanner scanner(text, localFolder, baseUrl);
     const QString scanned = scanner.run();
     const QString plain = decodeHtmlEntities(replaceTags(replaceBlockClosers(scanned)));

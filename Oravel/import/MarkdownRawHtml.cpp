@@ -1,6 +1,7 @@
 #include "import/MarkdownRawHtml.h"
 
 #include "import/HtmlEntities.h"
+#include "import/HtmlSource.h"
 
 #include <array>
 
@@ -46,6 +47,7 @@ public:
     explicit RawHtmlDropper(const QString &text)
         : m_text(text)
         , m_s(text)
+        , m_declarations(m_s)
     {
     }
 
@@ -174,27 +176,12 @@ private:
             tag(rest);
             return;
         }
-        qsizetype end = -1;
-        if (rest.startsWith(u"<!--")) {
-            const qsizetype close = rest.indexOf(u"-->", 4);
-            end = close < 0 ? -1 : close + 3;
-        } else if (rest.startsWith(u"<?")) {
-            const qsizetype close = rest.indexOf(u"?>", 2);
-            end = close < 0 ? -1 : close + 2;
-        } else if (rest.startsWith(u"<![CDATA[")) {
-            const qsizetype close = rest.indexOf(u"]]>", 9);
-            end = close < 0 ? -1 : close + 3;
-        } else if (rest.size() > 2 && rest[1] == u'!' && isAsciiLetter(rest[2])) {
-            end = rest.indexOf(u'>') + 1;
-        } else {
-            tag(rest);
-            return;
-        }
-        if (end <= 0) {
+        const qsizetype end = m_declarations.endOf(m_p);
+        if (end < 0) {
             copy(1);
             return;
         }
-        replace(m_p + end, {});
+        replace(end, {});
     }
 
     // An open or closing tag as CommonMark reads raw HTML; anything else stays text.
@@ -304,6 +291,7 @@ private:
 
     const QString &m_text;
     QStringView m_s;
+    MarkupDeclarations m_declarations;
     qsizetype m_p = 0;
     qsizetype m_kept = 0; // m_s before this is in m_out
     bool m_changed = false;

@@ -41,8 +41,27 @@ ConvertedText byPatterns(QString text)
         }
         return list;
     }();
+    static const auto declarations
+        = pattern(QStringLiteral("(?s)<!--(?:-?>|.*?-->)|<\\?.*?\\?>|<!\\[CDATA\\[.*?\\]\\]>|<![A-Za-z][^>]*>"));
+    text.remove(declarations);
     for (const QRegularExpression &element : removed)
         text.replace(element, QStringLiteral(" "));
+    // White space runs are one space, except inside pre up to its end tag; before the ">" of an
+    // end tag they go.
+    static const auto spaceOrPre = pattern(
+        QStringLiteral("(?is)<pre\\b(?:.*?(?=</pre)|.*)|(</[a-z0-9]+)[ \\t\\r\\n\\f]+>|[ \\t\\r\\n\\f]+"));
+    QString collapsed;
+    qsizetype kept = 0;
+    for (auto it = spaceOrPre.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        collapsed += text.mid(kept, match.capturedStart() - kept);
+        if (match.hasCaptured(1))
+            collapsed += match.captured(1) + u'>';
+        else
+            collapsed += match.captured(0).startsWith(u'<') ? match.captured(0) : QStringLiteral(" ");
+        kept = match.capturedEnd();
+    }
+    text = collapsed + text.mid(kept);
     QString tables;
     qsizetype cursor = 0;
     static const auto tablePattern = pattern(QStringLiteral("(?is)<table\\b[^>]*>.*?</table>"));
@@ -144,6 +163,19 @@ TEST(HtmlPattern, scannersAgreeWithThePatterns)
         QStringLiteral("<imgx>"),
         QStringLiteral("<h1"),
         QStringLiteral("<header>"),
+        QStringLiteral("<!--"),
+        QStringLiteral("-->"),
+        QStringLiteral("<?"),
+        QStringLiteral("?>"),
+        QStringLiteral("<![CDATA["),
+        QStringLiteral("]]>"),
+        QStringLiteral("<!DOCTYPE html>"),
+        QStringLiteral("<pre>"),
+        QStringLiteral("</pre>"),
+        QStringLiteral("\t"),
+        QStringLiteral("\r\n"),
+        QStringLiteral("</p \n"),
+        QStringLiteral("</pre\t"),
     };
     QRandomGenerator random(1221);
     for (int round = 0; round < 8000; ++round) {

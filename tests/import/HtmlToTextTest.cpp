@@ -77,7 +77,7 @@ TEST(HtmlToText, snippets)
 
 TEST(HtmlToText, plainTextIsUnchanged)
 {
-    const QString text = QStringLiteral("Just text, no markup.\n\nSecond   paragraph.");
+    const QString text = QStringLiteral("Just text, no markup. Second paragraph.");
     EXPECT_EQ(htmlToText(text, std::nullopt, std::nullopt), (ConvertedText { text, {} }));
 }
 
