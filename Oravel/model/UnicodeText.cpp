@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 
 namespace oravel::UnicodeText {
@@ -146,16 +148,31 @@ bool mayJoin(char16_t before, char16_t after)
 
 } // namespace
 
+bool CharacterBoundaries::holdsComplexScript() const
+{
+    if (!m_holdsComplexScript) {
+        constexpr char16_t firstComplexScript = 0x0900;
+        m_holdsComplexScript = std::ranges::any_of(m_text, [](QChar c) { return c.unicode() >= firstComplexScript; });
+    }
+    return *m_holdsComplexScript;
+}
+
 bool CharacterBoundaries::isBoundary(qsizetype position) const
 {
     if (position <= 0 || position >= m_text.size())
         return true;
     const char16_t before = m_text[position - 1].unicode();
     const char16_t after = m_text[position].unicode();
-    if (before < 0x300 && after < 0x300)
-        return !(before == u'\r' && after == u'\n');
-    if (!mayJoin(before, after))
+    if (before < 0x300 && after < 0x300) {
+        if (before != u'\r' || after != u'\n')
+            return true;
+        // CR LF is one character, except where the finder's rules for a complex script
+        // (Indic, Thai, Tibetan, Myanmar, Khmer) take the line end into their run.
+        if (!holdsComplexScript())
+            return false;
+    } else if (!mayJoin(before, after)) {
         return true;
+    }
     QTextBoundaryFinder &f = finder();
     f.setPosition(position);
     return f.isAtBoundary();

@@ -6,6 +6,7 @@
 #include <QTextBoundaryFinder>
 
 #include <memory>
+#include <optional>
 
 // Text units as the reading model counts them: characters are grapheme
 // clusters, lengths UTF-16 units, byte limits UTF-8 bytes.
@@ -59,9 +60,13 @@ public:
 
 private:
     QTextBoundaryFinder &finder() const;
+    // Whether a character from U+0900 up is in the text, so the finder may treat a line end
+    // as part of a complex script's run.
+    bool holdsComplexScript() const;
 
     QStringView m_text;
     mutable std::unique_ptr<QTextBoundaryFinder> m_finder;
+    mutable std::optional<bool> m_holdsComplexScript;
 };
 
 } // namespace oravel::UnicodeText

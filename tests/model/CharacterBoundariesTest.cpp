@@ -78,6 +78,29 @@ TEST(CharacterBoundaries, AgreeWithTheBoundaryFinderOnTheUnicodeTestStrings)
     EXPECT_GT(lines, 0);
 }
 
+// Line ends beside scripts whose runs the boundary finder reads by rules of their own: there
+// a CR LF inside the run is two characters, elsewhere one.
+TEST(CharacterBoundaries, AgreeWithTheBoundaryFinderAroundLineEnds)
+{
+    const QString texts[] = {
+        u"a\r\nb"_s,
+        u"\u0e01\u0e33\r\n"_s,          // Thai SARA AM, CR LF
+        u"\u0e01\u0e33\r"_s,             // ... CR alone
+        u"\u0e01\u0e33\nx"_s,            // ... LF alone
+        u"\u0e81\u0eb3\r\n\u0e81"_s,    // Lao SARA AM
+        u"\r\n\u0e01\u0e33"_s,          // a line end before the first Thai character
+        u"x\u0e01\u0e33 \r\n. a\r\nb"_s, // in the Thai run, then in a Latin one
+        u"\u0928\u092e\u0938\u094d\u0924\u0947\u0964\r\n\u0905"_s, // Devanagari
+        u"\u65e5\u672c\u3002\r\n\u6771"_s, // Japanese
+        u"\u1780\u17d2\u1780\r\n"_s,   // Khmer
+        u"caf\u00e9\r\n\r\n"_s,
+    };
+    for (const QString &text : texts)
+        EXPECT_TRUE(disagreements(text).isEmpty()) << hex(text, disagreements(text).value(0)).toStdString();
+    EXPECT_EQ(UnicodeText::characterCount(u"a\r\nb"), 3);
+    EXPECT_EQ(UnicodeText::characterCount(u"\u65e5\r\n\u672c"), 3);
+}
+
 TEST(CharacterBoundaries, ThaiClusterIsOneCharacter)
 {
     EXPECT_EQ(UnicodeText::characterCount(u"\u0e01\u0e33"), 1);
