@@ -2,6 +2,7 @@
 
 #include "model/UnicodeText.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -21,7 +22,7 @@ constexpr quint64 lowAsciiMask(std::initializer_list<char16_t> characters)
     return mask;
 }
 
-constexpr quint64 terminators = lowAsciiMask({u'.', u'!', u'?'});
+constexpr quint64 asciiTerminators = lowAsciiMask({u'.', u'!', u'?'});
 constexpr quint64 asciiPatternSpaces = lowAsciiMask({u' ', u'\t', u'\n', u'\v', u'\f', u'\r'});
 
 // Without branches: spaces and letters alternate in no pattern a branch
@@ -31,19 +32,75 @@ bool inLowAsciiSet(quint64 mask, char16_t c)
     return (c < 64) & ((mask >> (c & 63)) & 1);
 }
 
-bool isTerminator(char16_t c)
+enum class Terminator {
+    none,
+    fullStop,   // "." with the guards for abbreviations, initials and numbers
+    spaced,     // ends a sentence when a space or the end follows
+    unspaced,   // CJK: ends a sentence whatever follows, as that text has no spaces
+};
+
+constexpr char16_t fullwidthFullStop = u'\uFF0E';
+
+Terminator nonAsciiTerminator(char16_t c)
 {
-    return inLowAsciiSet(terminators, c);
+    switch (c) {
+    case u'\u0964': // Devanagari danda
+    case u'\u0965': // double danda
+    case u'\u061F': // Arabic question mark
+    case u'\u06D4': // Arabic full stop
+        return Terminator::spaced;
+    case u'\u3002': // ideographic full stop
+    case u'\uFF01': // fullwidth exclamation mark
+    case u'\uFF1F': // fullwidth question mark
+    case fullwidthFullStop:
+        return Terminator::unspaced;
+    default:
+        return Terminator::none;
+    }
 }
 
+// The test that every character takes, without branches: the first terminator beyond
+// ASCII is U+061F, and the characters from there on are looked at one by one.
+bool mayTerminate(char16_t c)
+{
+    return inLowAsciiSet(asciiTerminators, c) | (c >= u'\u061F');
+}
+
+Terminator terminatorOf(char16_t c)
+{
+    if (c < 0x80) {
+        if (!inLowAsciiSet(asciiTerminators, c))
+            return Terminator::none;
+        return c == u'.' ? Terminator::fullStop : Terminator::spaced;
+    }
+    return nonAsciiTerminator(c);
+}
+
+// Quotation marks, and the closing brackets and final quotation marks of every script.
 bool isCloser(char16_t c)
 {
-    return c == u'"' || c == u'\'' || c == u')' || c == u'\u201D' || c == u']';
+    if (c < 0x80)
+        return c == u'"' || c == u'\'' || c == u')' || c == u']' || c == u'}';
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Punctuation_Close || category == QChar::Punctuation_FinalQuote;
 }
 
 bool isQuoteOrParen(QChar c)
 {
     return c == u'"' || c == u'\'' || c == u'(';
+}
+
+// A section or list number alone, "2." or "2.1.", ending in the full stop just taken: that
+// full stop ends no sentence.
+bool endsSectionNumber(QStringView sentence)
+{
+    if (sentence.size() < 2 || !sentence[sentence.size() - 2].isDigit())
+        return false;
+    const QStringView trimmed = trimSpacesAndTabs(sentence);
+    if (trimmed.isEmpty() || !trimmed.front().isDigit())
+        return false;
+    // The scan stops at the first other character, so a sentence costs its first word.
+    return std::ranges::all_of(trimmed, [](QChar c) { return c.isDigit() || c == u'.' || c == fullwidthFullStop; });
 }
 
 void appendTrimmed(QList<SentenceRange> &out, QStringView text, qsizetype start, qsizetype end)
@@ -128,32 +185,112 @@ QString collapseWhitespace(const QString &text)
     return trimmed.size() == out.size() ? out : trimmed.toString();
 }
 
+namespace {
+
+// One scan of a collapsed text, cutting it after each terminator that ends a sentence.
+class SentenceScan {
+public:
+    explicit SentenceScan(QStringView text)
+        : m_text(text)
+        , m_boundaries(text)
+    {
+    }
+
+    QList<SentenceRange> run()
+    {
+        const qsizetype n = m_text.size();
+        qsizetype i = 0;
+        while ((i = nextCandidate(m_text, i)) < n) {
+            const Terminator kind = terminatorOf(m_text[i].unicode());
+            if (kind == Terminator::none || !m_boundaries.isWholeUnit(i)) {
+                ++i;
+                continue;
+            }
+            const qsizetype next = endOfClosing(i, kind);
+            if (endsSentence(i, next, kind)) {
+                appendTrimmed(m_out, m_text, m_start, next);
+                m_start = next;
+            }
+            i = next;
+        }
+        appendTrimmed(m_out, m_text, m_start, n);
+        return std::move(m_out);
+    }
+
+private:
+    // The first position from `from` on that may hold a terminator; a loop of its own on
+    // locals, as it runs over every character.
+    static qsizetype nextCandidate(QStringView text, qsizetype from)
+    {
+        const qsizetype n = text.size();
+        while (from < n && !mayTerminate(text[from].unicode()))
+            ++from;
+        return from;
+    }
+
+    bool isWholeCloser(qsizetype at) const
+    {
+        return at < m_text.size() && isCloser(m_text[at].unicode()) && m_boundaries.isWholeUnit(at);
+    }
+
+    bool isWholeSpace(qsizetype at) const
+    {
+        return at < m_text.size() && m_text[at] == u' ' && m_boundaries.isWholeUnit(at);
+    }
+
+    // Past the closing characters after the terminator at `at`; a CJK terminator also takes
+    // the terminators that follow it. Closers set off by a space, as French writes « … ! »,
+    // are taken too, unless a letter or digit follows them: then they open what comes next.
+    qsizetype endOfClosing(qsizetype at, Terminator kind) const
+    {
+        qsizetype next = at + 1;
+        const auto takes = [&](qsizetype p) {
+            return isWholeCloser(p)
+                || (kind == Terminator::unspaced && p < m_text.size()
+                    && terminatorOf(m_text[p].unicode()) != Terminator::none && m_boundaries.isWholeUnit(p));
+        };
+        while (takes(next))
+            ++next;
+        // Cheap tests first: most sentences end in a terminator, a space and a letter.
+        if (next + 1 >= m_text.size() || m_text[next] != u' ' || !isCloser(m_text[next + 1].unicode())
+            || !isWholeSpace(next) || !isWholeCloser(next + 1))
+            return next;
+        qsizetype spaced = next + 1;
+        while (isWholeCloser(spaced))
+            ++spaced;
+        if (spaced < m_text.size() && QChar::isLetterOrNumber(m_text[spaced].unicode()))
+            return next;
+        return spaced;
+    }
+
+    bool endsSentence(qsizetype at, qsizetype next, Terminator kind) const
+    {
+        const QStringView sentence = m_text.sliced(m_start, next - m_start);
+        if (kind == Terminator::unspaced) {
+            // "３．５" is a number, "１．" a section's.
+            if (m_text[at] != fullwidthFullStop || next != at + 1)
+                return true;
+            const bool betweenDigits = at > 0 && m_text[at - 1].isDigit() && next < m_text.size() && m_text[next].isDigit();
+            return !betweenDigits && !endsSectionNumber(sentence);
+        }
+        if (next < m_text.size() && !isWholeSpace(next))
+            return false;
+        if (kind != Terminator::fullStop)
+            return true;
+        return !endsWithAbbreviation(sentence) && !(next == at + 1 && endsSectionNumber(sentence));
+    }
+
+    QStringView m_text;
+    CharacterBoundaries m_boundaries;
+    QList<SentenceRange> m_out;
+    qsizetype m_start = 0;
+};
+
+} // namespace
+
 QList<SentenceRange> sentenceRanges(QStringView text)
 {
-    QList<SentenceRange> out;
-    const CharacterBoundaries boundaries(text);
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const char16_t c = text[i].unicode();
-        if (!isTerminator(c) || !boundaries.isWholeUnit(i)) {
-            ++i;
-            continue;
-        }
-        qsizetype next = i + 1;
-        while (next < n && isCloser(text[next].unicode()) && boundaries.isWholeUnit(next))
-            ++next;
-        i = next;
-        if (next < n && !(text[next] == u' ' && boundaries.isWholeUnit(next)))
-            continue;
-        if (c == u'.' && endsWithAbbreviation(text.sliced(start, next - start)))
-            continue;
-        appendTrimmed(out, text, start, next);
-        start = next;
-    }
-    appendTrimmed(out, text, start, n);
-    return out;
+    return SentenceScan(text).run();
 }
 
 QStringList splitSentences(QStringView text)

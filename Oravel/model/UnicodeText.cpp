@@ -10,7 +10,9 @@ namespace oravel::UnicodeText {
 
 bool isSpaceOrTab(char16_t c)
 {
-    return c == u'\t' || QChar::category(c) == QChar::Separator_Space;
+    if (c < 0x80)
+        return c == u' ' || c == u'\t';
+    return QChar::category(c) == QChar::Separator_Space;
 }
 
 QStringView trimSpacesAndTabs(QStringView text)

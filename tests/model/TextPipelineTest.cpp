@@ -254,6 +254,45 @@ TEST(TextPipeline, SectionsTooLargeAreRefused)
     EXPECT_EQ(TextPipeline::makeSession(u"t"_s, u"s"_s, QString(8000, u'a')).value().sentences.size(), 1);
 }
 
+// Paragraphs of other scripts and numbered headings, as a reading cuts them.
+TEST(TextPipeline, SentencesOfOtherScriptsAndNumberedLines)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        QStringList sentences;
+    };
+    const QList<Case> cases{
+        {"Japanese", u"\u6e2f\u306f\u5317\u306b\u3042\u308b\u3002\u8239\u306f\n\u671d\u51fa\u308b\u3002\u300c\u672c\u5f53\uff1f\u300d"_s,
+         {u"\u6e2f\u306f\u5317\u306b\u3042\u308b\u3002"_s, u"\u8239\u306f \u671d\u51fa\u308b\u3002"_s,
+          u"\u300c\u672c\u5f53\uff1f\u300d"_s}},
+        {"Hindi", u"\u0928\u093e\u0935 \u0938\u0941\u092c\u0939 \u091a\u0932\u0924\u0940 \u0939\u0948\u0964 \u091f\u093f\u0915\u091f \u0915\u0939\u093e\u0901 \u0939\u0948?"_s,
+         {u"\u0928\u093e\u0935 \u0938\u0941\u092c\u0939 \u091a\u0932\u0924\u0940 \u0939\u0948\u0964"_s,
+          u"\u091f\u093f\u0915\u091f \u0915\u0939\u093e\u0901 \u0939\u0948?"_s}},
+        {"French", u"Il dit\u00a0: \u00ab\u00a0Nous partons demain\u00a0!\u00a0\u00bb Ensuite, il part."_s,
+         {u"Il dit : \u00ab Nous partons demain ! \u00bb"_s, u"Ensuite, il part."_s}},
+        {"numbered heading", u"## 2.1. Versions\n1.1. Scope. The guide covers ferries."_s,
+         {u"2.1. Versions"_s, u"1.1. Scope."_s, u"The guide covers ferries."_s}},
+        {"initials and abbreviations stay", u"# 3. Dr. J. Smith\nSee Fig. 2. It shows plan B. Done."_s,
+         {u"3. Dr. J. Smith"_s, u"See Fig. 2."_s, u"It shows plan B. Done."_s}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(textsOf(session(c.text)), c.sentences) << c.name;
+}
+
+TEST(TextPipeline, LongJapaneseParagraphReads)
+{
+    const QString sentence = u"\u6f6e\u304c\u6e80\u3061\u308b\u3068\u3001\u30d5\u30a7\u30ea\u30fc\u306f\u5317\u306e\u5cb8\u58c1\u304b\u3089"
+                             u"\u6e2f\u3092\u51fa\u3066\u3001\u5cf6\u3078\u5411\u304b\u3046\u3002"_s;
+    QString paragraph;
+    while (paragraph.size() < 9000)
+        paragraph += sentence + (paragraph.size() % 3 == 0 ? u"\n"_s : QString());
+    const ListeningSession s = session(paragraph);
+    ASSERT_GT(s.sentences.size(), 200);
+    for (const Sentence &read : s.sentences)
+        EXPECT_EQ(read.text, sentence);
+}
+
 TEST(TextPipeline, ImageDescriptionsShareTheirSlot)
 {
     const QString marker = QChar(ImageSlotMarker::start) + QString(ImageSlotMarker::keyword) + u"img-7"_s
