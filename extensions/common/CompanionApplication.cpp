@@ -15,10 +15,16 @@ bool hasDisplay()
 
 } // namespace
 
-CompanionApplication::CompanionApplication(int &argc, char **argv, const QString &name)
-    : m_hasWindows(hasDisplay())
-    , m_application(m_hasWindows ? std::make_unique<QApplication>(argc, argv)
-                                 : std::make_unique<QCoreApplication>(argc, argv))
+QtArguments::QtArguments(char *programName)
+    : argv{programName, nullptr}
+{
+}
+
+CompanionApplication::CompanionApplication(char *programName, const QString &name)
+    : m_arguments(programName)
+    , m_hasWindows(hasDisplay())
+    , m_application(m_hasWindows ? std::make_unique<QApplication>(m_arguments.argc, m_arguments.argv)
+                                 : std::make_unique<QCoreApplication>(m_arguments.argc, m_arguments.argv))
 {
     QCoreApplication::setApplicationName(name);
 }

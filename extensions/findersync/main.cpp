@@ -1,6 +1,7 @@
-// oravel-findersync FILE: opens Oravel to confirm and read one supported file.
+// oravel-findersync [--] FILE: opens Oravel to confirm and read one supported file.
 #include "extensions/common/ApplicationWake.h"
 #include "extensions/common/CompanionApplication.h"
+#include "extensions/common/CompanionArguments.h"
 #include "extensions/findersync/FinderSync.h"
 #include "shared/handoff/HandoffJournal.h"
 
@@ -36,9 +37,10 @@ void showLaunchFailure(bool withWindow)
 
 int main(int argc, char *argv[])
 {
-    const CompanionApplication app(argc, argv, QStringLiteral("oravel-findersync"));
+    const QStringList arguments = companionArguments(argc, argv);
+    const CompanionApplication app(argv[0], QStringLiteral("oravel-findersync"));
     FinderSync finderSync({&ApplicationWake::open, &ApplicationWake::isReachable, &writeLog});
-    switch (finderSync.sendToOravel(QCoreApplication::arguments().mid(1))) {
+    switch (finderSync.sendToOravel(fileArguments(arguments))) {
     case FinderSync::Outcome::launched:
         return 0;
     case FinderSync::Outcome::noApplication:

@@ -2,17 +2,21 @@
 
 #include "extensions/common/ApplicationWake.h"
 #include "extensions/common/CompanionArguments.h"
+#include "extensions/common/HandoffFailure.h"
 #include "shared/handoff/SharedInbox.h"
 
 namespace oravel::QuickActionHandler {
 
-void handle(const QStringList &files, const Wake &wake)
+std::optional<QString> handle(const QStringList &files, const Wake &wake)
 {
     if (files.isEmpty())
-        return;
+        return std::nullopt;
     // Not checked for being a file: anything else fails in the deposit's copy.
-    if (const auto id = SharedInbox::deposit(std::nullopt, fileArgumentURL(files.constFirst())))
-        (void)wake(ApplicationWake::playURL(*id));
+    const auto id = SharedInbox::deposit(std::nullopt, fileArgumentURL(files.constFirst()));
+    if (!id)
+        return handoffFailureSentence();
+    (void)wake(ApplicationWake::playURL(*id));
+    return std::nullopt;
 }
 
 } // namespace oravel::QuickActionHandler

@@ -1,5 +1,6 @@
 #include "extensions/share/ShareRequest.h"
 
+#include "extensions/common/HandoffFailure.h"
 #include "extensions/common/ApplicationWake.h"
 #include "extensions/common/CompanionArguments.h"
 #include "shared/handoff/ShareHandoffLog.h"
@@ -25,8 +26,7 @@ ShareRequest::ShareRequest(Wake wake)
 
 QString ShareRequest::failureSentence()
 {
-    return QStringLiteral(
-        "This item couldn’t be sent to Oravel. Try sharing it again or open it in the app.");
+    return handoffFailureSentence();
 }
 
 std::optional<QString> ShareRequest::handle(const ShareInput &input)

@@ -43,10 +43,11 @@ void ShareStatusLine::show()
 
 void ShareStatusLine::showFailure(const QString &sentence)
 {
-    if (!m_window) {
-        printLine(sentence);
+    // Also with a window: whoever started the program from a terminal or a
+    // script reads the reason there.
+    printLine(sentence);
+    if (!m_window)
         return;
-    }
     m_window->setText(sentence);
     m_window->show();
     QEventLoop loop;

@@ -19,8 +19,8 @@ public:
     ShareStatusLine &operator=(const ShareStatusLine &) = delete;
 
     void show();
-    // Shows the failure and returns once the user closed the window or a few
-    // seconds passed; on standard error it returns at once.
+    // Writes the failure to standard error and, with a window, shows it there
+    // and returns once the user closed the window or a few seconds passed.
     void showFailure(const QString &sentence);
 
 private:

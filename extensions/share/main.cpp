@@ -1,6 +1,7 @@
-// oravel-share: files, --url URL, --text TEXT, or text on standard input.
+// oravel-share: files (after "--" when a name begins with "-"), --url URL, --text TEXT, or text on standard input.
 #include "extensions/common/ApplicationWake.h"
 #include "extensions/common/CompanionApplication.h"
+#include "extensions/common/CompanionArguments.h"
 #include "extensions/share/ShareRequest.h"
 #include "extensions/share/ShareStatusLine.h"
 #include "shared/handoff/ShareHandoffLog.h"
@@ -45,9 +46,10 @@ ShareInput readInput(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
-    const CompanionApplication app(argc, argv, QStringLiteral("oravel-share"));
+    const QStringList arguments = companionArguments(argc, argv);
+    const CompanionApplication app(argv[0], QStringLiteral("oravel-share"));
     ShareHandoffLog::log(ShareHandoffPhase::extensionEntered);
-    const ShareInput input = readInput(QCoreApplication::arguments());
+    const ShareInput input = readInput(arguments);
 
     ShareStatusLine line(app.hasWindows());
     ShareHandoffLog::log(ShareHandoffPhase::viewLoaded);

@@ -47,8 +47,9 @@ protected:
 
 TEST_F(QuickActionHandlerTest, HandsOverOnlyTheFirstFile)
 {
-    QuickActionHandler::handle({files.filePath(QStringLiteral("first.pdf")), files.filePath(QStringLiteral("second.txt"))},
-                               wake(true));
+    EXPECT_EQ(QuickActionHandler::handle(
+                  {files.filePath(QStringLiteral("first.pdf")), files.filePath(QStringLiteral("second.txt"))}, wake(true)),
+              std::nullopt);
     ASSERT_EQ(items().size(), 1);
     EXPECT_EQ(wakeURLs, QStringList{QStringLiteral("oravel://play?inbox=") + items().constFirst()});
     const auto read = SharedInbox::read(items().constFirst());
@@ -58,7 +59,7 @@ TEST_F(QuickActionHandlerTest, HandsOverOnlyTheFirstFile)
 
 TEST_F(QuickActionHandlerTest, RecordNamedFileArrivesUnderAnotherName)
 {
-    QuickActionHandler::handle({files.filePath(QStringLiteral("item.json"))}, wake(true));
+    EXPECT_EQ(QuickActionHandler::handle({files.filePath(QStringLiteral("item.json"))}, wake(true)), std::nullopt);
     ASSERT_EQ(items().size(), 1);
     const auto read = SharedInbox::read(items().constFirst());
     ASSERT_TRUE(read.has_value());
@@ -67,16 +68,29 @@ TEST_F(QuickActionHandlerTest, RecordNamedFileArrivesUnderAnotherName)
 
 TEST_F(QuickActionHandlerTest, RefusedWakeLeavesTheItemForLater)
 {
-    QuickActionHandler::handle({files.filePath(QStringLiteral("first.pdf"))}, wake(false));
+    // Not answered is no failure: the item waits for a later wake-up.
+    EXPECT_EQ(QuickActionHandler::handle({files.filePath(QStringLiteral("first.pdf"))}, wake(false)), std::nullopt);
     EXPECT_EQ(wakeURLs.size(), 1);
     EXPECT_EQ(items().size(), 1);
 }
 
-TEST_F(QuickActionHandlerTest, NothingUsableWakesNobody)
+TEST_F(QuickActionHandlerTest, NothingUsableWakesNobodyAndAFailedCopyIsReported)
 {
-    for (const QStringList &arguments : {QStringList{}, QStringList{QStringLiteral("https://example.com/a.pdf")},
-                                         QStringList{files.filePath(QStringLiteral("missing.pdf"))}})
-        QuickActionHandler::handle(arguments, wake(true));
+    const QString failure =
+        QStringLiteral("This item couldn’t be sent to Oravel. Try sharing it again or open it in the app.");
+    const struct {
+        const char *name;
+        QStringList arguments;
+        std::optional<QString> answer;
+    } cases[] = {
+        {"no file", {}, std::nullopt},
+        {"a web link", {QStringLiteral("https://example.com/a.pdf")}, failure},
+        {"a file that is gone", {files.filePath(QStringLiteral("missing.pdf"))}, failure},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QuickActionHandler::handle(c.arguments, wake(true)), c.answer);
+    }
     EXPECT_TRUE(wakeURLs.isEmpty());
     EXPECT_TRUE(items().isEmpty());
 }
