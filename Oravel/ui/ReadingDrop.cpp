@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 
 #include <QMimeData>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace oravel {
@@ -75,6 +76,20 @@ void dispatchURL(const QString &entry, ReadingIntake &intake)
     }
 }
 
+// The dropped text; none when the source delivered no bytes for it, or bytes
+// that are no UTF-8 (text in an encoding it did not name).
+std::optional<QString> droppedText(const QMimeData &data)
+{
+    const QByteArray bytes = data.data(plainTextType);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
 } // namespace
 
 bool handleReadingDrop(const QMimeData &data, ReadingIntake &intake, const QString &origin)
@@ -95,8 +110,13 @@ bool handleReadingDrop(const QMimeData &data, ReadingIntake &intake, const QStri
         return true;
     }
     if (found.hasText) {
+        const std::optional<QString> text = droppedText(data);
+        if (!text) {
+            intake.setStatusMessage(QStringLiteral("Couldn\u2019t read the dropped text."));
+            return true;
+        }
         qCInfo(lcReadingDrop, "drop dispatch=text");
-        intake.startReading(data.text(), QStringLiteral("Dropped text"));
+        intake.startReading(*text, QStringLiteral("Dropped text"));
         return true;
     }
     return false;

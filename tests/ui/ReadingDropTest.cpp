@@ -83,6 +83,16 @@ TEST(ReadingDrop, TextStartsADroppedTextReading)
     }
 }
 
+TEST(ReadingDrop, TextThatCannotBeReadIsReported)
+{
+    // Offered but not delivered, and bytes that are no UTF-8.
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("caf\xe9 au lait")}) {
+        StrictMock<MockIntake> intake;
+        EXPECT_CALL(intake, setStatusMessage(QStringLiteral("Couldn\u2019t read the dropped text.")));
+        EXPECT_TRUE(handleReadingDrop(*drop({{"text/plain", bytes}}), intake, origin));
+    }
+}
+
 TEST(ReadingDrop, NothingUsableIsRefused)
 {
     StrictMock<MockIntake> intake;
