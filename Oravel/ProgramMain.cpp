@@ -15,6 +15,7 @@
 #include "platform/Logging.h"
 #include "platform/dnd/X11SystemDrag.h"
 #include "platform/hotkey/X11KeyGrabber.h"
+#include "platform/notifications/DesktopNotification.h"
 #include "platform/settings/SettingsStore.h"
 #include "playback/BackendClientPlayback.h"
 #include "playback/SystemPlaybackServices.h"
@@ -23,6 +24,7 @@
 #include "ui/MainWindowController.h"
 #include "ui/MenuActionList.h"
 #include "ui/Theme.h"
+#include "ui/TrayTheme.h"
 #include "ui/TrayPopover.h"
 #include "ui/UiEngine.h"
 
@@ -74,7 +76,8 @@ int runProgram(const LaunchRequest &request)
     AppDelegate delegate(state);
     SingleInstance instance(bus);
     instance.setSelectionHandler(
-        [&delegate](const SelectionItems &items) { return delegate.handleServiceRequest(items); });
+        [&delegate](const SelectionItems &items) { return delegate.handleHandedOverSelection(items); });
+    delegate.setNotifier(&DesktopNotification::show);
     QObject::connect(&instance, &SingleInstance::openRequested, &delegate, &AppDelegate::openURLs);
     QObject::connect(&instance, &SingleInstance::actionRequested, &state, [&state](const QString &name) {
         if (name == QLatin1String(SingleInstance::readClipboardAction))
@@ -115,6 +118,11 @@ int runProgram(const LaunchRequest &request)
                                                       : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     TrayIcon tray;
     tray.setMenuBuilder(dockMenu);
+    followTheme(tray, theme);
+    QObject::connect(&tray, &TrayIcon::quitRequested, app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // With a tray the program goes on without its window; without one there
+    // would be no way back to it.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     std::optional<TrayPopover> popover;
     if (auto *popoverWindow = mainWindow ? mainWindow->findChild<QQuickWindow *>(QStringLiteral("menu-bar-popover"))
                                          : nullptr) {
@@ -124,6 +132,12 @@ int runProgram(const LaunchRequest &request)
     if (mainWindow) {
         QObject::connect(&tray, &TrayIcon::aboutRequested, mainWindow,
                          [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openAbout"); });
+        QObject::connect(&tray, &TrayIcon::openRequested, mainWindow, [mainWindow] { bringForward(mainWindow, {}); });
+        // Closed (nothing else hides it): without a tray there is no way back.
+        QObject::connect(mainWindow, &QWindow::visibleChanged, &tray, [&tray](bool visible) {
+            if (!visible && !tray.isPresent())
+                QCoreApplication::quit();
+        });
         QObject::connect(&delegate, &AppDelegate::settingsRequested, mainWindow,
                          [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openSettings"); });
         QObject::connect(&instance, &SingleInstance::activationRequested, mainWindow,

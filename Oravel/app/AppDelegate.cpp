@@ -62,6 +62,7 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationDidFinishLaunching(QWindow *mainWindow)
 {
     QTimer::singleShot(0, &m_state, [state = &m_state] { state->start(); });
+    m_mainWindow = mainWindow;
     if (!mainWindow)
         return;
     m_pasteMonitor = std::make_unique<PasteKeyMonitor>(
@@ -129,22 +130,19 @@ void AppDelegate::handleFinderURL(const QUrlQuery &query)
     ShareHandoffLog::log(ShareHandoffPhase::finderSchemeReceived);
     const bool reveal = !m_finderPanel.isNull();
     if (!reveal) {
-        m_finderPanel = new QFileDialog;
-        m_finderPanel->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_finderPanel->setFileMode(QFileDialog::ExistingFile);
-        m_finderPanel->setAcceptMode(QFileDialog::AcceptOpen);
-        m_finderPanel->setWindowTitle(QStringLiteral("Choose the file to read."));
-        m_finderPanel->setLabelText(QFileDialog::Accept, QStringLiteral("Read"));
+        m_finderPanel = new FinderPanel;
         connect(m_finderPanel, &QFileDialog::finished, this, [this, panel = m_finderPanel.data()](int result) {
             // Handled in its own turn, as the dialog's own work finishes first.
             QTimer::singleShot(0, this, [this, panel, result] { finishFinderPanel(panel, result); });
         });
     }
     pointFinderPanel(path);
+    // The program comes forward first, so the panel ends up in front of its
+    // window, also where no window manager orders them.
+    Q_EMIT activationRequested();
     m_finderPanel->show();
     m_finderPanel->raise();
     m_finderPanel->activateWindow();
-    Q_EMIT activationRequested();
     ShareHandoffLog::log(reveal ? ShareHandoffPhase::finderPermissionRevealed
                                 : ShareHandoffPhase::finderPermissionPresented);
 }
@@ -165,16 +163,16 @@ void AppDelegate::pointFinderPanel(const std::optional<QString> &path)
     m_finderPanel->selectFile(file.fileName());
 }
 
-void AppDelegate::finishFinderPanel(QFileDialog *panel, int result)
+void AppDelegate::finishFinderPanel(FinderPanel *panel, int result)
 {
     if (m_finderPanel != panel)
         return;
     m_finderPanel = nullptr;
     panel->deleteLater();
-    const QList<QUrl> chosen = panel->selectedUrls();
-    if (result == QDialog::Accepted && !chosen.isEmpty() && chosen.first().isLocalFile()) {
+    const std::optional<QUrl> chosen = panel->chosenFile();
+    if (result == QDialog::Accepted && chosen) {
         ShareHandoffLog::log(ShareHandoffPhase::finderFileSelected);
-        m_state.openFile(chosen.first());
+        m_state.openFile(*chosen);
         return;
     }
     ShareHandoffLog::log(ShareHandoffPhase::finderPermissionCancelled);
@@ -193,6 +191,17 @@ std::optional<QString> AppDelegate::handleServiceRequest(const SelectionItems &i
             state->startReading(selection.text, QStringLiteral("Selection"));
     });
     return std::nullopt;
+}
+
+std::optional<QString> AppDelegate::handleHandedOverSelection(const SelectionItems &selection)
+{
+    std::optional<QString> refusal = handleServiceRequest(selection);
+    if (!refusal)
+        return refusal;
+    m_state.setStatusMessage(refusal);
+    if (m_notifier && (!m_mainWindow || !m_mainWindow->isVisible()))
+        m_notifier(*refusal);
+    return refusal;
 }
 
 void AppDelegate::makeDockMenu(QMenu &menu)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FinderPanel.h"
 #include "app/PasteKeyMonitor.h"
 #include "app/SelectionItem.h"
 
@@ -45,6 +46,13 @@ public:
     // Read Selection: queues a reading of the selection, or answers the
     // sentence for a selection with nothing readable in it (or too large).
     [[nodiscard]] std::optional<QString> handleServiceRequest(const SelectionItems &selection);
+    // Read Selection handed over by a later start: the sentence of a refusal
+    // also goes into the status message, and to a desktop notification
+    // while the main window is hidden, as the user started it from a desktop
+    // shortcut and sees no standard error.
+    [[nodiscard]] std::optional<QString> handleHandedOverSelection(const SelectionItems &selection);
+    // Where handleHandedOverSelection sends its notification.
+    void setNotifier(std::function<void(const QString &)> notifier) { m_notifier = std::move(notifier); }
     // The tray menu, built anew each time it opens from the player's state:
     // Play or Pause, the two 15-second skips, Read Clipboard, Settings….
     void makeDockMenu(QMenu &menu);
@@ -61,13 +69,15 @@ private:
     void handleFinderURL(const QUrlQuery &query);
     void handlePlayURL(const QUrlQuery &query);
     void pointFinderPanel(const std::optional<QString> &path);
-    void finishFinderPanel(QFileDialog *panel, int result);
+    void finishFinderPanel(FinderPanel *panel, int result);
     // Each menu action runs in its own main-thread turn.
     void addDockAction(QMenu &menu, const QString &title, bool enabled, std::function<void()> action);
 
     AppState &m_state;
     std::unique_ptr<PasteKeyMonitor> m_pasteMonitor;
-    QPointer<QFileDialog> m_finderPanel;
+    QPointer<QWindow> m_mainWindow;
+    std::function<void(const QString &)> m_notifier;
+    QPointer<FinderPanel> m_finderPanel;
 };
 
 } // namespace oravel

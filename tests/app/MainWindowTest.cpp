@@ -256,11 +256,19 @@ TEST_F(MainWindowTest, AboutComesFromTheTrayMenuAndShowsOnce)
     TrayIcon tray;
     QObject::connect(&tray, &TrayIcon::aboutRequested, window.get(),
                      [this] { QMetaObject::invokeMethod(window.get(), "openAbout"); });
+    QSignalSpy opens(&tray, &TrayIcon::openRequested);
+    QSignalSpy quits(&tray, &TrayIcon::quitRequested);
     const QList<QAction *> actions = tray.menu().actions();
-    ASSERT_EQ(actions.size(), 1);
-    EXPECT_EQ(actions.first()->text(), u"About Oravel"_s);
-    actions.first()->trigger();
-    actions.first()->trigger();
+    QStringList titles;
+    for (const QAction *action : actions)
+        titles.append(action->isSeparator() ? u"-"_s : action->text());
+    ASSERT_EQ(titles, (QStringList{u"Open Oravel"_s, u"About Oravel"_s, u"-"_s, u"Quit Oravel"_s}));
+    actions.at(0)->trigger();
+    EXPECT_EQ(opens.size(), 1);
+    actions.at(3)->trigger();
+    EXPECT_EQ(quits.size(), 1);
+    actions.at(1)->trigger();
+    actions.at(1)->trigger();
     auto *about = window->findChild<QWindow *>(u"about-window"_s);
     ASSERT_TRUE(about);
     EXPECT_TRUE(about->isVisible());
@@ -285,6 +293,33 @@ TEST_F(MainWindowTest, CtrlCommaOpensOneSettingsWindowAndRaisesItAgain)
     QMetaObject::invokeMethod(window.get(), "openSettings");
     EXPECT_TRUE(settingsWindow->isVisible());
     EXPECT_EQ(window->findChildren<QWindow *>(u"settings-window"_s).size(), 1);
+}
+
+TEST_F(MainWindowTest, SettingsOpenOverTheMainWindowOrMidScreenWhileItIsHidden)
+{
+    onboardingDone();
+    open();
+    window->setPosition(300, 120);
+    auto *settingsWindow = window->findChild<QWindow *>(u"settings-window"_s);
+    ASSERT_TRUE(settingsWindow);
+    QMetaObject::invokeMethod(window.get(), "openSettings");
+    // Centred across; down, centred or from the main window's top when taller than it.
+    const QRect main = window->geometry();
+    const QRect placed = settingsWindow->geometry();
+    EXPECT_LE(std::abs(placed.center().x() - main.center().x()), 2);
+    EXPECT_LE(std::abs(placed.y() - (main.y() + std::max(0, (main.height() - placed.height()) / 2))), 2)
+        << placed.y() << " " << placed.height();
+    // Once open it stays where the user put it.
+    settingsWindow->setPosition(10, 10);
+    QMetaObject::invokeMethod(window.get(), "openSettings");
+    EXPECT_EQ(settingsWindow->position(), QPoint(10, 10));
+
+    settingsWindow->close();
+    window->hide();
+    QMetaObject::invokeMethod(window.get(), "openSettings");
+    const QRect screen = settingsWindow->screen()->geometry();
+    // Across, that is: a screen lower than the window puts it at the top.
+    EXPECT_LE(std::abs(settingsWindow->geometry().center().x() - screen.center().x()), 2);
 }
 
 // The "Oravel" menu's entries each time it opens, as "title" or "-".
@@ -439,7 +474,7 @@ TEST_F(MainWindowTest, WithoutATrayTheAppMenuCarriesTheTrayActions)
     auto *menu = window->findChild<QObject *>(u"app-menu"_s);
     ASSERT_TRUE(menu);
     // "Settings…" is the menu's own item already.
-    const QStringList own{u"-"_s, u"About Oravel"_s, u"Settings\u2026"_s};
+    const QStringList own{u"-"_s, u"About Oravel"_s, u"Settings\u2026"_s, u"-"_s, u"Quit Oravel"_s};
     EXPECT_EQ(menuEntries(menu), QStringList({u"Play"_s, u"-"_s, u"Read Clipboard"_s}) + own);
     // Built anew on each opening, the old entries gone.
     EXPECT_EQ(menuEntries(menu), QStringList({u"Pause"_s, u"-"_s, u"Read Clipboard"_s}) + own);
@@ -451,7 +486,26 @@ TEST_F(MainWindowTest, WithATrayTheAppMenuHoldsOnlyItsOwnItems)
     open();
     auto *menu = window->findChild<QObject *>(u"app-menu"_s);
     ASSERT_TRUE(menu);
-    EXPECT_EQ(menuEntries(menu), (QStringList{u"About Oravel"_s, u"Settings\u2026"_s}));
+    EXPECT_EQ(menuEntries(menu), (QStringList{u"About Oravel"_s, u"Settings\u2026"_s, u"-"_s, u"Quit Oravel"_s}));
+}
+
+TEST_F(MainWindowTest, QuitComesFromTheMenuAndCtrlQ)
+{
+    onboardingDone();
+    open();
+    QSignalSpy quits(&engine, &QQmlEngine::quit);
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits.size(), 1);
+    auto *menu = window->findChild<QObject *>(u"app-menu"_s);
+    ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(menu, "open");
+    QQuickItem *quit = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, quit),
+                              Q_ARG(int, menu->property("count").toInt() - 1));
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->property("text").toString(), u"Quit Oravel"_s);
+    QMetaObject::invokeMethod(quit, "triggered");
+    EXPECT_EQ(quits.size(), 2);
 }
 
 // The tray popover of the window, opened as a click on the icon opens it.

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -188,6 +190,27 @@ TEST_F(SchemeURLTest, ConfirmingTheDialogOpensTheChosenFile)
     // The file the user chose, not the one the URL named.
     EXPECT_TRUE(state->statusMessage()->startsWith(u".EPUB"_s));
     EXPECT_EQ(delegate->finderPanel(), nullptr);
+}
+
+TEST_F(SchemeURLTest, APreselectedNameWithQuotesIsConfirmedWithReturn)
+{
+    // Unsupported, so that reading it ends at once in the sentence that names its type.
+    file = dir.filePath(u"Say \"hi\" to \"them\".epub"_s);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.close();
+    delegate->handleSchemeURL(withFile(u"oravel://finder?path=FILE"_s));
+    QFileDialog *panel = delegate->finderPanel();
+    ASSERT_TRUE(panel);
+    auto *field = panel->findChild<QLineEdit *>(u"fileNameEdit"_s);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), u"Say \"hi\" to \"them\".epub"_s);
+    phases.clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return state->statusMessage().has_value(); }, 5000));
+    EXPECT_EQ(phases.messages(), QStringList{u"phase=finderFileSelected"_s});
+    EXPECT_TRUE(state->statusMessage()->startsWith(u".EPUB"_s)) << state->statusMessage()->toStdString();
+    EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
 } // namespace

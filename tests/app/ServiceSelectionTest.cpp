@@ -3,6 +3,7 @@
 #include "app/ServiceSelection.h"
 #include "import/HtmlToText.h"
 
+#include <QQuickWindow>
 #include <QTest>
 
 namespace oravel::test {
@@ -80,6 +81,34 @@ TEST_F(ReadSelectionTest, NothingReadableAnswersTheSentenceAndStartsNothing)
         settle();
         EXPECT_FALSE(state->importActivity().isActive());
     }
+}
+
+TEST_F(ReadSelectionTest, AHandedOverRefusalIsShownInTheRunningProgram)
+{
+    const QString sentence = u"Select readable text or a supported document and try again."_s;
+    QStringList notified;
+    delegate->setNotifier([&notified](const QString &body) { notified.append(body); });
+    QQuickWindow window;
+    delegate->applicationDidFinishLaunching(&window);
+
+    // The window hidden (closed to the tray): a notification as well.
+    EXPECT_EQ(delegate->handleHandedOverSelection({}), sentence);
+    EXPECT_EQ(state->statusMessage(), sentence);
+    EXPECT_EQ(notified, QStringList{sentence});
+
+    state->setStatusMessage(std::nullopt);
+    window.show();
+    EXPECT_EQ(delegate->handleHandedOverSelection({item("image/png", "\x89PNG")}), sentence);
+    EXPECT_EQ(state->statusMessage(), sentence);
+    EXPECT_EQ(notified.size(), 1);
+
+    // Something readable says nothing.
+    state->setStatusMessage(std::nullopt);
+    window.hide();
+    EXPECT_EQ(delegate->handleHandedOverSelection({item("text/plain", "Words.")}), std::nullopt);
+    EXPECT_EQ(state->statusMessage(), std::nullopt);
+    EXPECT_EQ(notified.size(), 1);
+    settle();
 }
 
 TEST_F(ReadSelectionTest, SelectedTextBecomesAReadingLabelledSelection)

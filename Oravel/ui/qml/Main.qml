@@ -5,7 +5,7 @@ import Oravel.Ui
 // The main window ("main"): its content bound to the central state and the
 // player, the drop target of the whole window, the sign-in and consent
 // sheets, the onboarding window, the About window with the menu that opens it,
-// the Settings window (Ctrl+,) and the tray popover.
+// the Settings window (Ctrl+,), Quit (Ctrl+Q) and the tray popover.
 T.ApplicationWindow {
     id: mainWindow
 
@@ -66,6 +66,8 @@ T.ApplicationWindow {
             }
             ORVMenuItem { text: "About Oravel"; onTriggered: mainWindow.openAbout() }
             ORVMenuItem { text: "Settings\u2026"; onTriggered: mainWindow.openSettings() }
+            ORVMenuSeparator {}
+            ORVMenuItem { text: "Quit Oravel"; onTriggered: Qt.quit() }
         }
     }
     Component {
@@ -83,6 +85,11 @@ T.ApplicationWindow {
     Shortcut {
         sequence: "Ctrl+,"
         onActivated: mainWindow.openSettings()
+    }
+    // The program's normal end: the position is saved on the way out.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        onActivated: Qt.quit()
     }
 
     ReadingDropArea {

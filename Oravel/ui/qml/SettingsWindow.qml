@@ -16,9 +16,20 @@ Window {
 
     function present() {
         model.resetBackendField()
+        if (!visible)
+            placeCentred()
         show()
         raise()
         requestActivate()
+    }
+    // Over the main window, or the middle of the screen while it is hidden;
+    // left to itself the window would open in the screen's corner.
+    function placeCentred() {
+        const parent = transientParent
+        const area = parent && parent.visible ? Qt.rect(parent.x, parent.y, parent.width, parent.height)
+                                              : Qt.rect(Screen.virtualX, Screen.virtualY, Screen.width, Screen.height)
+        x = Math.round(area.x + (area.width - width) / 2)
+        y = Math.round(area.y + Math.max(0, (area.height - height) / 2))
     }
 
     objectName: "settings-window"
