@@ -31,6 +31,15 @@ protected:
         return url.replace(u"FILE"_s, QString::fromLatin1(QUrl::toPercentEncoding(file, "/")));
     }
 
+    // An empty file of that name in the test's folder, its path.
+    QString emptyFile(const QString &name) const
+    {
+        const QString path = dir.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        return path;
+    }
+
     QString file;
     // The logged phases, as "phase=<name>".
     struct Phases {
@@ -175,10 +184,7 @@ TEST_F(SchemeURLTest, CancellingTheDialogOpensNothingAndTheNextURLMakesANewOne)
 
 TEST_F(SchemeURLTest, ConfirmingTheDialogOpensTheChosenFile)
 {
-    const QString unsupported = dir.filePath(u"chosen.epub"_s);
-    QFile out(unsupported);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.close();
+    const QString unsupported = emptyFile(u"chosen.epub"_s);
     delegate->handleSchemeURL(withFile(u"oravel://finder?path=FILE"_s));
     QFileDialog *panel = delegate->finderPanel();
     ASSERT_TRUE(panel);
@@ -195,10 +201,7 @@ TEST_F(SchemeURLTest, ConfirmingTheDialogOpensTheChosenFile)
 TEST_F(SchemeURLTest, APreselectedNameWithQuotesIsConfirmedWithReturn)
 {
     // Unsupported, so that reading it ends at once in the sentence that names its type.
-    file = dir.filePath(u"Say \"hi\" to \"them\".epub"_s);
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.close();
+    file = emptyFile(u"Say \"hi\" to \"them\".epub"_s);
     delegate->handleSchemeURL(withFile(u"oravel://finder?path=FILE"_s));
     QFileDialog *panel = delegate->finderPanel();
     ASSERT_TRUE(panel);
