@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace oravel {
@@ -64,14 +64,14 @@ QJsonDocument parseDocument(const QByteArray &bytes, QJsonParseError *error)
             inString = true;
             continue;
         }
-        // Only a whole token: not the digits of a sign, fraction or exponent.
-        if (!isJsonDigit(c) || (i > 0 && std::strchr("-+.eE", bytes[i - 1]) != nullptr))
+        if (!isJsonDigit(c) && c != '-' && c != '.')
             continue;
+        // A whole number token: the digits of a fraction or an exponent are not one of their own.
         qsizetype end = i;
-        while (end < bytes.size() && isJsonDigit(bytes[end]))
+        while (end < bytes.size() && (isJsonDigit(bytes[end]) || QByteArrayView("-+.eE").contains(bytes[end])))
             ++end;
-        const bool plain = end == bytes.size() || (bytes[end] != '.' && bytes[end] != 'e' && bytes[end] != 'E');
-        if (plain && needsMark(QByteArrayView(bytes).sliced(i, end - i))) {
+        const auto token = QByteArrayView(bytes).sliced(i, end - i);
+        if (std::ranges::all_of(token, isJsonDigit) && needsMark(token)) {
             marked += QByteArrayView(bytes).sliced(copied, i - copied);
             marked += writtenMark.latin1();
             marked += QByteArrayView(bytes).sliced(i, end - i);
@@ -119,6 +119,16 @@ DecodingError typeMismatch(const CodingPath &codingPath, const QString &expected
                          QStringLiteral("Expected to decode %1.").arg(expected)};
 }
 
+DecodingError keyNotFound(const CodingPath &codingPath)
+{
+    return DecodingError{DecodingError::Kind::keyNotFound, codingPath.toString(), QStringLiteral("No value associated with key.")};
+}
+
+DecodingError valueNotFound(const CodingPath &codingPath)
+{
+    return DecodingError{DecodingError::Kind::valueNotFound, codingPath.toString(), QStringLiteral("Found null value instead.")};
+}
+
 ObjectReader::ObjectReader(const QJsonValue &value, const CodingPath &codingPath, const QString &typeName)
     : m_object(value.toObject())
     , m_path(codingPath)
@@ -143,6 +153,16 @@ std::optional<double> wholeNumber(double number, double low, double high)
     if (!std::isfinite(number) || std::trunc(number) != number || number < low || number >= high)
         return std::nullopt;
     return number;
+}
+
+// The number of a marked string (see json::unsignedValue).
+std::optional<quint64> markedUnsigned(const QJsonValue &value)
+{
+    if (!value.isString() || !value.toString().startsWith(json::unsignedMark))
+        return std::nullopt;
+    bool ok = false;
+    const qulonglong marked = value.toString().sliced(json::unsignedMark.size()).toULongLong(&ok);
+    return ok ? std::optional<quint64>(marked) : std::nullopt;
 }
 
 constexpr double twoTo63 = 9223372036854775808.0;
@@ -182,12 +202,8 @@ Decoded<qint64> fromJson<qint64>(const QJsonValue &value, const json::CodingPath
 template <>
 Decoded<quint64> fromJson<quint64>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
-    if (value.isString() && value.toString().startsWith(json::unsignedMark)) {
-        bool ok = false;
-        const qulonglong marked = value.toString().sliced(json::unsignedMark.size()).toULongLong(&ok);
-        if (ok)
-            return marked;
-    }
+    if (const auto marked = markedUnsigned(value))
+        return *marked;
     const QCborValue number = QCborValue::fromJsonValue(value);
     if (number.isInteger() && number.toInteger() >= 0)
         return static_cast<quint64>(number.toInteger());
@@ -201,6 +217,9 @@ Decoded<quint64> fromJson<quint64>(const QJsonValue &value, const json::CodingPa
 template <>
 Decoded<double> fromJson<double>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
+    // A whole number written with its digits, such as 2^63, comes back marked.
+    if (const auto marked = markedUnsigned(value))
+        return static_cast<double>(*marked);
     if (!value.isDouble())
         return std::unexpected(json::typeMismatch(codingPath, QStringLiteral("a number")));
     return value.toDouble();

@@ -62,6 +62,9 @@ template <> Decoded<QDateTime> fromJson<QDateTime>(const QJsonValue &, const jso
 namespace json {
 
 DecodingError typeMismatch(const CodingPath &codingPath, const QString &expected);
+// A required member that is absent, or null.
+DecodingError keyNotFound(const CodingPath &codingPath);
+DecodingError valueNotFound(const CodingPath &codingPath);
 
 // QJsonDocument keeps integers exactly only up to 2^63-1. Larger unsigned 64-bit numbers
 // travel through it as marked strings: parseDocument turns such number tokens into them,
@@ -111,9 +114,9 @@ public:
             return T{};
         const QJsonValue value = m_object.value(key);
         if (value.isUndefined())
-            return fail<T>(DecodingError::Kind::keyNotFound, key, QStringLiteral("No value associated with key."));
+            return fail<T>(keyNotFound(m_path.child(key)));
         if (value.isNull())
-            return fail<T>(DecodingError::Kind::valueNotFound, key, QStringLiteral("Found null value instead."));
+            return fail<T>(valueNotFound(m_path.child(key)));
         return take(decode<T>(value, m_path.child(key)));
     }
 
@@ -146,9 +149,9 @@ public:
 
 private:
     template <class T>
-    T fail(DecodingError::Kind kind, QLatin1StringView key, const QString &description)
+    T fail(DecodingError error)
     {
-        m_error = DecodingError{kind, m_path.child(key).toString(), description};
+        m_error = std::move(error);
         return T{};
     }
 

@@ -105,4 +105,21 @@ Decoded<ListeningSession> fromJson<ListeningSession>(const QJsonValue &value, co
     return reader.finish(std::move(session));
 }
 
+template <>
+Decoded<ListeningSession> readJson<ListeningSession>(json::Reader &reader, const json::CodingPath &codingPath)
+{
+    using namespace json;
+    return readObject(reader, codingPath, u"ListeningSession"_s, requiredMember("id"_L1, &ListeningSession::id),
+                      requiredMember("title"_L1, &ListeningSession::title),
+                      requiredMember("sourceDescription"_L1, &ListeningSession::sourceDescription),
+                      requiredMember("createdAt"_L1, &ListeningSession::createdAt),
+                      requiredMember("lastPlayedAt"_L1, &ListeningSession::lastPlayedAt),
+                      requiredMember("sentences"_L1, &ListeningSession::sentences),
+                      optionalMember("slots"_L1, &ListeningSession::slots),
+                      optionalMember("expandedAcronyms"_L1, &ListeningSession::expandedAcronyms),
+                      requiredMember("resumeSentenceIndex"_L1, &ListeningSession::resumeSentenceIndex),
+                      requiredMember("resumeOffsetSeconds"_L1, &ListeningSession::resumeOffsetSeconds),
+                      optionalMember("isCompleted"_L1, &ListeningSession::isCompleted));
+}
+
 } // namespace oravel

@@ -2,6 +2,7 @@
 
 #include "model/JsonCoding.h"
 #include "model/JsonWriter.h"
+#include "model/StreamDecoding.h"
 #include "model/PlaybackSlot.h"
 #include "model/Sentence.h"
 
@@ -47,5 +48,7 @@ struct ListeningSession {
 [[nodiscard]] std::optional<QByteArray> toCompactJson(const ListeningSession &session);
 template <>
 Decoded<ListeningSession> fromJson<ListeningSession>(const QJsonValue &value, const json::CodingPath &codingPath);
+template <>
+Decoded<ListeningSession> readJson<ListeningSession>(json::Reader &reader, const json::CodingPath &codingPath);
 
 } // namespace oravel

@@ -10,8 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -47,21 +45,20 @@ bool makeReadingFolder(const QString &folder)
 }
 
 // Only a regular file inside the folder is read, without waiting on a pipe
-// and at most up to the cap.
+// and at most up to the cap, a piece at a time into the reading it holds.
 std::optional<ListeningSession> readSession(const QString &folder)
 {
-    const auto bytes = readFileInFolder(folder, sessionFile, LocalStore::sessionFileSizeLimit);
-    if (!bytes) {
+    auto file = openFileInFolder(folder, sessionFile, LocalStore::sessionFileSizeLimit);
+    if (!file) {
         qCDebug(lcModel) << "Skipping" << folder << "- no readable" << sessionFile;
         return std::nullopt;
     }
-    QJsonParseError error;
-    const QJsonDocument document = json::parseDocument(*bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        qCDebug(lcModel) << "Skipping" << folder << "-" << error.errorString();
+    json::Reader reader([&file](char *buffer, qsizetype capacity) { return file->read(buffer, capacity); });
+    auto session = readJson<ListeningSession>(reader, {});
+    if (!reader.finish()) {
+        qCDebug(lcModel) << "Skipping" << folder << "-" << reader.error().errorString();
         return std::nullopt;
     }
-    auto session = fromJson<ListeningSession>(document.object());
     if (!session) {
         qCDebug(lcModel) << "Skipping" << folder << "-" << session.error().codingPath
                          << session.error().debugDescription;

@@ -60,4 +60,16 @@ Decoded<PlaybackSlot> fromJson<PlaybackSlot>(const QJsonValue &value, const json
     return reader.finish(std::move(slot));
 }
 
+template <>
+Decoded<PlaybackSlot> readJson<PlaybackSlot>(json::Reader &reader, const json::CodingPath &codingPath)
+{
+    using namespace json;
+    return readObject(reader, codingPath, u"PlaybackSlot"_s, requiredMember("id"_L1, &PlaybackSlot::id),
+                      requiredMember("kind"_L1, &PlaybackSlot::kind), requiredMember("text"_L1, &PlaybackSlot::text),
+                      requiredMember("sentenceIndices"_L1, &PlaybackSlot::sentenceIndices),
+                      optionalMember("paragraphIndex"_L1, &PlaybackSlot::paragraphIndex),
+                      requiredMember("isParagraphStart"_L1, &PlaybackSlot::isParagraphStart),
+                      requiredMember("isHeading"_L1, &PlaybackSlot::isHeading));
+}
+
 } // namespace oravel

@@ -2,6 +2,7 @@
 
 #include "model/JsonCoding.h"
 #include "model/JsonWriter.h"
+#include "model/StreamDecoding.h"
 #include "model/SlotKind.h"
 
 #include <QJsonObject>
@@ -36,5 +37,11 @@ struct PlaybackSlot {
 void writeJson(json::Writer &writer, const PlaybackSlot &slot);
 template <>
 Decoded<PlaybackSlot> fromJson<PlaybackSlot>(const QJsonValue &value, const json::CodingPath &codingPath);
+template <>
+Decoded<PlaybackSlot> readJson<PlaybackSlot>(json::Reader &reader, const json::CodingPath &codingPath);
 
 } // namespace oravel
+
+// Its members hold no pointers into themselves, so a growing list may move it
+// with realloc.
+Q_DECLARE_TYPEINFO(oravel::PlaybackSlot, Q_RELOCATABLE_TYPE);

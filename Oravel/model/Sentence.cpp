@@ -93,4 +93,23 @@ Decoded<Sentence> fromJson<Sentence>(const QJsonValue &value, const json::Coding
     return reader.finish(std::move(sentence));
 }
 
+template <>
+Decoded<Sentence> readJson<Sentence>(json::Reader &reader, const json::CodingPath &codingPath)
+{
+    using namespace json;
+    return readObject(reader, codingPath, u"Sentence"_s, requiredMember("id"_L1, &Sentence::id),
+                      requiredMember("text"_L1, &Sentence::text), optionalMember("spokenText"_L1, &Sentence::spokenText),
+                      requiredMember("segmentIndex"_L1, &Sentence::segmentIndex),
+                      optionalMember("audioFileName"_L1, &Sentence::audioFileName),
+                      optionalMember("durationSeconds"_L1, &Sentence::durationSeconds),
+                      optionalMember("voiceProvenance"_L1, &Sentence::voiceProvenance),
+                      optionalMember("slotID"_L1, &Sentence::slotID), optionalMember("slotKind"_L1, &Sentence::slotKind),
+                      optionalMember("paragraphIndex"_L1, &Sentence::paragraphIndex),
+                      optionalMember("isParagraphStart"_L1, &Sentence::isParagraphStart),
+                      optionalMember("isHeading"_L1, &Sentence::isHeading),
+                      optionalMember("transcriptBlock"_L1, &Sentence::transcriptBlock),
+                      optionalMember("transcriptRuns"_L1, &Sentence::transcriptRuns),
+                      optionalMember("hasGeneratedImageDescription"_L1, &Sentence::hasGeneratedImageDescription));
+}
+
 } // namespace oravel

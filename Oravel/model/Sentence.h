@@ -2,6 +2,7 @@
 
 #include "model/JsonCoding.h"
 #include "model/JsonWriter.h"
+#include "model/StreamDecoding.h"
 #include "model/OutOfLine.h"
 #include "model/SlotKind.h"
 #include "model/TranscriptBlock.h"
@@ -55,6 +56,8 @@ struct Sentence {
 void writeJson(json::Writer &writer, const Sentence &sentence);
 template <>
 Decoded<Sentence> fromJson<Sentence>(const QJsonValue &value, const json::CodingPath &codingPath);
+template <>
+Decoded<Sentence> readJson<Sentence>(json::Reader &reader, const json::CodingPath &codingPath);
 
 } // namespace oravel
 

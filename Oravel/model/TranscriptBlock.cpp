@@ -2,6 +2,7 @@
 
 #include "model/RecordEquality.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -39,6 +40,12 @@ QJsonObject payload(const TranscriptBlock &block)
         break;
     }
     return {};
+}
+
+DecodingError notOneCase(const json::CodingPath &codingPath)
+{
+    return DecodingError{DecodingError::Kind::typeMismatch, codingPath.toString(),
+                         u"Invalid number of keys found, expected one."_s};
 }
 
 } // namespace
@@ -109,10 +116,8 @@ Decoded<TranscriptBlock> fromJson<TranscriptBlock>(const QJsonValue &value, cons
             ++caseKeyCount;
         }
     }
-    if (caseKeyCount != 1) {
-        return std::unexpected(DecodingError{DecodingError::Kind::typeMismatch, codingPath.toString(),
-                                             u"Invalid number of keys found, expected one."_s});
-    }
+    if (caseKeyCount != 1)
+        return std::unexpected(notOneCase(codingPath));
     const json::CodingPath casePath = codingPath.child(foundKey);
     json::ObjectReader reader(object.value(foundKey), casePath, u"TranscriptBlock"_s);
     TranscriptBlock block{*found, 0, {}};
@@ -121,6 +126,50 @@ Decoded<TranscriptBlock> fromJson<TranscriptBlock>(const QJsonValue &value, cons
     else if (block.kind == TranscriptBlock::Kind::numbered)
         block.marker = reader.required<QString>("_0"_L1);
     return reader.finish(std::move(block));
+}
+
+namespace {
+
+// One case's payload, read as the last value of its key.
+Decoded<TranscriptBlock> readCase(json::Reader &reader, TranscriptBlock::Kind kind, const json::CodingPath &casePath)
+{
+    using namespace json;
+    Decoded<TranscriptBlock> block = kind == TranscriptBlock::Kind::heading
+        ? readObject(reader, casePath, u"TranscriptBlock"_s, requiredMember("_0"_L1, &TranscriptBlock::level))
+        : kind == TranscriptBlock::Kind::numbered
+        ? readObject(reader, casePath, u"TranscriptBlock"_s, requiredMember("_0"_L1, &TranscriptBlock::marker))
+        : readObject<TranscriptBlock>(reader, casePath, u"TranscriptBlock"_s);
+    if (block)
+        block->kind = kind;
+    return block;
+}
+
+} // namespace
+
+template <>
+Decoded<TranscriptBlock> readJson<TranscriptBlock>(json::Reader &reader, const json::CodingPath &codingPath)
+{
+    if (!reader.beginObject()) {
+        return std::unexpected(reader.failed() ? json::unreadable(reader, codingPath)
+                                               : json::typeMismatch(codingPath, u"a TranscriptBlock object"_s));
+    }
+    // Only keys that name a case count; there must be exactly one.
+    std::array<std::optional<Decoded<TranscriptBlock>>, caseKeys.size()> cases;
+    while (reader.nextMember()) {
+        for (std::size_t i = 0; i < caseKeys.size(); ++i) {
+            const auto &[kind, key] = caseKeys[i];
+            if (key == reader.key()) {
+                cases[i] = readCase(reader, kind, codingPath.child(key));
+                break;
+            }
+        }
+    }
+    if (reader.failed())
+        return std::unexpected(json::unreadable(reader, codingPath));
+    const auto found = std::ranges::find_if(cases, [](const auto &each) { return each.has_value(); });
+    if (std::ranges::count_if(cases, [](const auto &each) { return each.has_value(); }) != 1)
+        return std::unexpected(notOneCase(codingPath));
+    return std::move(**found);
 }
 
 } // namespace oravel

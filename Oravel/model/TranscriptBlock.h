@@ -2,6 +2,7 @@
 
 #include "model/JsonCoding.h"
 #include "model/JsonWriter.h"
+#include "model/StreamDecoding.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -31,5 +32,7 @@ struct TranscriptBlock {
 void writeJson(json::Writer &writer, const TranscriptBlock &block);
 template <>
 Decoded<TranscriptBlock> fromJson<TranscriptBlock>(const QJsonValue &value, const json::CodingPath &codingPath);
+template <>
+Decoded<TranscriptBlock> readJson<TranscriptBlock>(json::Reader &reader, const json::CodingPath &codingPath);
 
 } // namespace oravel

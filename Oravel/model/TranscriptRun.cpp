@@ -46,4 +46,12 @@ Decoded<TranscriptRun> fromJson<TranscriptRun>(const QJsonValue &value, const js
     return reader.finish(std::move(run));
 }
 
+template <>
+Decoded<TranscriptRun> readJson<TranscriptRun>(json::Reader &reader, const json::CodingPath &codingPath)
+{
+    using namespace json;
+    return readObject(reader, codingPath, u"TranscriptRun"_s, requiredMember("text"_L1, &TranscriptRun::text),
+                      requiredMember("intent"_L1, &TranscriptRun::intent), optionalMember("link"_L1, &TranscriptRun::link));
+}
+
 } // namespace oravel

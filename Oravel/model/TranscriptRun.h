@@ -2,6 +2,7 @@
 
 #include "model/JsonCoding.h"
 #include "model/JsonWriter.h"
+#include "model/StreamDecoding.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -40,5 +41,7 @@ struct TranscriptRun {
 void writeJson(json::Writer &writer, const TranscriptRun &run);
 template <>
 Decoded<TranscriptRun> fromJson<TranscriptRun>(const QJsonValue &value, const json::CodingPath &codingPath);
+template <>
+Decoded<TranscriptRun> readJson<TranscriptRun>(json::Reader &reader, const json::CodingPath &codingPath);
 
 } // namespace oravel

@@ -129,4 +129,18 @@ Decoded<VoiceProvenance> fromJson<VoiceProvenance>(const QJsonValue &value, cons
     return reader.finish(std::move(provenance));
 }
 
+template <>
+Decoded<VoiceProvenance> readJson<VoiceProvenance>(json::Reader &reader, const json::CodingPath &codingPath)
+{
+    using namespace json;
+    return readObject(reader, codingPath, u"VoiceProvenance"_s,
+                      requiredMember("requestedVoice"_L1, &VoiceProvenance::requestedVoice),
+                      requiredMember("requestedProvider"_L1, &VoiceProvenance::requestedProvider),
+                      requiredMember("requestedModel"_L1, &VoiceProvenance::requestedModel),
+                      requiredMember("actualVoice"_L1, &VoiceProvenance::actualVoice),
+                      requiredMember("actualProvider"_L1, &VoiceProvenance::actualProvider),
+                      requiredMember("actualModel"_L1, &VoiceProvenance::actualModel),
+                      optionalMember("fallbackReason"_L1, &VoiceProvenance::fallbackReason));
+}
+
 } // namespace oravel

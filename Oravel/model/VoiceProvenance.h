@@ -2,6 +2,7 @@
 
 #include "model/JsonCoding.h"
 #include "model/JsonWriter.h"
+#include "model/StreamDecoding.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -44,5 +45,7 @@ struct VoiceProvenance {
 void writeJson(json::Writer &writer, const VoiceProvenance &provenance);
 template <>
 Decoded<VoiceProvenance> fromJson<VoiceProvenance>(const QJsonValue &value, const json::CodingPath &codingPath);
+template <>
+Decoded<VoiceProvenance> readJson<VoiceProvenance>(json::Reader &reader, const json::CodingPath &codingPath);
 
 } // namespace oravel

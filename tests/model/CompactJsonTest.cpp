@@ -179,6 +179,20 @@ TEST_P(CompactJson, WritesTheBytesOfTheTree)
     }
 }
 
+// What the store writes, its reader reads back as the same reading.
+TEST_P(CompactJson, ReadsBackAsTheReading)
+{
+    const ListeningSession session = GetParam().make();
+    const auto written = toCompactJson(session);
+    if (!written)
+        return;
+    json::Reader reader{QByteArrayView(*written)};
+    const auto read = readJson<ListeningSession>(reader, {});
+    ASSERT_TRUE(reader.finish()) << reader.error().errorString().toStdString();
+    ASSERT_TRUE(read) << read.error().codingPath.toStdString();
+    EXPECT_EQ(*read, session);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Readings, CompactJson,
     testing::Values(Reading{"empty", dated}, Reading{"emptyOptionals", emptyOptionals},

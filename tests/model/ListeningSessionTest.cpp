@@ -54,6 +54,15 @@ ListeningSession fullSession()
     return session;
 }
 
+// The store's reading of the same text, as it streams.
+Decoded<ListeningSession> streamed(const QByteArray &text)
+{
+    json::Reader reader(text);
+    auto session = readJson<ListeningSession>(reader, {});
+    EXPECT_TRUE(reader.finish()) << text.constData();
+    return session;
+}
+
 Decoded<ListeningSession> decode(const QByteArray &text)
 {
     QJsonParseError error;
@@ -141,7 +150,10 @@ Decoded<ListeningSession> decodedWithIntent(const char *intent)
     const QByteArray sentence = QByteArray(R"({"id":0,"text":"x","segmentIndex":0,"transcriptRuns":[{"text":"x","intent":)")
         + QByteArray(intent) + QByteArray("}]}");
     QJsonParseError error;
-    return fromJson<ListeningSession>(json::parseDocument(readingWith(sentence.constData()), &error).object());
+    const QByteArray text = readingWith(sentence.constData());
+    auto decoded = fromJson<ListeningSession>(json::parseDocument(text, &error).object());
+    EXPECT_TRUE(streamed(text) == decoded) << "streamed differently: " << intent;
+    return decoded;
 }
 
 } // namespace
@@ -192,6 +204,7 @@ TEST_P(StoredReadingDecoding, AcceptsOrRefuses)
 {
     const DecodingCase &row = GetParam();
     const auto decoded = decode(row.json);
+    EXPECT_TRUE(streamed(row.json) == decoded) << "streamed differently: " << row.json.constData();
     ASSERT_EQ(decoded.has_value(), row.failsAt == nullptr) << row.json.constData();
     if (decoded)
         return;
