@@ -21,6 +21,10 @@ bool isStatusError(QNetworkReply::NetworkError error)
     return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
 }
 
+struct DeleteLater {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
 QString tooLargeSentence()
 {
     return u"This web page is too large. The page-size limit is "_s + QString::number(importSizeLimitMegabytes)
@@ -38,21 +42,25 @@ QString tooSlowSentence(std::chrono::milliseconds deadline)
 
 QCoro::Task<ImportResult<WebPageBody>> loadWebPageBody(QUrl url, WebPageLimits limits)
 {
-    QNetworkAccessManager manager;
+    // The reply's `finished` resumes this coroutine inside the signal (after a
+    // refusal, inside abort(), which goes on using the reply once it returns):
+    // the manager, and the reply with it, end from the event loop.
+    const std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
     QNetworkRequest request(url);
     request.setTransferTimeout(int(limits.inactivity.count()));
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QNetworkReply *reply = manager->get(request);
+    // What is connected to the reply ends with this coroutine.
+    const QObject listener;
     QByteArray body;
     std::optional<QString> refusal;
-    // The abort is queued: this coroutine resumes inside `finished` and ends
-    // the reply, which must not happen inside one of the reply's own signals.
+    // The abort is queued, so that it never runs inside this coroutine's own reading.
     const auto refuse = [&](const QString &sentence) {
         if (refusal)
             return;
         refusal = sentence;
-        QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     };
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+    QObject::connect(reply, &QNetworkReply::readyRead, &listener, [&] {
         if (refusal)
             return;
         body += reply->read(limits.bodyBytes + 1 - body.size());
@@ -61,9 +69,9 @@ QCoro::Task<ImportResult<WebPageBody>> loadWebPageBody(QUrl url, WebPageLimits l
     });
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&] { refuse(tooSlowSentence(limits.deadline)); });
+    QObject::connect(&deadline, &QTimer::timeout, &listener, [&] { refuse(tooSlowSentence(limits.deadline)); });
     deadline.start(limits.deadline);
-    co_await reply.get();
+    co_await reply;
     if (refusal)
         co_return std::unexpected(DescribedError { *refusal });
     if (reply->error() != QNetworkReply::NoError && !isStatusError(reply->error()))

@@ -2,6 +2,7 @@
 
 #include "backend/NetworkSession.h"
 #include "support/Async.h"
+#include "support/ReplyDestructionWatch.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <QTest>
@@ -87,7 +88,11 @@ TEST(ImageDownload, givesTheBodyOnlyForAGoodReplyWithinTheRules)
     };
     for (const auto &c : cases) {
         const QString src = QString::fromUtf8(base + c.src);
+        const ReplyDestructionWatch watch;
         EXPECT_EQ(fetchWithin(src), c.expected) << c.src;
+        // Refused or not.
+        SCOPED_TRACE(c.src);
+        expectRepliesEndedFromTheEventLoop(watch);
     }
 }
 

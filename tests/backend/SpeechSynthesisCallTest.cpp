@@ -1,5 +1,6 @@
 #include "BackendFixture.h"
 #include "backend/CloudProviderQueue.h"
+#include "support/ReplyDestructionWatch.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -80,11 +81,13 @@ TEST_F(SpeechSynthesisCall, ReturnsTheJoinedAudioAndSendsTheBody)
 
 TEST_F(SpeechSynthesisCall, ReplyBeyondTheLimitIsABadResponse)
 {
+    const ReplyDestructionWatch watch;
     Response huge = Response::withBody(200, "application/x-ndjson", QByteArray(BackendClient::maximumReplyBytes + 1, '\n'));
     server.enqueue("/v1/stream-tts", huge);
     auto result = synthesize(makeClient());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), BackendFailure(BackendError::of(Kind::badResponse)));
+    expectRepliesEndedFromTheEventLoop(watch);
 }
 
 TEST_F(SpeechSynthesisCall, NoLeaseWhenProviderWorkNeedNotBeSerialized)
@@ -115,6 +118,7 @@ TEST_F(SpeechSynthesisCall, ConsentChangeWhileWaitingForTheReplyIsACancellation)
 
 TEST_F(SpeechSynthesisCall, IdleTimeOutIsATransportError)
 {
+    const ReplyDestructionWatch watch;
     requestTimeout = 150ms;
     Response stalled = Response::withBody(200, "text/plain", event({{QStringLiteral("type"), QStringLiteral("start")}}));
     stalled.end = Response::End::stall;
@@ -125,10 +129,12 @@ TEST_F(SpeechSynthesisCall, IdleTimeOutIsATransportError)
     ASSERT_TRUE(std::holds_alternative<TransportError>(result.error()));
     EXPECT_TRUE(std::get<TransportError>(result.error()).timedOut());
     EXPECT_FALSE(CloudProviderQueue::shared().holder(client.providerQueueKey()));
+    expectRepliesEndedFromTheEventLoop(watch);
 }
 
 TEST_F(SpeechSynthesisCall, CancellationAbortsTheRequest)
 {
+    const ReplyDestructionWatch watch;
     Response stalled = Response::withBody(200, "text/plain", event({{QStringLiteral("type"), QStringLiteral("start")}}));
     stalled.end = Response::End::stall;
     server.enqueue("/v1/stream-tts", stalled);
@@ -139,6 +145,7 @@ TEST_F(SpeechSynthesisCall, CancellationAbortsTheRequest)
     ASSERT_FALSE(result);
     EXPECT_TRUE(isCancellation(result.error()));
     EXPECT_FALSE(CloudProviderQueue::shared().holder(client.providerQueueKey()));
+    expectRepliesEndedFromTheEventLoop(watch);
 }
 
 TEST_F(SpeechSynthesisCall, CallsOfOneAccountQueueBehindEachOther)

@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 #include "import/TextPipelineExtraction.h"
 #include "support/Async.h"
+#include "support/ReplyDestructionWatch.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <QFile>
@@ -251,6 +252,16 @@ Response drip()
     return response;
 }
 
+// Bytes coming as fast as the loopback carries them, far past the limit.
+Response flood()
+{
+    Response response = Response::withBody(200, "text/html", "<p>");
+    for (int i = 0; i < 64; ++i)
+        response.body.append({QByteArray(256 * 1024, 'a'), std::chrono::milliseconds(0)});
+    response.end = Response::End::stall;
+    return response;
+}
+
 class ExtractWebPageLimits : public testing::TestWithParam<PageLimitCase> {};
 
 TEST_P(ExtractWebPageLimits, LoadIsGivenUpWithItsSentence)
@@ -258,10 +269,12 @@ TEST_P(ExtractWebPageLimits, LoadIsGivenUpWithItsSentence)
     const PageLimitCase &row = GetParam();
     oravel::test::ScriptedHttpServer server;
     server.enqueue("/page", row.response);
+    const oravel::test::ReplyDestructionWatch watch;
     const auto result
         = oravel::test::await(extractWebPage(server.baseUrl().resolved(QUrl(QStringLiteral("/page"))), row.limits));
     ASSERT_FALSE(result);
     EXPECT_EQ(FileImportError::userMessage(result.error()), QString::fromUtf8(row.sentence));
+    oravel::test::expectRepliesEndedFromTheEventLoop(watch);
 }
 
 using std::chrono::milliseconds;
@@ -274,6 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "This web page is too large. The page-size limit is 25 MB. Try a shorter page."},
         PageLimitCase{"EndlessBodyPastTheLimit", endless(Response::withBody(200, "text/html", QByteArray(5000, 'a'))),
                       {.bodyBytes = 1000},
+                      "This web page is too large. The page-size limit is 25 MB. Try a shorter page."},
+        PageLimitCase{"FloodPastTheLimit", flood(), {.bodyBytes = 1'000'000},
                       "This web page is too large. The page-size limit is 25 MB. Try a shorter page."},
         PageLimitCase{"SlowDrip", drip(), {.inactivity = milliseconds(1000), .deadline = milliseconds(3000)},
                       "This web page took longer than 3 seconds to load. Try again later."}),
