@@ -4,7 +4,7 @@
 
 namespace oravel::TextPipeline {
 
-QString literalDocumentText(QStringView text)
+QString literalDocumentText(QStringView text, HeadingMarks marks)
 {
     QString out;
     out.reserve(text.size() + text.size() / 32);
@@ -17,7 +17,8 @@ QString literalDocumentText(QStringView text)
             lineStart = false;
             continue;
         }
-        if (InlineMarkdown::startsInlineSyntax(text, i))
+        if (InlineMarkdown::startsInlineSyntax(text, i)
+            || (lineStart && c == u'#' && marks == HeadingMarks::text))
             out += u'\\';
         out += c;
         lineStart = c == u'\n' || (lineStart && (c == u' ' || c == u'\t'));

@@ -1,9 +1,12 @@
 #include "import/PdfText.h"
 
+#include "import/PdfPageLines.h"
+#include "import/PdfRunningLines.h"
 #include "model/UnicodeText.h"
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace oravel::TextPipeline {
 
@@ -14,39 +17,12 @@ QString trimmedHorizontally(const QString &text)
     return UnicodeText::trimSpacesAndTabs(text).toString();
 }
 
-PdfBand bandOf(const PdfWord &word, double pageHeight)
+// A line as lines are compared across pages: lower case, each run of white space one space, trimmed.
+QString comparedForm(const QString &line)
 {
-    const double band = pdfBandShare * pageHeight;
-    const double middle = word.box.center().y();
-    if (middle < band)
-        return PdfBand::top;
-    if (middle > pageHeight - band)
-        return PdfBand::bottom;
-    return PdfBand::body;
-}
-
-// Joins the words of one band into lines; a line of the page that crosses bands is cut at them.
-QStringList linesOf(const PdfPageText &page, std::optional<PdfBand> band)
-{
-    QStringList lines;
-    QString line;
-    bool open = false;
-    for (const PdfWord &word : page.words) {
-        if (!band || bandOf(word, page.size.height()) == *band) {
-            line += word.text;
-            if (word.spaceAfter && !word.endsLine)
-                line += u' ';
-            open = true;
-        }
-        if (word.endsLine && open) {
-            lines.append(line);
-            line.clear();
-            open = false;
-        }
-    }
-    if (open)
-        lines.append(line);
-    return lines;
+    static const QRegularExpression spaces(
+        QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    return trimmedHorizontally(line.toLower().replace(spaces, QStringLiteral(" ")));
 }
 
 QStringList keptBandLines(const QStringList &lines, const QSet<QString> &recurring)
@@ -82,13 +58,54 @@ QString joinBrokenWords(const QString &text)
     return out;
 }
 
+// A page's text ends a sentence when its last character, closing marks aside, is a full stop,
+// a question or an exclamation mark, in any script.
+bool endsSentence(QStringView text)
+{
+    static constexpr QStringView terminators
+        = u".!?\u2026\u203C\u2047\u2048\u2049\u3002\uFF01\uFF1F\uFF0E\uFF61"
+          u"\u0964\u0965\u061F\u06D4";
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const QChar c = text[i];
+        if (c.isSpace() || c == u'"' || c == u'\'' || c.category() == QChar::Punctuation_Close
+            || c.category() == QChar::Punctuation_FinalQuote)
+            continue;
+        return terminators.contains(c);
+    }
+    return true;
+}
+
+// Pages are paragraphs, except that a sentence running on over the page break stays one.
+void appendPage(QString &text, const QString &page)
+{
+    if (std::all_of(page.begin(), page.end(), [](QChar c) { return c.isSpace(); }))
+        return;
+    if (!text.isEmpty())
+        text += endsSentence(text) ? QStringLiteral("\n\n") : QStringLiteral("\n");
+    text += page;
+}
+
 } // namespace
+
+PdfBand pdfBandOf(const PdfWord &word, double pageHeight)
+{
+    const double band = pdfBandShare * pageHeight;
+    const double middle = word.box.center().y();
+    if (middle < band)
+        return PdfBand::top;
+    if (middle > pageHeight - band)
+        return PdfBand::bottom;
+    return PdfBand::body;
+}
 
 QStringList bandLines(const PdfPageText &page, PdfBand band)
 {
     QStringList lines;
-    for (const QString &line : linesOf(page, band)) {
-        for (const QString &piece : line.split(u'\n', Qt::SkipEmptyParts)) {
+    // A line of the page that crosses bands is cut at them.
+    const double height = page.size.height();
+    for (const PdfLine &line :
+        pdfLines(page, [&](qsizetype i) { return pdfBandOf(page.words[i], height) == band; })) {
+        for (const QString &piece : line.text.split(u'\n', Qt::SkipEmptyParts)) {
             const QString trimmed = trimmedHorizontally(piece);
             if (!trimmed.isEmpty())
                 lines.append(trimmed);
@@ -97,18 +114,11 @@ QStringList bandLines(const PdfPageText &page, PdfBand band)
     return lines;
 }
 
-QString bandText(const PdfPageText &page, std::optional<PdfBand> band)
-{
-    return linesOf(page, band).join(u'\n');
-}
-
 QString bandLineKey(const QString &line)
 {
-    static const QRegularExpression spaces(
-        QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression pageNumber(QStringLiteral("^(?:page\\s+)?\\d+(?:\\s*(?:of|/)\\s*\\d+)?$"),
         QRegularExpression::UseUnicodePropertiesOption);
-    QString key = trimmedHorizontally(line.toLower().replace(spaces, QStringLiteral(" ")));
+    QString key = comparedForm(line);
     if (pageNumber.match(key).hasMatch()) {
         for (QChar &c : key) {
             if (c.isNumber())
@@ -120,22 +130,21 @@ QString bandLineKey(const QString &line)
 
 QSet<QString> recurringBandKeys(const QList<QStringList> &pagesBandLines, int minimumCount)
 {
-    QHash<QString, int> counts;
+    QList<QSet<QString>> pageKeys;
     for (const QStringList &lines : pagesBandLines) {
         QSet<QString> keys;
         for (const QString &line : lines)
             keys.insert(bandLineKey(line));
-        for (const QString &key : keys) {
-            if (!key.isEmpty())
-                ++counts[key];
-        }
+        pageKeys.append(std::move(keys));
     }
-    QSet<QString> recurring;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() >= minimumCount)
-            recurring.insert(it.key());
-    }
-    return recurring;
+    return recurringKeys(pageKeys, minimumCount);
+}
+
+QString marginLineKey(const QString &line)
+{
+    static const QRegularExpression digits(
+        QStringLiteral("\\d+"), QRegularExpression::UseUnicodePropertiesOption);
+    return comparedForm(line).replace(digits, QStringLiteral("#"));
 }
 
 QString repairHyphenation(const QString &text)
@@ -159,28 +168,32 @@ QString repairHyphenation(const QString &text)
 QString pdfText(const PdfDocument &document)
 {
     const QList<PdfPageText> pages = document.allPagesText();
-    QStringList parts;
-    if (pages.size() <= 2) {
-        for (const PdfPageText &page : pages) {
-            if (!page.words.isEmpty())
-                parts.append(bandText(page, std::nullopt));
-        }
-        return repairHyphenation(parts.join(QStringLiteral("\n\n")));
-    }
+    const QList<PdfPageLayout> layouts = pdfPageLayouts(pages);
+    // Band filtering starts at three pages.
+    const bool banded = pages.size() > 2;
     QList<QStringList> tops;
     QList<QStringList> bottoms;
-    for (const PdfPageText &page : pages) {
-        tops.append(bandLines(page, PdfBand::top));
-        bottoms.append(bandLines(page, PdfBand::bottom));
+    for (qsizetype i = 0; banded && i < pages.size(); ++i) {
+        tops.append(bandLines(pages[i], PdfBand::top));
+        bottoms.append(bandLines(pages[i], PdfBand::bottom));
     }
     const QSet<QString> recurringTop = recurringBandKeys(tops, pdfRecurrenceThreshold);
     const QSet<QString> recurringBottom = recurringBandKeys(bottoms, pdfRecurrenceThreshold);
+    QString text;
     for (qsizetype i = 0; i < pages.size(); ++i) {
-        const QStringList pieces = keptBandLines(tops[i], recurringTop)
-            + QStringList { bandText(pages[i], PdfBand::body) } + keptBandLines(bottoms[i], recurringBottom);
-        parts.append(pieces.join(u'\n'));
+        const PdfPageLayout &layout = layouts[i];
+        const QString body = linesWithListItems(pages[i], pdfLines(pages[i], [&](qsizetype word) {
+            return !layout.running[word] && (!banded || !isBand(layout.zones[word]));
+        }));
+        if (!banded) {
+            appendPage(text, body);
+            continue;
+        }
+        const QStringList pieces = keptBandLines(tops[i], recurringTop) + QStringList { body }
+            + keptBandLines(bottoms[i], recurringBottom);
+        appendPage(text, pieces.join(u'\n'));
     }
-    return repairHyphenation(parts.join(QStringLiteral("\n\n")));
+    return repairHyphenation(text);
 }
 
 } // namespace oravel::TextPipeline

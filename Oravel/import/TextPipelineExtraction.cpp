@@ -71,7 +71,7 @@ ImportResult<Extracted> extractPdf(const QString &path, const QString &title)
     const QString text = removeImageMarkCharacters(pdfText(*document));
     if (text.trimmed().isEmpty())
         return std::unexpected(FileImportError::of(FileImportError::Kind::pdfWithoutText));
-    return Extracted { title, literalDocumentText(text), {} };
+    return Extracted { title, literalDocumentText(text, HeadingMarks::text), {} };
 }
 
 ImportResult<Extracted> extractImage(const QUrl &url, const QString &title)

@@ -1,7 +1,9 @@
 #include "ConversionSupport.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QRegularExpression>
+#include <gtest/gtest.h>
 
 namespace oravel::test {
 
@@ -38,6 +40,14 @@ QByteArray pngBytes(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QString writtenFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+    EXPECT_EQ(file.write(bytes), bytes.size()) << name.toStdString();
+    return file.fileName();
 }
 
 } // namespace oravel::test

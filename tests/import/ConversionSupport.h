@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace oravel::test {
 
@@ -14,5 +15,8 @@ QStringList blocksOf(const QString &text);
 QString marker(const char *id, const char *text);
 
 QByteArray pngBytes(int width, int height);
+
+// The path of a new file `name` in the folder, holding the bytes.
+QString writtenFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
 
 } // namespace oravel::test

@@ -28,10 +28,7 @@ class ExtractionTest : public testing::Test {
 protected:
     QUrl write(const QString &name, const QByteArray &bytes)
     {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return QUrl::fromLocalFile(file.fileName());
+        return QUrl::fromLocalFile(oravel::test::writtenFile(dir, name, bytes));
     }
 
     static QString sentenceOf(const ImportResult<Extracted> &result)
@@ -75,7 +72,7 @@ TEST_F(ExtractionTest, pdfFiles)
     const auto report = extractFile(write(QStringLiteral("Report.PDF"), fixture("three-pages.pdf")));
     ASSERT_TRUE(report);
     EXPECT_EQ(report->title, QStringLiteral("Report"));
-    EXPECT_TRUE(report->text.startsWith(QStringLiteral("Draft copy\nBody text of page 1.")));
+    EXPECT_TRUE(report->text.startsWith(QStringLiteral("Body text of page 1.")));
     EXPECT_TRUE(report->imageSlots.isEmpty());
 
     const struct {

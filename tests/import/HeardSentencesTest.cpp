@@ -1,8 +1,12 @@
-// What a listener hears of small HTML documents: the sentences of the reading.
+// What a listener hears of small HTML and PDF documents: the sentences of the reading.
 
+#include "ConversionSupport.h"
 #include "import/HtmlToText.h"
+#include "import/TextPipelineExtraction.h"
 #include "model/TextPipeline.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace oravel;
@@ -101,6 +105,38 @@ TEST(HeardSentences, preformattedTextKeepsItsLines)
         = htmlToText(u"<p>Run:</p><pre>\n  make   all\n\tmake install\n</PRE><p>Done.</p>"_qs, std::nullopt, std::nullopt)
               .text;
     EXPECT_TRUE(text.contains(u"\n  make   all\n\tmake install\n"_qs)) << text.toStdString();
+}
+
+class HeardFiles : public testing::Test {
+protected:
+    QStringList heardFile(const QString &name, const QByteArray &bytes)
+    {
+        const auto extracted = extractFile(QUrl::fromLocalFile(oravel::test::writtenFile(dir, name, bytes)));
+        if (!extracted)
+            return { u"refused: "_qs + FileImportError::userMessage(extracted.error()) };
+        return heard(extracted->text);
+    }
+
+    QTemporaryDir dir;
+};
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(ORAVEL_TEST_DATA "/import/") + QString::fromUtf8(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+// Two pages of a man page: the footer 9 % from the bottom is not read, the "#" line is text,
+// the lone bullets take their items, and the sentence over the page break is one.
+TEST_F(HeardFiles, pdfManualPage)
+{
+    EXPECT_EQ(heardFile(u"tar.pdf"_qs, fixture("manual.pdf")),
+        (QStringList { u"Comments are introduced with the # sign and extend to the end of the line."_qs,
+            u"The shell keeps the following:"_qs,
+            u"\u2022 open files inherited by the shell, as modified by the exec builtin"_qs,
+            u"\u2022 the current working directory"_qs,
+            u"A sentence that runs on across the page break stays one sentence."_qs }));
 }
 
 } // namespace

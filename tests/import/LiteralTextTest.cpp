@@ -25,4 +25,15 @@ TEST(LiteralText, KeepsEveryCharacter)
     EXPECT_EQ(sentences[3].text, u"\\path\\to\\*file* <b>"_qs);
 }
 
+// In PDF text a line that begins with "#" goes on with its paragraph; the "#" is read.
+TEST(LiteralText, HashLinesOfPdfTextAreText)
+{
+    const QList<AnnotatedSentence> sentences = annotate(literalDocumentText(
+        u"Comments are introduced with\n# sign.\n  ## Not a heading"_qs, HeadingMarks::text));
+    ASSERT_EQ(sentences.size(), 2);
+    EXPECT_EQ(sentences[0].text, u"Comments are introduced with # sign."_qs);
+    EXPECT_EQ(sentences[1].text, u"## Not a heading"_qs);
+    EXPECT_FALSE(sentences[0].isHeading || sentences[1].isHeading);
+}
+
 } // namespace

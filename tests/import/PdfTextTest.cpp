@@ -23,19 +23,30 @@ QString textOf(const char *name)
     return document ? pdfText(*document) : QString();
 }
 
+// "Draft copy" stands just below the top band on every page: a running header all the same.
 TEST(PdfText, dropsRunningHeadersFootersAndPageNumbers)
 {
     EXPECT_EQ(textOf("three-pages.pdf"),
-              QStringLiteral("Draft copy\nBody text of page 1.\n\n"
-                             "Draft copy\nBody text of page 2.\n\n"
-                             "Appendix\nDraft copy\nBody text of page 3."));
+        QStringLiteral("Body text of page 1.\n\n"
+                       "Body text of page 2.\n\n"
+                       "Appendix\nBody text of page 3."));
 }
 
-TEST(PdfText, twoPagesKeepEverything)
+// Band lines stay on two pages; the line below the band that both pages begin with goes, and the
+// page that ends without a full stop runs on into the next.
+TEST(PdfText, twoPagesKeepTheirBands)
 {
     EXPECT_EQ(textOf("two-pages.pdf"),
-              QStringLiteral("Quarterly Report\nDraft copy\nBody text of page 1.\nPage 1 of 2\n\n"
-                             "Quarterly Report\nDraft copy\nBody text of page 2.\nPage 2 of 2"));
+        QStringLiteral("Quarterly Report\nBody text of page 1.\nPage 1 of 2\n"
+                       "Quarterly Report\nBody text of page 2.\nPage 2 of 2"));
+}
+
+TEST(PdfText, aRecurringLineAmongThePageTextStays)
+{
+    EXPECT_EQ(textOf("same-last-line.pdf"),
+        QStringLiteral("Entry 1 of the register.\nChecked and signed by the clerk.\n\n"
+                       "Entry 2 of the register.\nChecked and signed by the clerk.\n\n"
+                       "Entry 3 of the register.\nChecked and signed by the clerk."));
 }
 
 TEST(PdfText, pageNumbersRecurByDigitCount)
@@ -46,8 +57,9 @@ TEST(PdfText, pageNumbersRecurByDigitCount)
 
 TEST(PdfText, turnedPageIsBandedAsShown)
 {
-    EXPECT_EQ(textOf("rotated.pdf"), QStringLiteral("Draft copy\nBody text of page 1.\n\nTurned page body.\n\n"
-                                                    "Draft copy\nBody text of page 3."));
+    EXPECT_EQ(textOf("rotated.pdf"),
+        QStringLiteral("Body text of page 1.\n\nTurned page body.\n\n"
+                       "Body text of page 3."));
 }
 
 TEST(PdfText, repairsLineEndHyphens)

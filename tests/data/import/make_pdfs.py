@@ -87,6 +87,23 @@ def fixtures(folder):
         "The exam-", "ple is joined.", "Jean-", "Paul stays.", "Pages 10-", "20 stay.", "A well-", "known rule.",
         "A co-", "op-", "eration of three.",
     ]), 0)])
+    # A man page's shapes: the footer 9 % from the bottom, a line that begins with "#", bullets alone on
+    # their lines with the item's text beside them, and a sentence that runs on over the page break.
+    def footer(n):
+        return [(72, 71, "TAR"), (280, 71, "July 13, 2020"), (530, 71, str(n))]
+    write_pdf(folder / "manual.pdf", [
+        ([(72, 700, "Comments are introduced with the"), (72, 686, "# sign and extend to the end of the line."),
+          (72, 660, "The shell keeps the following:"), (72, 646, "\x95"),
+          (90, 646, "open files inherited by the shell, as modified by the exec"), (90, 632, "builtin"),
+          (72, 618, "\x95"), (90, 618, "the current working directory"),
+          (72, 590, "A sentence that runs on across the")] + footer(1), 0),
+        ([(72, 700, "page break stays one sentence.")] + footer(2), 0),
+    ])
+    # The same last line on every page, 9 % from the bottom but right below the page's other lines:
+    # part of the text, not a footer.
+    write_pdf(folder / "same-last-line.pdf", [
+        (body(100, [f"Entry {n} of the register.", "Checked and signed by the clerk."]), 0) for n in range(1, 4)
+    ])
     write_pdf(folder / "blank.pdf", [([(72, 700, "   ")], 0), ([(72, 700, " ")], 0)])
     write_pdf(folder / "locked.pdf", [(body(700, ["Secret."]), 0)], encrypt=True)
     (folder / "damaged.pdf").write_bytes(b"%PDF-1.4\nthis is not a document\n")
