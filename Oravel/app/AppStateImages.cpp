@@ -257,13 +257,7 @@ QCoro::Task<bool> AppState::currentlyOffline()
 {
     if (!m_environment.reachability)
         m_environment.reachability = std::make_shared<SystemNetworkReachability>();
-    const std::shared_ptr<NetworkReachability> source = m_environment.reachability;
-    // Named, not temporaries inside co_await: g++ 12 destroys such temporaries twice.
-    const ProbeSleep sleep = [clock = m_clock](std::chrono::milliseconds duration, CancellationToken token) {
-        return clock->sleep(duration, std::move(token));
-    };
-    QCoro::Task<bool> probe = probeOffline(*source, sleep);
-    co_return co_await std::move(probe);
+    co_return probeOffline(*m_environment.reachability);
 }
 
 QCoro::Task<std::optional<QByteArray>> AppState::fetchImageData(QString src)

@@ -331,40 +331,24 @@ TEST_F(AppStateImagesTest, AFailureTheSystemVoiceCannotBridgeHoldsTheReading)
     EXPECT_EQ(imageSentence(stored(reading.id), "image-2")->text, cue);
 }
 
-TEST_F(AppStateImagesTest, OfflineProbeAnswersOnlineAfterTwoSeconds)
+// The probe never waits: it is answered before any event or clock tick,
+// online when the network state is unknown (no backend reports one).
+TEST_F(AppStateImagesTest, OfflineProbeAnswersAtOnce)
 {
     const struct {
         const char *name;
-        std::optional<std::optional<bool>> reportAfterHalfASecond;
-        std::optional<bool> laterReport;
-        bool answeredEarly;
+        std::optional<bool> known;
         bool offline;
     } cases[] = {
-        {"no answer", std::nullopt, std::nullopt, false, false},
-        {"offline reported", std::optional<bool>(true), std::nullopt, true, true},
-        {"online reported", std::optional<bool>(false), std::nullopt, true, false},
-        {"still unknown", std::optional<bool>(std::nullopt), std::nullopt, false, false},
-        {"a second report changes nothing", std::optional<bool>(true), false, true, true},
+        {"nothing known", std::nullopt, false},
+        {"known offline", true, true},
+        {"known online", false, false},
     };
     for (const auto &c : cases) {
-        reachability->state = std::nullopt;
-        std::optional<bool> answer;
-        auto probe = [&]() -> QCoro::Task<> { answer = co_await state->currentlyOffline(); };
-        auto running = probe();
-        settle();
-        clock->advance(std::chrono::milliseconds(500));
-        if (c.reportAfterHalfASecond)
-            reachability->report(*c.reportAfterHalfASecond);
-        if (c.laterReport)
-            reachability->report(c.laterReport);
-        settle();
-        EXPECT_EQ(answer.has_value(), c.answeredEarly) << c.name;
-        clock->advance(std::chrono::milliseconds(1499));
-        settle();
-        EXPECT_EQ(answer.has_value(), c.answeredEarly) << c.name;
-        clock->advance(std::chrono::milliseconds(1));
-        settle();
-        EXPECT_EQ(answer, c.offline) << c.name;
+        reachability->state = c.known;
+        QCoro::Task<bool> probe = state->currentlyOffline();
+        ASSERT_TRUE(probe.isReady()) << c.name;
+        EXPECT_EQ(test::await(std::move(probe)), c.offline) << c.name;
     }
 }
 

@@ -13,12 +13,6 @@ public:
         ++asked;
         return state;
     }
-    void report(std::optional<bool> offline)
-    {
-        state = offline;
-        Q_EMIT changed();
-    }
-
     std::optional<bool> state = false;
     mutable int asked = 0;
 };

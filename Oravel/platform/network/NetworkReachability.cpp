@@ -1,9 +1,6 @@
 #include "platform/network/NetworkReachability.h"
 
 #include <QNetworkInformation>
-#include <QPointer>
-
-#include <memory>
 
 namespace oravel {
 
@@ -20,8 +17,7 @@ QNetworkInformation *systemInformation()
 SystemNetworkReachability::SystemNetworkReachability(QObject *parent)
     : NetworkReachability(parent)
 {
-    if (QNetworkInformation *information = systemInformation())
-        connect(information, &QNetworkInformation::reachabilityChanged, this, &NetworkReachability::changed);
+    (void)systemInformation(); // the backend is loaded with the first instance
 }
 
 std::optional<bool> SystemNetworkReachability::offline() const
@@ -42,29 +38,9 @@ std::optional<bool> SystemNetworkReachability::offline() const
     return std::nullopt;
 }
 
-QCoro::Task<bool> probeOffline(NetworkReachability &source, ProbeSleep sleep, std::chrono::milliseconds limit)
+bool probeOffline(const NetworkReachability &source)
 {
-    if (const auto known = source.offline())
-        co_return std::move(*known);
-    // The first report that knows something ends the wait; later ones change nothing.
-    struct Wait {
-        std::optional<bool> answer;
-        CancellationSource wake;
-    };
-    auto wait = std::make_shared<Wait>();
-    QPointer<NetworkReachability> watched(&source);
-    const QMetaObject::Connection connection
-        = QObject::connect(&source, &NetworkReachability::changed, &source, [wait, watched] {
-              if (wait->answer || !watched)
-                  return;
-              wait->answer = watched->offline();
-              if (wait->answer)
-                  wait->wake.cancel();
-          });
-    co_await sleep(limit, wait->wake.token());
-    if (watched)
-        QObject::disconnect(connection);
-    co_return wait->answer.value_or(false);
+    return source.offline().value_or(false);
 }
 
 } // namespace oravel

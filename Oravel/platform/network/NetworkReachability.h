@@ -1,12 +1,7 @@
 #pragma once
 
-#include "platform/async/CancellationToken.h"
-
-#include <QCoroTask>
 #include <QObject>
 
-#include <chrono>
-#include <functional>
 #include <optional>
 
 namespace oravel {
@@ -20,9 +15,6 @@ public:
     // True when the path is known to be unusable, false when known to be usable,
     // none while nothing is known.
     [[nodiscard]] virtual std::optional<bool> offline() const = 0;
-
-Q_SIGNALS:
-    void changed();
 };
 
 // Over QNetworkInformation, whose default backend (NetworkManager on Debian) is
@@ -35,11 +27,10 @@ public:
     [[nodiscard]] std::optional<bool> offline() const override;
 };
 
-// The first known answer of `source`; online when none comes within `limit`.
-// `sleep` waits for a duration or until its token is cancelled.
-using ProbeSleep = std::function<QCoro::Task<bool>(std::chrono::milliseconds, CancellationToken)>;
-inline constexpr std::chrono::milliseconds offlineProbeLimit{2000};
-QCoro::Task<bool> probeOffline(NetworkReachability &source, ProbeSleep sleep,
-                               std::chrono::milliseconds limit = offlineProbeLimit);
+// Whether `source` knows the path to be unusable, answered at once: while
+// nothing is known the answer is online, so that nobody waits on a machine
+// whose network state is not reported (a cloud call then fails as a network
+// failure would).
+[[nodiscard]] bool probeOffline(const NetworkReachability &source);
 
 } // namespace oravel
