@@ -163,6 +163,7 @@ private:
         qint64 firstIndex = 0;
         std::optional<QString> spokenText;
         std::optional<QString> audioFileName;
+        bool prefetch = false;
     };
     // What one Enhance request captured when it began.
     struct InterpretContext {
@@ -226,8 +227,7 @@ private:
     QCoro::Task<> runStartupDeadline(
         QString slotID, qint64 generation, qint64 revision, CancellationToken token);
     void prefetchNextSlot();
-    QCoro::Task<bool> runFetchTask(
-        PlaybackSlot slot, qint64 generation, qint64 revision, qint64 firstIndex, CancellationToken token);
+    QCoro::Task<bool> runFetchTask(PlaybackSlot slot, qint64 firstIndex, CancellationToken token);
     void advanceToNextSlot();
     void fallBackToSystemVoice(bool wholeReading);
     void speakWithSystemVoice();

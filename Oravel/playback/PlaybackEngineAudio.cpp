@@ -76,9 +76,12 @@ QString PlaybackEngine::synthesisKey(const QString &readingID, const QString &sl
         + QString::number(fnv1a64(text.toUtf8()), 16);
 }
 
+// A prefetch outlives seeks and skips, so that a playback call for its slot
+// adopts it instead of asking again; stop, the gate, a new voice, a rebind
+// and the system voice cancel it.
 bool PlaybackEngine::isCurrent(const RequestContext &context) const
 {
-    return context.generation == m_generation && m_clientEpoch.isReady
+    return (context.prefetch || context.generation == m_generation) && m_clientEpoch.isReady
         && context.revision == m_clientEpoch.revision && m_session && m_session->id == context.readingID;
 }
 
@@ -114,7 +117,7 @@ QCoro::Task<PlaybackResult<PlayableAudio>> PlaybackEngine::buffer(
         co_return std::unexpected(PlaybackFailure(BackendError::of(BackendError::Kind::badResponse)));
     const Sentence &first = m_session->sentences.at(index);
     RequestContext context { m_generation, m_clientEpoch.revision, m_client, m_session->id, index,
-        first.spokenText, first.audioFileName };
+        first.spokenText, first.audioFileName, prefetch };
 
     if (auto kept = takePrefetched(slot.id))
         co_return std::move(*kept);

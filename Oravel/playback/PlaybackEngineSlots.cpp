@@ -81,12 +81,14 @@ bool PlaybackEngine::acceptSlotAudio(qint64 generation, qint64 revision)
 
 void PlaybackEngine::handleSlotBuffer(PlayableAudio audio, qint64 generation, qint64 revision)
 {
-    if (!acceptSlotAudio(generation, revision))
-        return;
     if (auto *decoder = std::get_if<std::shared_ptr<PlaybackAudioFormat::BlockDecoder>>(&audio.source)) {
-        startStream(std::move(*decoder), generation, revision);
+        // Buffering and the deadline go on until the stream has a frame.
+        if (isStillCurrent(generation, revision))
+            startStream(std::move(*decoder), generation, revision);
         return;
     }
+    if (!acceptSlotAudio(generation, revision))
+        return;
     AudioBuffer buffer = std::get<AudioBuffer>(std::move(audio.source));
     if (buffer.frameLength() == 0 || !(buffer.sampleRate > 0)) {
         fallBackToSystemVoice(false);
@@ -115,8 +117,8 @@ void PlaybackEngine::playScheduledSlot(qint64 generation)
     stageNextSlot();
 }
 
-// The frames before the start offset are decoded and left out, so that the
-// position is where the slot's whole audio would have been cut.
+// The stream starts at the start offset, where the slot's whole audio would
+// have been cut.
 void PlaybackEngine::startStream(
     std::shared_ptr<PlaybackAudioFormat::BlockDecoder> decoder, qint64 generation, qint64 revision)
 {
@@ -136,7 +138,7 @@ void PlaybackEngine::streamReady(quint64 serial)
         return;
     StartingStream starting = std::move(*m_startingStream);
     m_startingStream.reset();
-    if (isStillCurrent(starting.generation, starting.revision) && m_isPlaying)
+    if (acceptSlotAudio(starting.generation, starting.revision))
         playStream(std::move(starting.stream), starting.generation, starting.revision);
 }
 
@@ -283,18 +285,18 @@ void PlaybackEngine::prefetchNextSlot()
     if (m_fetchTasks.contains(index) || m_prefetchedBuffers.contains(following->id) || hasAudio(index))
         return;
     FetchTask task;
-    task.result = std::make_shared<SharedResult<bool>>(
-        runFetchTask(*following, m_generation, m_clientEpoch.revision, index, task.source.token()));
+    task.result = std::make_shared<SharedResult<bool>>(runFetchTask(*following, index, task.source.token()));
     if (!task.result->isFinished())
         m_fetchTasks.insert(index, std::move(task));
 }
 
-QCoro::Task<bool> PlaybackEngine::runFetchTask(
-    PlaybackSlot slot, qint64 generation, qint64 revision, qint64 firstIndex, CancellationToken token)
+// The entry under the slot's index is this task's until it is cancelled:
+// whatever moved meanwhile, a finished fetch leaves the map.
+QCoro::Task<bool> PlaybackEngine::runFetchTask(PlaybackSlot slot, qint64 firstIndex, CancellationToken token)
 {
     QPointer<PlaybackEngine> self(this);
     (void)co_await buffer(slot, true, token);
-    if (self && isStillCurrent(generation, revision))
+    if (self && !token.isCancelled())
         m_fetchTasks.remove(firstIndex);
     co_return true;
 }

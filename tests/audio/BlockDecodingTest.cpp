@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <limits>
+
 namespace oravel {
 namespace {
 
@@ -30,6 +33,19 @@ AudioBuffer concatenated(BlockDecoder &decoder)
             whole.channels[channel].insert(whole.channels[channel].end(), block->channels[channel].begin(),
                                            block->channels[channel].end());
     }
+}
+
+// The largest difference between two buffers of the same length; infinite
+// when their lengths differ.
+float largestDifference(const AudioBuffer &a, const AudioBuffer &b)
+{
+    if (a.frameLength() != b.frameLength())
+        return std::numeric_limits<float>::infinity();
+    float largest = 0;
+    for (std::size_t channel = 0; channel < 2; ++channel)
+        for (std::size_t frame = 0; frame < a.frameLength(); ++frame)
+            largest = std::max(largest, std::abs(a.channels[channel][frame] - b.channels[channel][frame]));
+    return largest;
 }
 
 AudioBuffer withoutFirst(AudioBuffer buffer, std::size_t frames)
@@ -79,7 +95,9 @@ TEST_P(BlockDecoding, StreamPlaysTheSamplesFromItsStartOffset)
         bool ready = false;
         AudioStream stream(std::move(*decoder), start.skip, [&ready] { ready = true; });
         const AudioBuffer heard = test::drain(stream, start.readFrames);
-        EXPECT_TRUE(heard == withoutFirst(*whole, start.skip)) << start.what;
+        const AudioBuffer expected = withoutFirst(*whole, start.skip);
+        EXPECT_EQ(heard.frameLength(), expected.frameLength()) << start.what;
+        EXPECT_LE(largestDifference(heard, expected), 1e-4f) << start.what;
         EXPECT_TRUE(ready) << start.what;
         EXPECT_FALSE(stream.failure()) << start.what;
     }

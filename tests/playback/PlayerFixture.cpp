@@ -11,13 +11,19 @@ namespace oravel::test {
 
 PlayerFixture::PlayerFixture()
 {
+    useBlockOpener({});
+}
+
+void PlayerFixture::useBlockOpener(PlaybackEngine::BlockOpener opener)
+{
+    engine.reset();
     auto fakeAudio = std::make_unique<FakeAudioEngine>();
     auto fakeSynth = std::make_unique<FakeSynthesizer>();
     audio = fakeAudio.get();
     synth = fakeSynth.get();
     PlaybackTiming timing;
     engine = std::make_unique<PlaybackEngine>(PlaybackEngine::Services {
-        std::move(fakeAudio), std::move(fakeSynth), store, clock, decodeFakeAudio, timing });
+        std::move(fakeAudio), std::move(fakeSynth), store, clock, decodeFakeAudio, timing, std::move(opener) });
     engine->onGateRequired = [this](const BackendError &error) { gates.append(error); };
     engine->onAvailabilityFallback = [this] { ++availabilityFallbacks; };
 }

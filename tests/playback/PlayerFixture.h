@@ -24,6 +24,10 @@ protected:
     PlayerFixture();
     ~PlayerFixture() override;
 
+    // A new player whose stored slots are opened by `opener` and decoded
+    // while they play; without one they are decoded whole.
+    void useBlockOpener(PlaybackEngine::BlockOpener opener);
+
     // Lets queued events (replies, completions, resumed waits) run.
     static void settle();
     void advance(std::chrono::milliseconds by);

@@ -164,6 +164,45 @@ TEST_F(SlotAudio, FailureAfterASeekIsDroppedAndNotRemembered)
     EXPECT_EQ(audio->queue.size(), 2u) << "the stale failure was not remembered for the slot";
 }
 
+// A seek to the next slot while its prefetch is in flight adopts that
+// prefetch: no second request, and the slot plays when it answers; a seek
+// to a slot nobody fetched asks for it once.
+TEST_F(SlotAudio, ASeekAdoptsTheRunningPrefetchOfItsSlot)
+{
+    const struct {
+        const char *name;
+        qint64 target;
+    } cases[] = {
+        {"its prefetch is running", 1},
+        {"not fetched yet", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->synthesisCalls.clear();
+        backend->synthesisScript = [](const FakePlaybackBackend::SynthesisCall &call)
+            -> std::optional<FakePlaybackBackend::SynthesisReply> {
+            if (call.slotID == QLatin1String("s0"))
+                return FakePlaybackBackend::audio(2);
+            return std::nullopt;
+        };
+        load(reading(threeSentences));
+        ASSERT_EQ(backend->synthesisedSlots(), (QStringList { QStringLiteral("s0"), QStringLiteral("s1") }));
+        engine->seek(c.target);
+        settle();
+        const QString target = slot(c.target).id;
+        EXPECT_EQ(backend->synthesisedSlots().count(target), 1);
+        audio->queue.clear();
+        ASSERT_TRUE(backend->answerSynthesis(target, FakePlaybackBackend::audio(3)));
+        settle();
+        EXPECT_EQ(engine->currentSentenceIndex(), c.target);
+        EXPECT_FALSE(engine->isBuffering());
+        ASSERT_FALSE(audio->queue.empty()) << "the slot did not play";
+        EXPECT_DOUBLE_EQ(audio->queue.front().buffer.duration(), 3.0);
+        EXPECT_EQ(backend->synthesisedSlots().count(target), 1);
+        EXPECT_TRUE(engine->hasAudio(c.target)) << "the adopted audio was not stored";
+    }
+}
+
 TEST_F(SlotAudio, RebindCancelsTheRunningRequestAndAsksTheNewClient)
 {
     backend->synthesisScript = [](const auto &) { return std::nullopt; };

@@ -1,6 +1,9 @@
 // A slot from its start to its end: deadline, outcomes, silences, gate stops,
 // the system voice and rebinding.
 #include "PlayerFixture.h"
+#include "support/AudioFixtures.h"
+
+#include <future>
 
 namespace oravel::test {
 namespace {
@@ -129,6 +132,53 @@ TEST_F(SlotPlayback, DeadlineSwitchesToTheSystemVoiceAndTheLateAudioIsDropped)
     backend->answerSynthesis(QStringLiteral("s0"), FakePlaybackBackend::audio(2));
     settle();
     EXPECT_TRUE(audio->queue.empty()) << "the answer after 25 s is no longer current";
+}
+
+// A file opened for decoding whose first block never comes until released.
+class StalledBlocks final : public PlaybackAudioFormat::BlockDecoder {
+public:
+    StalledBlocks(Mp3Decoder mp3, std::shared_future<void> release)
+        : BlockDecoder(std::move(mp3))
+        , m_release(std::move(release))
+    {
+    }
+    std::expected<AudioBuffer, PlaybackAudioFormat::Failure> next() override
+    {
+        m_release.wait();
+        return AudioBuffer {};
+    }
+
+private:
+    std::shared_future<void> m_release;
+};
+
+// However a stream fails to give its first frame, the slot buffers and at
+// the deadline the system voice reads it.
+TEST_F(SlotPlayback, AStreamWithoutAFrameGoesToTheSystemVoiceAtTheDeadline)
+{
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    useBlockOpener([released](const QString &)
+                       -> std::expected<std::shared_ptr<PlaybackAudioFormat::BlockDecoder>,
+                           PlaybackAudioFormat::Failure> {
+        auto mp3 = Mp3Decoder::open(QFile::encodeName(audioFixture("mono-24k.mp3")).constData(), 60);
+        if (!mp3)
+            return std::unexpected(PlaybackAudioFormat::Failure::cannotOpen);
+        return std::make_shared<StalledBlocks>(std::move(*mp3), released);
+    });
+    ListeningSession session = reading(threeSentences);
+    storeAudio(session, 0, 2);
+    load(session);
+    EXPECT_TRUE(engine->isBuffering());
+    advance(19999ms);
+    EXPECT_FALSE(engine->isFallbackActive());
+    EXPECT_TRUE(engine->isBuffering());
+    advance(1ms);
+    EXPECT_TRUE(engine->isFallbackActive());
+    EXPECT_EQ(lastSpokenText(), QStringLiteral("One."));
+    release.set_value();
+    settle();
+    EXPECT_TRUE(audio->queue.empty());
 }
 
 TEST_F(SlotPlayback, EmptyAudioGoesToTheSystemVoice)

@@ -29,6 +29,9 @@ AudioStream::~AudioStream()
     m_worker.join();
 }
 
+// "Ready" comes with the first frames in the ring, not after the whole first
+// block: a block longer than the ring waits for room, which only the reader
+// makes once the stream plays.
 void AudioStream::decode(std::size_t skipFrames, const std::function<void()> &ready)
 {
     bool announced = false;
@@ -36,31 +39,25 @@ void AudioStream::decode(std::size_t skipFrames, const std::function<void()> &re
         if (!std::exchange(announced, true) && ready)
             ready();
     };
-    for (;;) {
+    if (const auto sought = m_decoder->seek(skipFrames); !sought)
+        m_failure.store(static_cast<int>(sought.error()), std::memory_order_relaxed);
+    while (m_failure.load(std::memory_order_relaxed) < 0) {
         auto block = m_decoder->next();
         if (!block)
             m_failure.store(static_cast<int>(block.error()), std::memory_order_relaxed);
         if (!block || block->frameLength() == 0)
             break;
-        const std::size_t from = std::min(skipFrames, block->frameLength());
-        skipFrames -= from;
-        if (from == block->frameLength()) {
-            if (stopping())
-                return;
-            continue;
-        }
-        if (!write(*block, from))
+        if (!write(*block, announce))
             return;
-        announce();
     }
     m_decoder.reset();
     m_ended.store(true, std::memory_order_release);
     announce();
 }
 
-bool AudioStream::write(const AudioBuffer &block, std::size_t from)
+bool AudioStream::write(const AudioBuffer &block, const std::function<void()> &wrote)
 {
-    std::size_t frame = from;
+    std::size_t frame = 0;
     while (frame < block.frameLength()) {
         const std::uint64_t written = m_written.load(std::memory_order_relaxed);
         const std::size_t space = kRingFrames - static_cast<std::size_t>(written - m_read.load(std::memory_order_acquire));
@@ -77,6 +74,7 @@ bool AudioStream::write(const AudioBuffer &block, std::size_t from)
                         m_ring[channel].begin() + static_cast<std::ptrdiff_t>(start));
         frame += count;
         m_written.store(written + count, std::memory_order_release);
+        wrote();
     }
     return !stopping();
 }

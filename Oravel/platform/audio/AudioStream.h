@@ -15,10 +15,10 @@
 namespace oravel {
 
 // Audio in the canonical format decoded on a worker thread of its own while
-// it plays. The worker leaves out the first `skipFrames` frames and keeps a
-// ring of a few seconds filled; the audio thread reads the ring without
-// waiting. Created and destroyed on the main thread; destroying it stops
-// the worker.
+// it plays. The worker starts `skipFrames` frames in (the decoder seeks
+// there) and keeps a ring of a few seconds filled, whatever the size of the
+// decoder's blocks; the audio thread reads the ring without waiting. Created
+// and destroyed on the main thread; destroying it stops the worker.
 class AudioStream {
 public:
     // About 2.7 s at 48 000 Hz, 1 MiB: bounds what one slot holds decoded.
@@ -46,8 +46,9 @@ public:
 
 private:
     void decode(std::size_t skipFrames, const std::function<void()> &ready);
-    // False when the stream is being destroyed.
-    bool write(const AudioBuffer &block, std::size_t from);
+    // False when the stream is being destroyed. `wrote` runs after each
+    // piece that reaches the ring.
+    bool write(const AudioBuffer &block, const std::function<void()> &wrote);
     bool stopping();
 
     std::shared_ptr<PlaybackAudioFormat::BlockDecoder> m_decoder;

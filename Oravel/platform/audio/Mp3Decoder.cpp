@@ -203,6 +203,15 @@ std::expected<void, Mp3Decoder::Error> Mp3Decoder::scan()
     return {};
 }
 
+std::expected<void, Mp3Decoder::Error> Mp3Decoder::seek(std::size_t frame)
+{
+    const off_t at = mpg123_seek(m_handle.get(), static_cast<off_t>(frame), SEEK_SET);
+    if (at < 0)
+        return std::unexpected(Error::unreadable);
+    m_samplesRead = static_cast<std::size_t>(at) * static_cast<std::size_t>(m_channelCount);
+    return {};
+}
+
 std::expected<bool, Mp3Decoder::Error> Mp3Decoder::readChunk(std::vector<float> &interleaved)
 {
     size_t bytes = 0;

@@ -47,6 +47,10 @@ public:
     // Frames the scan found, 0 when unknown.
     [[nodiscard]] std::size_t scannedFrames() const { return m_scannedFrames; }
 
+    // Goes to `frame` (0 is the first after the encoder delay), exactly once
+    // the stream has been scanned; the next chunk starts there.
+    [[nodiscard]] std::expected<void, Error> seek(std::size_t frame);
+
     // Appends the next chunk of interleaved samples; false at the end of
     // the stream. A change of format or more than the allowed length is
     // invalidAudio: one stream holds one format.

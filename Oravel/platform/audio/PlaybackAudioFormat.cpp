@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -15,6 +16,9 @@ constexpr double kCanonicalRate = 48000;
 constexpr int kCanonicalChannels = 2;
 constexpr double kMaximumSeconds = static_cast<double>(kMaximumFrames) / kCanonicalRate;
 constexpr std::size_t kSpareFrames = 1024;
+// Input decoded and resampled before a seek target, so that the resampler has
+// settled by then.
+constexpr std::size_t kSeekLeadFrames = 4096;
 
 Failure failureOf(Mp3Decoder::Error error)
 {
@@ -136,15 +140,54 @@ BlockDecoder::BlockDecoder(Mp3Decoder mp3)
 {
 }
 
-std::expected<AudioBuffer, Failure> BlockDecoder::next()
+std::expected<void, Failure> BlockDecoder::scanOnce()
 {
     // The scan reads the whole file: on the first call, on the decoding thread.
-    if (!std::exchange(m_scanned, true)) {
-        if (const auto scanned = m_mp3.scan(); !scanned)
-            return std::unexpected(failureOf(scanned.error()));
-        if (!convertedCapacity(m_mp3.scannedFrames(), static_cast<double>(m_mp3.sampleRate())))
-            return std::unexpected(Failure::invalidAudio);
+    if (std::exchange(m_scanned, true))
+        return {};
+    if (const auto scanned = m_mp3.scan(); !scanned)
+        return std::unexpected(failureOf(scanned.error()));
+    if (!convertedCapacity(m_mp3.scannedFrames(), static_cast<double>(m_mp3.sampleRate())))
+        return std::unexpected(Failure::invalidAudio);
+    return {};
+}
+
+// The resampler starts afresh a little before the target, at an input frame
+// that falls on an output frame, and what it gives before the target is
+// left out: from the target on the frames are those of a decoding from the
+// start.
+std::expected<void, Failure> BlockDecoder::seek(std::size_t frame)
+{
+    if (frame == 0)
+        return {};
+    if (const auto scanned = scanOnce(); !scanned)
+        return scanned;
+    const auto rate = static_cast<std::size_t>(m_mp3.sampleRate());
+    const auto canonicalRate = static_cast<std::size_t>(kCanonicalRate);
+    const std::size_t common = std::gcd(rate, canonicalRate);
+    const std::size_t inputStep = rate / common;
+    const std::size_t outputStep = canonicalRate / common;
+    const std::size_t target = frame / outputStep * inputStep;
+    const std::size_t lead = m_resampler ? kSeekLeadFrames : 0;
+    const std::size_t start = target > lead ? (target - lead) / inputStep * inputStep : 0;
+    const std::size_t total = m_mp3.scannedFrames();
+    if (total > 0 && start >= total) {
+        m_finished = true;
+        m_outputFrames = frame;
+        return {};
     }
+    if (const auto sought = m_mp3.seek(start); !sought)
+        return std::unexpected(failureOf(sought.error()));
+    m_inputFrames = start;
+    m_outputFrames = start / inputStep * outputStep;
+    m_leadIn = frame - m_outputFrames;
+    return {};
+}
+
+std::expected<AudioBuffer, Failure> BlockDecoder::next()
+{
+    if (const auto scanned = scanOnce(); !scanned)
+        return std::unexpected(scanned.error());
     while (!m_finished) {
         const auto more = m_mp3.readChunk(m_interleaved);
         if (!more)
@@ -160,10 +203,21 @@ std::expected<AudioBuffer, Failure> BlockDecoder::next()
                             m_interleaved.begin() + static_cast<std::ptrdiff_t>(frames * channelCount));
         if (m_finished && m_outputFrames == 0)
             return std::unexpected(Failure::invalidAudio);
+        dropLeadIn(block);
         if (m_finished || block.frameLength() > 0)
             return block;
     }
     return AudioBuffer{kCanonicalRate, {}};
+}
+
+void BlockDecoder::dropLeadIn(AudioBuffer &block)
+{
+    const std::size_t count = std::min(m_leadIn, block.frameLength());
+    if (count == 0)
+        return;
+    for (auto &channel : block.channels)
+        channel.erase(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(count));
+    m_leadIn -= count;
 }
 
 // Deinterleaves the first `frames` frames read, mono to both sides, and

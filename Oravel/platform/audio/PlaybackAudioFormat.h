@@ -41,19 +41,32 @@ inline constexpr std::size_t kMaximumFrames = 15 * 60 * 48000;
 class BlockDecoder {
 public:
     [[nodiscard]] static std::expected<std::shared_ptr<BlockDecoder>, Failure> open(const QString &filePath);
+    virtual ~BlockDecoder() = default;
+    BlockDecoder(const BlockDecoder &) = delete;
+    BlockDecoder &operator=(const BlockDecoder &) = delete;
 
-    // The next block, empty at the end.
-    [[nodiscard]] std::expected<AudioBuffer, Failure> next();
+    // Before the first block: the blocks start at frame `frame` of what they
+    // would give from the start (none when it lies past the end), and what
+    // lies before it is not decoded.
+    [[nodiscard]] std::expected<void, Failure> seek(std::size_t frame);
+    // The next block, empty at the end. Virtual so that a source that
+    // stalls can stand in for a file.
+    [[nodiscard]] virtual std::expected<AudioBuffer, Failure> next();
+
+protected:
+    explicit BlockDecoder(Mp3Decoder mp3);
 
 private:
-    explicit BlockDecoder(Mp3Decoder mp3);
+    [[nodiscard]] std::expected<void, Failure> scanOnce();
     [[nodiscard]] AudioBuffer convert(std::size_t frames);
+    void dropLeadIn(AudioBuffer &block);
 
     Mp3Decoder m_mp3;
     std::unique_ptr<BlockResampler> m_resampler; // none at 48 000 Hz
     std::vector<float> m_interleaved;            // read, not yet converted
     std::size_t m_inputFrames = 0;
     std::size_t m_outputFrames = 0;
+    std::size_t m_leadIn = 0; // frames before the seek target still to leave out
     bool m_scanned = false;
     bool m_finished = false;
 };
