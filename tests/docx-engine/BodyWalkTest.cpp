@@ -1,6 +1,6 @@
 // The body walk: paragraphs, headings, list items, breaks and visibility.
 
-#include "DocxTestPackage.h"
+#include "DocxTestInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +28,6 @@ QString blockSummary(const QJsonObject& document) {
     return lines.join(QLatin1Char('|'));
 }
 
-std::string styled(std::string_view properties, std::string_view text) {
-    return "<w:p><w:pPr>" + std::string(properties) + "</w:pPr><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
-}
-
 struct WalkCase {
     const char* name;
     std::string body;
@@ -47,14 +43,6 @@ TEST_P(DocxBodyWalk, WritesHtmlBlocksAndCounts) {
     EXPECT_EQ(html(document), QString::fromUtf8(GetParam().html));
     EXPECT_EQ(blockSummary(document), QString::fromUtf8(GetParam().blocks));
     EXPECT_EQ(document.value(QLatin1String("textCharacters")).toInt(), GetParam().characters);
-}
-
-const std::string kVanish = "<w:r><w:rPr><w:vanish%s/></w:rPr><w:t>hidden</w:t></w:r>";
-
-std::string vanishing(std::string_view attribute) {
-    std::string run = kVanish;
-    run.replace(run.find("%s"), 2, attribute);
-    return "<w:p><w:r><w:t>A</w:t></w:r>" + run + "</w:p>";
 }
 
 INSTANTIATE_TEST_SUITE_P(

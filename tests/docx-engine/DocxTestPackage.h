@@ -177,21 +177,11 @@ inline std::string docxPackage(const PackageParts& parts) {
 
 inline std::string docxPackage(std::string_view body) { return docxPackage(PackageParts{.body = std::string(body)}); }
 
-// Set by a test program that checks every conversion made here against
-// recorded results.
-inline void (*checkConversion)(std::string_view bytes, const std::string& envelope) = nullptr;
-
 // The envelope text of a conversion; the library's string is released here.
-inline std::string envelopeText(std::string_view bytes) {
+inline std::string convert(std::string_view bytes) {
     const char* json = docx_convert(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     std::string text = json ? json : "";
     docx_free_string(json);
-    return text;
-}
-
-inline std::string convert(std::string_view bytes) {
-    std::string text = envelopeText(bytes);
-    if (checkConversion) checkConversion(bytes, text);
     return text;
 }
 

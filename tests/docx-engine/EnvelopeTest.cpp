@@ -1,6 +1,6 @@
 // The C interface and the envelope, byte for byte.
 
-#include "DocxTestPackage.h"
+#include "DocxTestInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +28,8 @@ TEST(DocxEnvelope, OversizedCountIsRefusedWithoutReadingTheBytes) {
 }
 
 TEST(DocxEnvelope, InputOfExactlyTheLimitIsConverted) {
-    // Two stored fillers (each below the part cap) bring the package to 25 MiB.
     constexpr std::size_t kLimit = 26'214'400;
-    constexpr std::size_t kFillerOverhead = 2 * (30 + 46 + 2 * 2);
-    const std::size_t base = docxPackage(paragraph("Hello")).size();
-    const std::size_t filler = kLimit - base - kFillerOverhead;
-    const std::string package = docxPackage(PackageParts{
-        .body = paragraph("Hello"),
-        .extra = {{.name = "f1", .data = std::string(filler / 2, 'x'), .method = ZipMethod::Stored},
-                  {.name = "f2", .data = std::string(filler - filler / 2, 'x'), .method = ZipMethod::Stored}}});
+    const std::string package = packageOfSize(kLimit);
     ASSERT_EQ(package.size(), kLimit);
     EXPECT_NE(convert(package).find("\"ok\":true"), std::string::npos);
 }

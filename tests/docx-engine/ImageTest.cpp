@@ -1,6 +1,6 @@
 // Pictures: data URIs, alternative text, and the pictures that are skipped.
 
-#include "DocxTestPackage.h"
+#include "DocxTestInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,24 +10,14 @@ using namespace oravel::test::docx;
 
 namespace {
 
-QJsonObject withImage(std::string_view body, std::string_view target, std::string_view part, std::string data,
-                      std::string_view extraRelationships = {}) {
-    return envelopeOf(docxPackage(PackageParts{
-        .body = std::string(body),
-        .relationships = relationship("rId1", target) + std::string(extraRelationships),
-        .extra = {{.name = std::string(part), .data = std::move(data)}}}));
-}
-
 QJsonObject documentWithImage(std::string_view body, std::string_view target = "media/image1.png",
                               std::string_view part = "word/media/image1.png", std::string data = "PNG") {
-    return withImage(body, target, part, std::move(data)).value(QLatin1String("document")).toObject();
+    return envelopeOf(withImage(body, target, part, std::move(data))).value(QLatin1String("document")).toObject();
 }
 
 QString html(const QJsonObject& document) { return document.value(QLatin1String("html")).toString(); }
 QJsonArray warnings(const QJsonObject& document) { return document.value(QLatin1String("warnings")).toArray(); }
 QJsonArray blocks(const QJsonObject& document) { return document.value(QLatin1String("blocks")).toArray(); }
-
-std::string inParagraph(std::string_view content) { return "<w:p>" + std::string(content) + "</w:p>"; }
 
 TEST(DocxImage, InlinesThePartAsDataUri) {
     const QJsonObject document = documentWithImage(inParagraph(picture("rId1")), "media/image1.PNG",
@@ -130,9 +120,7 @@ struct SkipCase {
 class DocxImageSkipped : public testing::TestWithParam<SkipCase> {};
 
 TEST_P(DocxImageSkipped, WarnsAndGoesOn) {
-    const QJsonObject envelope = envelopeOf(docxPackage(PackageParts{
-        .body = paragraph("text") + GetParam().body, .relationships = GetParam().relationships,
-        .extra = {{.name = "word/media/a.png", .data = "PNG"}}}));
+    const QJsonObject envelope = envelopeOf(withSkippedImage(GetParam().body, GetParam().relationships));
     const QJsonObject document = envelope.value(QLatin1String("document")).toObject();
     EXPECT_EQ(warnings(document), QJsonArray({QString::fromUtf8(GetParam().warning)}));
     EXPECT_EQ(document.value(QLatin1String("embeddedImageCount")).toInt(), 0);
@@ -170,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DocxImage, UnsafeTargetWarnsOnceAndExternalIsSilent) {
     const QJsonObject document =
-        withImage(paragraph("text"), "media/a.png", "word/media/a.png", "PNG",
-                  relationship("rId2", "../x.png") + relationship("rId3", "..\\y.png") +
-                      relationship("rId4", "../z.png", kImageType, R"( TargetMode="External")"))
+        envelopeOf(withImagePart(paragraph("text"), "media/a.png", "word/media/a.png", "PNG",
+                                 relationship("rId2", "../x.png") + relationship("rId3", "..\\y.png") +
+                                     relationship("rId4", "../z.png", kImageType, R"( TargetMode="External")")))
             .value(QLatin1String("document"))
             .toObject();
     EXPECT_EQ(warnings(document), QJsonArray({QStringLiteral("unavailableImagesSkipped")}));
@@ -180,7 +168,7 @@ TEST(DocxImage, UnsafeTargetWarnsOnceAndExternalIsSilent) {
 
 TEST(DocxImage, MissingPartEndsTheConversion) {
     const QJsonObject envelope =
-        withImage(inParagraph(picture("rId1")), "media/missing.png", "word/media/a.png", "PNG");
+        envelopeOf(withImage(inParagraph(picture("rId1")), "media/missing.png", "word/media/a.png"));
     EXPECT_EQ(envelope.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toString(),
               QStringLiteral("invalidDocument"));
 }
@@ -215,20 +203,9 @@ TEST(DocxImage, LeadingSpaceIsCarriedPastThePicture) {
 
 TEST(DocxImage, PicturesBeyondTheHtmlLimitAreRefused) {
     // Two pictures of 14 MiB fit (18.7 MiB of Base64 each); a third does not.
-    const std::string data(14 * 1024 * 1024, 'i');
-    std::vector<ZipEntry> extra;
-    std::string relationships, pictures;
-    for (int i = 1; i <= 3; ++i) {
-        const std::string name = "media/p" + std::to_string(i) + ".png";
-        extra.push_back({.name = "word/" + name, .data = data});
-        relationships += relationship("rId" + std::to_string(i), name);
-        pictures += picture("rId" + std::to_string(i));
-    }
-    const auto package = [&](std::string_view body) {
-        return docxPackage(PackageParts{.body = std::string(body), .relationships = relationships, .extra = extra});
-    };
-    EXPECT_EQ(outcome(package(inParagraph(picture("rId1") + picture("rId2")))), "ok");
-    EXPECT_EQ(outcome(package(inParagraph(pictures))), "documentTooLarge");
+    EXPECT_EQ(outcome(withLargePictures(inParagraph(picture("rId1") + picture("rId2")))), "ok");
+    EXPECT_EQ(outcome(withLargePictures(inParagraph(picture("rId1") + picture("rId2") + picture("rId3")))),
+              "documentTooLarge");
 }
 
 }  // namespace

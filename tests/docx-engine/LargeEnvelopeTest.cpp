@@ -58,15 +58,8 @@ std::string largeBody() {
     return body;
 }
 
-std::string convertDirectly(const std::string& bytes) {
-    const char* json = docx_convert(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    std::string text = json;
-    docx_free_string(json);
-    return text;
-}
-
 TEST(DocxLargeEnvelope, EveryPieceComesOutWholeAndInOrder) {
-    const std::string json = convertDirectly(docxPackage(largeBody()));
+    const std::string json = convert(docxPackage(largeBody()));
     ASSERT_GT(json.size(), 6u << 20);
     QJsonParseError error{};
     const QJsonObject document =

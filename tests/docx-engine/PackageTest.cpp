@@ -1,6 +1,6 @@
 // Package loading: the ZIP entries, the parts read and the XML limits.
 
-#include "DocxTestPackage.h"
+#include "DocxTestInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,31 +11,6 @@ using namespace oravel::test::docx;
 
 namespace {
 
-const std::string kHello = paragraph("Hello");
-
-std::vector<ZipEntry> baseEntries(std::string_view body = kHello) {
-    return {{.name = "[Content_Types].xml", .data = contentTypes()},
-            {.name = "word/document.xml", .data = documentXml(body)}};
-}
-
-std::string withEntries(std::vector<ZipEntry> extra) {
-    auto entries = baseEntries();
-    entries.insert(entries.end(), extra.begin(), extra.end());
-    return zipArchive(entries);
-}
-
-std::string withEntryCount(std::size_t count) {
-    std::vector<ZipEntry> extra;
-    for (std::size_t i = baseEntries().size(); i < count; ++i)
-        extra.push_back({.name = "media/f" + std::to_string(i), .method = ZipMethod::Stored});
-    return withEntries(extra);
-}
-
-// An entry that is never read, claiming any size.
-ZipEntry declaring(std::string name, std::uint32_t size) {
-    return {.name = std::move(name), .method = ZipMethod::Stored, .declaredSize = size};
-}
-
 struct OutcomeCase {
     const char* name;
     std::string package;
@@ -45,58 +20,6 @@ struct OutcomeCase {
 class DocxPackageOutcome : public testing::TestWithParam<OutcomeCase> {};
 
 TEST_P(DocxPackageOutcome, Converts) { EXPECT_EQ(outcome(GetParam().package), GetParam().expected); }
-
-std::string corruptedStoredText() {
-    auto entries = baseEntries();
-    entries[1].method = ZipMethod::Stored;
-    std::string archive = zipArchive(entries);
-    archive[archive.find("Hello")] = 'J';  // the CRC no longer matches
-    return archive;
-}
-
-std::string corruptedDeflateData() {
-    auto entries = baseEntries(paragraph(std::string(2000, 'a') + "Hello"));
-    std::string archive = zipArchive(entries);
-    const std::size_t data = archive.find("word/document.xml") + std::string_view("word/document.xml").size();
-    for (std::size_t i = data + 4; i < data + 12; ++i) archive[i] = static_cast<char>(archive[i] ^ 0x5A);
-    return archive;
-}
-
-std::string mainOverride(std::string_view partName) {
-    return std::string(R"(<Override PartName=")") + std::string(partName) +
-           R"(" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)";
-}
-
-std::string withContentTypes(std::string types) {
-    auto entries = baseEntries();
-    entries[0].data = std::move(types);
-    return zipArchive(entries);
-}
-
-std::string withDocument(std::string xml) {
-    auto entries = baseEntries();
-    entries[1].data = std::move(xml);
-    return zipArchive(entries);
-}
-
-// The real parts plus fillers that bring the declared sizes to `total`.
-std::string declaringTotal(std::uint64_t total) {
-    auto entries = baseEntries();
-    std::uint64_t remaining = total - contentTypes().size() - documentXml(kHello).size();
-    for (int i = 0; remaining > 0; ++i) {
-        const std::uint64_t size = std::min<std::uint64_t>(remaining, 16'777'216);
-        entries.push_back(declaring("filler" + std::to_string(i), static_cast<std::uint32_t>(size)));
-        remaining -= size;
-    }
-    return zipArchive(entries);
-}
-
-// 600,000 nodes in all: document, body, p, r, t, its text, then empty elements.
-std::string withNodes(std::size_t nodes) {
-    std::string body = kHello;
-    for (std::size_t i = 6; i < nodes; ++i) body += "<x/>";
-    return withDocument(documentXml(body));
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, DocxPackageOutcome,
@@ -147,11 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"notUtf8", withDocument(documentXml(paragraph("caf\xE9" ""))), "invalidDocument"},
         OutcomeCase{"notWellFormed", withDocument(documentXml("<w:p>")), "invalidDocument"},
         OutcomeCase{"documentType",
-                    withDocument("<!DOCTYPE w:document>" + documentXml(kHello).substr(documentXml(kHello).find("<w:document"))),
+                    withDocument("<!DOCTYPE w:document>" + fromRootElement(documentXml(kHello))),
                     "invalidDocument"},
         OutcomeCase{"entityExpansion",
                     withDocument(R"(<?xml version="1.0"?><!DOCTYPE d [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;">]>)" +
-                                 documentXml(paragraph("&b;")).substr(documentXml(kHello).find("<w:document"))),
+                                 fromRootElement(documentXml(paragraph("&b;")))),
                     "invalidDocument"},
         OutcomeCase{"undeclaredEntity", withDocument(documentXml(paragraph("&nbsp;"))), "invalidDocument"},
         OutcomeCase{"documentTypeInContentTypes", withContentTypes("<!DOCTYPE Types>" + contentTypes().substr(contentTypes().find("<Types"))),
@@ -163,16 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
 TEST(DocxPackage, PartLargerThanDeclaredIsRefusedOnceReadPastTheCap) {
-    // The directory claims a tiny part; inflating it yields 16 MiB and more.
-    auto entries = baseEntries();
-    entries[1].data = documentXml(kHello) + std::string(16'777'217, ' ');
-    entries[1].declaredSize = 100;
-    EXPECT_EQ(outcome(zipArchive(entries)), "documentTooLarge");
+    EXPECT_EQ(outcome(partLargerThanDeclared()), "documentTooLarge");
 }
 
 TEST(DocxPackage, DeclaredEncodingIsIgnoredForUtf8Bytes) {
     const std::string xml = R"(<?xml version="1.0" encoding="ISO-8859-1"?>)" +
-                            documentXml(paragraph("café")).substr(documentXml(kHello).find("<w:document"));
+                            fromRootElement(documentXml(paragraph("café")));
     const QJsonObject document = envelopeOf(withDocument(xml)).value(QLatin1String("document")).toObject();
     EXPECT_EQ(document.value(QLatin1String("html")).toString(), QStringLiteral("<p>café</p>\n"));
     EXPECT_EQ(document.value(QLatin1String("textCharacters")).toInt(), 4);
@@ -180,14 +99,6 @@ TEST(DocxPackage, DeclaredEncodingIsIgnoredForUtf8Bytes) {
 
 TEST(DocxPackage, SpaceOnlyDocumentCountsOneCharacter) {
     EXPECT_EQ(documentOf(paragraph(" ")).value(QLatin1String("textCharacters")).toInt(), 1);
-}
-
-std::string nested(std::string_view open, std::string_view close, int levels, std::string_view inner) {
-    std::string xml;
-    for (int i = 0; i < levels; ++i) xml += open;
-    xml += inner;
-    for (int i = 0; i < levels; ++i) xml += close;
-    return xml;
 }
 
 TEST(DocxPackage, BodyWalkStopsAt128NestedWrappers) {
@@ -198,13 +109,8 @@ TEST(DocxPackage, BodyWalkStopsAt128NestedWrappers) {
 }
 
 TEST(DocxPackage, ParserRefusesNestingBeyond256Elements) {
-    // Nesting inside a run is not walked, so only the parser's limit applies:
-    // document, body, p and r hold the wrappers, then t holds the text.
-    const auto run = [](int wrappers) {
-        return docxPackage("<w:p><w:r>" + nested("<x>", "</x>", wrappers, "<w:t>Hi</w:t>") + "</w:r></w:p>");
-    };
-    EXPECT_EQ(outcome(run(252)), "ok");
-    EXPECT_EQ(outcome(run(253)), "invalidDocument");
+    EXPECT_EQ(outcome(wrappedInRun(252)), "ok");
+    EXPECT_EQ(outcome(wrappedInRun(253)), "invalidDocument");
 }
 
 }  // namespace

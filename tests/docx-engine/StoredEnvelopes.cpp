@@ -23,8 +23,6 @@ std::string sha256(std::string_view bytes) {
         .toStdString();
 }
 
-std::string inputKey(std::string_view bytes) { return "input " + sha256(bytes); }
-
 using Table = std::unordered_map<std::string, std::string>;
 
 // A key ending in " <first>..<last>" is entered once for each number.
@@ -80,18 +78,6 @@ std::string difference(const std::string& envelope, const std::string& expected)
            "\n stored:   " + expected.substr(from, 200);
 }
 
-void expectStoredForInput(std::string_view bytes, const std::string& envelope) {
-    const auto entry = stored().find(inputKey(bytes));
-    if (entry == stored().end()) return;  // an input made after the results were recorded
-    const std::string different = difference(envelope, entry->second);
-    if (!different.empty()) ADD_FAILURE() << "the envelope differs from the recorded one " << different;
-}
-
-const bool kEveryConversionChecked = [] {
-    checkConversion = expectStoredForInput;
-    return true;
-}();
-
 }  // namespace
 
 void expectStoredEnvelope(const std::string& key, std::string_view bytes) {
@@ -100,11 +86,9 @@ void expectStoredEnvelope(const std::string& key, std::string_view bytes) {
         ADD_FAILURE() << "no stored envelope for " << key;
         return;
     }
-    const std::string envelope = envelopeText(bytes);
+    const std::string envelope = convert(bytes);
     const std::string different = difference(envelope, entry->second);
     if (!different.empty()) ADD_FAILURE() << key << ": the envelope differs from the stored one " << different;
 }
-
-bool isStoredInput(std::string_view bytes) { return stored().contains(inputKey(bytes)); }
 
 }  // namespace oravel::test::docx

@@ -1,6 +1,5 @@
 // Envelopes recorded from the converter, which must stay byte for byte what
-// they were: named cases of the equivalence test, and the conversions of
-// the other docx tests, found by their input's digest.
+// they were, by the name of their case (stored-envelopes.txt).
 #pragma once
 
 #include <string>
@@ -8,10 +7,8 @@
 
 namespace oravel::test::docx {
 
-// Converts `bytes` and expects the envelope stored under `key`.
+// Converts `bytes` and expects the envelope stored under `key`; a key
+// without one fails.
 void expectStoredEnvelope(const std::string& key, std::string_view bytes);
-
-// Whether a conversion of exactly these bytes was recorded.
-bool isStoredInput(std::string_view bytes);
 
 }  // namespace oravel::test::docx

@@ -1,6 +1,6 @@
 // Tables: the grid, the header, the part budget, captions and the limits.
 
-#include "DocxTestPackage.h"
+#include "DocxTestInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,25 +10,6 @@
 using namespace oravel::test::docx;
 
 namespace {
-
-std::string cell(std::string_view text) { return "<w:tc>" + paragraph(text) + "</w:tc>"; }
-
-std::string row(std::initializer_list<std::string_view> texts, std::string_view properties = {}) {
-    std::string xml = "<w:tr>";
-    if (!properties.empty()) xml += "<w:trPr>" + std::string(properties) + "</w:trPr>";
-    for (const auto text : texts) xml += cell(text);
-    return xml + "</w:tr>";
-}
-
-std::string headerRow(std::initializer_list<std::string_view> texts) { return row(texts, "<w:tblHeader/>"); }
-
-std::string grid(int columns) {
-    std::string xml = "<w:tblGrid>";
-    for (int i = 0; i < columns; ++i) xml += "<w:gridCol/>";
-    return xml + "</w:tblGrid>";
-}
-
-std::string table(std::string_view content) { return "<w:tbl>" + std::string(content) + "</w:tbl>"; }
 
 // A paragraph first, so that a table without text is no empty document.
 QJsonObject tableDocument(std::string_view content) { return documentOf(paragraph("x") + table(content)); }
@@ -42,7 +23,7 @@ QJsonArray strings(std::initializer_list<const char*> texts) {
 }
 
 QString messageOf(std::string_view body) {
-    return envelopeOf(docxPackage(paragraph("x") + std::string(body)))
+    return envelopeOf(afterParagraph(body))
         .value(QLatin1String("error"))
         .toObject()
         .value(QLatin1String("message"))
@@ -174,26 +155,10 @@ TEST(DocxTable, TableWithoutRowsWritesItsHeaderOnly) {
               QStringLiteral("<p>x</p>\n<table><tr></tr>\n</table>\n"));
 }
 
-std::string emptyRows(int count) {
-    std::string rows;
-    for (int i = 0; i < count; ++i) rows += "<w:tr/>";
-    return rows;
-}
-
 TEST(DocxTable, RowLimit) {
     const QJsonObject document = tableDocument(emptyRows(100'000));
     EXPECT_EQ(document.value(QLatin1String("tableRowCounts")).toArray(), QJsonArray({100'000}));
     EXPECT_EQ(messageOf(table(emptyRows(100'001))), kGeneral);
-}
-
-std::string spanned(std::string_view value) {
-    return table(R"(<w:tr><w:tc><w:tcPr><w:gridSpan w:val=")" + std::string(value) + R"("/></w:tcPr>)" +
-                 paragraph("s") + "</w:tc></w:tr>");
-}
-
-std::string before(int count) {
-    return table(R"(<w:tr><w:trPr><w:tblHeader/><w:gridBefore w:val=")" + std::to_string(count) +
-                 R"("/></w:trPr></w:tr>)");
 }
 
 TEST(DocxTable, SpansAndLeadingColumns) {
@@ -213,14 +178,6 @@ TEST(DocxTable, SpansAndLeadingColumns) {
     EXPECT_EQ(messageOf(table(grid(1025))), kGeneral);
 }
 
-// A header row of 500 empty leading columns and nothing else: 500 cells.
-std::string fiveHundredCellTables(int count) {
-    std::string body;
-    for (int i = 0; i < count; ++i)
-        body += table(R"(<w:tr><w:trPr><w:tblHeader/><w:gridBefore w:val="500"/></w:trPr></w:tr>)");
-    return body;
-}
-
 TEST(DocxTable, DocumentCellLimit) {
     const std::string oneCell = table(headerRow({"c"}));
     EXPECT_EQ(outcome(docxPackage(paragraph("x") + fiveHundredCellTables(499) + oneCell)), "ok");
@@ -228,26 +185,9 @@ TEST(DocxTable, DocumentCellLimit) {
     EXPECT_EQ(messageOf(fiveHundredCellTables(500) + oneCell), kGeneral);
 }
 
-// Each data row fills a part of its own, so every part writes 100 header
-// cells and 100 row cells: 200 rendered cells per row, 100 counted.
-std::string renderedCellTable(int dataRows) {
-    const std::string lead = R"(<w:trPr><w:gridBefore w:val="99"/></w:trPr>)";
-    std::string rows = "<w:tr>" + lead.substr(0, lead.size() - 9) + "<w:tblHeader/></w:trPr><w:tc/></w:tr>";
-    const std::string data = "<w:tr>" + lead + "<w:tc>" + paragraph(std::string(1400, 'd')) + "</w:tc></w:tr>";
-    for (int i = 0; i < dataRows; ++i) rows += data;
-    return table(rows);
-}
-
 TEST(DocxTable, RenderedCellLimit) {
     EXPECT_EQ(outcome(docxPackage(renderedCellTable(1250))), "ok");
     EXPECT_EQ(messageOf(renderedCellTable(1251)), kGeneral);
-}
-
-std::string partsTable(int dataRows) {
-    std::string rows = headerRow({""});
-    const std::string data = row({std::string(2998, 'p')});
-    for (int i = 0; i < dataRows; ++i) rows += data;
-    return table(rows);
 }
 
 TEST(DocxTable, TablePartLimit) {
@@ -256,9 +196,8 @@ TEST(DocxTable, TablePartLimit) {
 }
 
 TEST(DocxTable, ImagesFollowTheTable) {
-    const std::string cellWithImages = "<w:tc><w:p>" + picture("rId1") + picture("rId9") + picture("rId1") + "</w:p></w:tc>";
     const QJsonObject envelope = envelopeOf(docxPackage(
-        PackageParts{.body = table("<w:tr>" + cellWithImages + "</w:tr>"),
+        PackageParts{.body = table("<w:tr>" + cellWithImages() + "</w:tr>"),
                      .relationships = relationship("rId1", "media/a.png"),
                      .extra = {{.name = "word/media/a.png", .data = "PNG"}}}));
     const QJsonObject document = envelope.value(QLatin1String("document")).toObject();
