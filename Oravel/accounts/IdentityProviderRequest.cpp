@@ -1,5 +1,7 @@
 #include "accounts/IdentityProviderRequest.h"
 
+#include "platform/network/SingleSendBody.h"
+
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -17,8 +19,10 @@ IdentityProviderRequest::post(QNetworkAccessManager &network, QUrl url, QByteArr
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(idleTimeout.count()));
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network.post(request, body),
+    auto *once = new SingleSendBody(std::move(body));
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network.post(request, once),
                                                                           [](QNetworkReply *r) { r->deleteLater(); });
+    once->setParent(reply.get());
     bool cancelled = false;
     bool tooLarge = false;
     QPointer<QNetworkReply> watched(reply.get());
@@ -43,9 +47,9 @@ IdentityProviderRequest::post(QNetworkAccessManager &network, QUrl url, QByteArr
         co_return std::unexpected(Failure(Refusal::tooLarge));
     // Below 200 the error is the connection's (or a proxy's), not an HTTP status.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int error = reply->error();
+    const QNetworkReply::NetworkError error = SingleSendBody::errorOf(*reply);
     if (!status.isValid() || (error > 0 && error < 200))
-        co_return std::unexpected(Failure(IdentityTransportError{reply->error()}));
+        co_return std::unexpected(Failure(IdentityTransportError{error}));
     const QByteArray data = reply->readAll();
     if (data.size() > limit)
         co_return std::unexpected(Failure(Refusal::tooLarge));

@@ -33,7 +33,8 @@ struct IdentityJsonError {
     friend bool operator==(const IdentityJsonError &, const IdentityJsonError &) = default;
 };
 
-// One JSON POST to the identity provider. Redirects are not followed (the
+// One JSON POST to the identity provider, sent exactly once (the body may
+// carry a refresh token that one use spends). Redirects are not followed (the
 // body carries a code or a refresh token); no bytes for `idleTimeout` end it
 // as a time-out; a body beyond `limit` bytes is refused.
 struct IdentityProviderRequest {

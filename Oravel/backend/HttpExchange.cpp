@@ -1,5 +1,6 @@
 #include "backend/HttpExchange.h"
 
+#include "platform/network/SingleSendBody.h"
 
 namespace oravel {
 namespace {
@@ -19,7 +20,13 @@ HttpExchange::HttpExchange(QNetworkAccessManager &manager, QNetworkRequest reque
                            CancellationToken cancellation)
 {
     prepare(request, idleTimeout);
-    m_reply = body.isEmpty() ? manager.sendCustomRequest(request, verb) : manager.sendCustomRequest(request, verb, body);
+    if (body.isEmpty()) {
+        m_reply = manager.sendCustomRequest(request, verb);
+    } else {
+        auto *once = new SingleSendBody(body);
+        m_reply = manager.sendCustomRequest(request, verb, once);
+        once->setParent(m_reply);
+    }
     m_reply->setReadBufferSize(readBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::wake);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::wake);
@@ -72,13 +79,14 @@ std::optional<BackendFailure> HttpExchange::transportFailure() const
 {
     if (m_cancelled)
         return Cancelled{};
-    if (!m_reply->isFinished() || !isTransportLevel(m_reply->error()))
+    const QNetworkReply::NetworkError error = SingleSendBody::errorOf(*m_reply);
+    if (!m_reply->isFinished() || !isTransportLevel(error))
         return std::nullopt;
     // The transfer time-out aborts the reply as if it were cancelled; a
     // cancellation of ours never gets here, so this is the time-out.
-    if (m_reply->error() == QNetworkReply::OperationCanceledError)
+    if (error == QNetworkReply::OperationCanceledError)
         return TransportError{QNetworkReply::TimeoutError};
-    return TransportError{m_reply->error()};
+    return TransportError{error};
 }
 
 QCoro::Task<BackendResult<std::optional<HttpResponseHead>>> HttpExchange::head()

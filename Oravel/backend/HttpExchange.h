@@ -27,7 +27,7 @@ class HttpExchange : public QObject, public ByteStream {
 public:
     static constexpr qint64 readBufferBytes = 65536;
 
-    // Sends at once. An empty `body` sends none.
+    // Sends at once, exactly once. An empty `body` sends none.
     HttpExchange(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &verb,
                  const QByteArray &body, std::chrono::milliseconds idleTimeout, CancellationToken cancellation);
     ~HttpExchange() override;

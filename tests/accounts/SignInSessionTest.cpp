@@ -316,6 +316,7 @@ TEST_P(TokenResponseTest, StoresOrRefuses)
         EXPECT_EQ(server.requests(authenticatePath).first().json().value(u"grant_type").toString(),
                   QStringLiteral("refresh_token"));
     }
+    EXPECT_EQ(server.requests(authenticatePath).size(), 1) << "the token request is sent once";
     ASSERT_EQ(result.has_value(), row.succeeds);
     if (!row.succeeds) {
         EXPECT_TRUE(row.failure(result.error()));
@@ -366,7 +367,16 @@ INSTANTIATE_TEST_SUITE_P(
                       cut.end = ScriptedHttpServer::Response::End::cutOff;
                       return cut;
                   }(),
-                  false, std::nullopt, std::nullopt, sessionExpired}),
+                  false, std::nullopt, std::nullopt, sessionExpired},
+        // The spent refresh token is not presented a second time.
+        TokenCase{"RefreshWhoseConnectionIsResetSignsOut", Grant::refresh, ScriptedHttpServer::Response::reset(), false,
+                  std::nullopt, std::nullopt, sessionExpired},
+        TokenCase{"CodeGrantWhoseConnectionIsReset", Grant::code, ScriptedHttpServer::Response::reset(), false,
+                  std::nullopt, u"old@example.com"_qs,
+                  [](const AuthStore::SignInError &e) {
+                      const auto *transport = std::get_if<IdentityTransportError>(&e);
+                      return transport && transport->code == QNetworkReply::RemoteHostClosedError;
+                  }}),
     [](const testing::TestParamInfo<TokenCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SignInTest, TwoRequestsShareOneRefresh)

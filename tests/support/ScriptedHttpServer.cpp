@@ -56,6 +56,13 @@ ScriptedHttpServer::Response ScriptedHttpServer::Response::ndjson(const QList<QB
     return response;
 }
 
+ScriptedHttpServer::Response ScriptedHttpServer::Response::reset()
+{
+    Response response;
+    response.end = End::reset;
+    return response;
+}
+
 std::optional<QByteArray> ScriptedHttpServer::Request::header(QByteArrayView name) const
 {
     for (const auto &[key, value] : headers) {
@@ -177,6 +184,11 @@ void ScriptedHttpServer::serve(QTcpSocket *socket, const Request &request)
 
 void ScriptedHttpServer::send(QTcpSocket *socket, Response response)
 {
+    if (response.end == Response::End::reset) {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket->abort();
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";

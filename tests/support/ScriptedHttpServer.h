@@ -31,13 +31,14 @@ public:
     };
 
     struct Response {
-        enum class End { complete, stall, cutOff };
+        enum class End { complete, stall, cutOff, reset };
 
         int status = 200;
         Headers headers;
         QList<Step> body;
         bool chunked = false; // one chunk per step
-        // stall: the body never ends; cutOff: the connection closes before it does.
+        // stall: the body never ends; cutOff: the connection closes before it
+        // does; reset: the connection is reset before any byte of the reply.
         End end = End::complete;
         std::chrono::milliseconds headDelay{0};
 
@@ -46,6 +47,7 @@ public:
         // One record per step, each after `gap`, chunked, as "application/x-ndjson".
         static Response ndjson(const QList<QByteArray> &records, std::chrono::milliseconds gap = {});
         static Response withBody(int status, const QByteArray &contentType, const QByteArray &body);
+        static Response reset();
     };
 
     struct Request {
