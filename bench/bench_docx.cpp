@@ -1,7 +1,9 @@
 // The Word converter on generated documents of 100 and 1000 pages: headings,
-// paragraphs with formatted runs, lists, tables and a few pictures; beside it,
-// over the same "word/document.xml", its bounds: a libxml2 SAX pass that does
-// nothing and libxml2 building and freeing the tree of the part.
+// paragraphs with formatted runs, lists, tables and a few real PNG pictures;
+// beside it, its bounds: a libxml2 SAX pass that does nothing over the main
+// part as the converter gets it (inflated from the package by libzip, CRC
+// checked, pushed in pieces: like with like), and libxml2 building and freeing
+// the tree of the inflated part.
 //
 //   bench_docx                          Google Benchmark runs (time, peak memory)
 //   bench_docx --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
@@ -9,15 +11,19 @@
 //                                       the same, as medians of interleaved runs
 //   bench_docx --write-documents=DIR    writes document-100.docx, document-1000.docx and document-1600.docx
 //   bench_docx --convert=FILE           converts FILE five times, prints the best time in ms
+//   bench_docx --beside-sax=FILE        converts FILE and makes the SAX pass of its package in turn,
+//                                       prints the medians in ms and converter / SAX
 //   bench_docx --peak=FILE              converts FILE once in this fresh process, prints the rise of
 //                                       the peak resident set (getrusage) and the envelope's size, in MiB
 
 #include "../tests/docx-engine/DocxTestPackage.h"
 #include "support/BenchMain.h"
+#include "support/PairedRuns.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <zip.h>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -29,8 +35,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace oravel::test::docx;
 
@@ -95,16 +103,18 @@ std::string page(int number, Words &words)
     return xml;
 }
 
-// About 30 KB of picture data that does not compress away.
+std::string readFile(std::string_view path)
+{
+    std::ifstream file(std::string(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Real PNG files of 18 to 150 KB, taken in turn; empty when the test data is missing.
 std::string pictureData(int seed)
 {
-    std::string data = "\x89PNG\r\n\x1a\n";
-    std::uint32_t state = static_cast<std::uint32_t>(seed);
-    while (data.size() < 30'000) {
-        state = state * 1103515245u + 12345u;
-        data += static_cast<char>(state >> 16);
-    }
-    return data;
+    static constexpr std::string_view kPictures[] = {"noise.png", "screenshot.png", "slide.png"};
+    return readFile(std::string(ORAVEL_TEST_DATA "/import/") +
+                    std::string(kPictures[static_cast<std::size_t>(seed) % std::size(kPictures)]));
 }
 
 std::string generateBody(int pages)
@@ -169,17 +179,21 @@ double peakMiBOf(Run run)
     return static_cast<double>(statusKiB("VmHWM:") - before) / 1024.0;
 }
 
-void convertOnce(const std::string &bytes)
+// Whether the package converted to an envelope with no error.
+bool convertOnce(const std::string &bytes)
 {
-    docx_free_string(docx_convert(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+    const char *json = docx_convert(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+    const bool converted = std::string_view(json).find(R"("error":{)") == std::string_view::npos;
+    docx_free_string(json);
+    return converted;
 }
 
 // The converter's parse options, so that the bounds parse as it does.
 constexpr int kParseOptions =
     XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-// A SAX2 pass whose callbacks do nothing: the least any streaming walk costs.
-void saxPass(const std::string &xml)
+// SAX2 callbacks that do nothing: the least any streaming walk costs.
+xmlSAXHandler idleHandler()
 {
     xmlSAXHandler handler{};
     handler.initialized = XML_SAX2_MAGIC;
@@ -187,30 +201,65 @@ void saxPass(const std::string &xml)
                                 int, const xmlChar **) {};
     handler.endElementNs = [](void *, const xmlChar *, const xmlChar *, const xmlChar *) {};
     handler.characters = [](void *, const xmlChar *, int) {};
-    xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size()));
-    xmlCtxtUseOptions(context, kParseOptions);
-    *context->sax = handler;
-    context->userData = context;
-    benchmark::DoNotOptimize(xmlParseDocument(context));
-    xmlFreeParserCtxt(context);
+    return handler;
 }
 
-void treeBuildAndFree(const std::string &xml)
+// The main part as the converter gets it: opened in the package with libzip,
+// inflated and CRC-checked in pieces, each pushed into the SAX parser.
+bool saxPassOfPackage(const std::string &bytes)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!archive) {
+        zip_source_free(source);
+        return false;
+    }
+    zip_file_t *part = zip_fopen(archive, "word/document.xml", 0);
+    bool parsed = part != nullptr;
+    if (part) {
+        xmlSAXHandler handler = idleHandler();
+        xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
+        xmlCtxtUseOptions(context, kParseOptions);
+        std::vector<char> buffer(64 * 1024);
+        zip_int64_t read = 0;
+        while (parsed && (read = zip_fread(part, buffer.data(), buffer.size())) > 0)
+            parsed = xmlParseChunk(context, buffer.data(), static_cast<int>(read), 0) == 0;
+        parsed = parsed && read == 0 && xmlParseChunk(context, nullptr, 0, 1) == 0;
+        xmlFreeParserCtxt(context);
+        parsed = zip_fclose(part) == 0 && parsed;
+    }
+    zip_close(archive);
+    return parsed;
+}
+
+bool treeBuildAndFree(const std::string &xml)
 {
     xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, kParseOptions);
-    benchmark::DoNotOptimize(doc);
+    const bool built = doc != nullptr;
     xmlFreeDoc(doc);
+    return built;
 }
 
 // One pass over an input made from a document of range(0) pages: the
-// package for the converter, the main part for its bounds.
-template <const std::string &(*Input)(int), void (*Pass)(const std::string &)>
+// package for the converter and the SAX bound, the inflated main part for the
+// tree bound. A pass that fails measures nothing and fails the benchmark.
+template <const std::string &(*Input)(int), bool (*Pass)(const std::string &)>
 void BM_Pass(benchmark::State &state)
 {
     const int pages = static_cast<int>(state.range(0));
     const std::string &input = Input(pages);
-    const double peak = peakMiBOf([&] { Pass(input); });
-    for (auto _ : state) Pass(input);
+    bool passed = true;
+    const double peak = peakMiBOf([&] { passed = Pass(input); });
+    for (auto _ : state) {
+        if (!passed) {
+            state.SkipWithError("the pass failed");
+            return;
+        }
+        passed = Pass(input);
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
     state.counters["inputMiB"] = static_cast<double>(input.size()) / (1024.0 * 1024.0);
     state.counters["mainPartMiB"] = static_cast<double>(mainPart(pages).size()) / (1024.0 * 1024.0);
@@ -218,13 +267,53 @@ void BM_Pass(benchmark::State &state)
 }
 // 1600 pages make a main part of about 9 MB.
 BENCHMARK(BM_Pass<document, convertOnce>)->Name("BM_ConvertDocx")->Arg(100)->Arg(1000)->Arg(1600)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pass<mainPart, saxPass>)->Name("BM_SaxPassOfMainPart")->Arg(100)->Arg(1000)->Arg(1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass<document, saxPassOfPackage>)->Name("BM_SaxPassOfPackage")->Arg(100)->Arg(1000)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pass<mainPart, treeBuildAndFree>)
     ->Name("BM_TreeBuildAndFreeOfMainPart")
     ->Arg(100)
     ->Arg(1000)
     ->Arg(1600)
     ->Unit(benchmark::kMillisecond);
+
+struct BesideSax {
+    double convertMs = 0;
+    double saxMs = 0;
+};
+
+// The converter and the SAX pass of the same package in turn, `runs` times:
+// medians; none when either fails.
+std::optional<BesideSax> besideSax(const std::string &package, int runs)
+{
+    std::vector<double> converter, sax;
+    for (int i = 0; i < runs; ++i) {
+        auto start = oravel::bench::Clock::now();
+        if (!convertOnce(package))
+            return std::nullopt;
+        converter.push_back(oravel::bench::millisecondsSince(start));
+        start = oravel::bench::Clock::now();
+        if (!saxPassOfPackage(package))
+            return std::nullopt;
+        sax.push_back(oravel::bench::millisecondsSince(start));
+    }
+    return BesideSax{oravel::bench::median(converter), oravel::bench::median(sax)};
+}
+
+void BM_ConverterBesideSax(benchmark::State &state)
+{
+    const std::string &package = document(static_cast<int>(state.range(0)));
+    std::optional<BesideSax> medians;
+    for (auto _ : state) {
+        medians = besideSax(package, 7);
+        if (!medians) {
+            state.SkipWithError("the conversion or the SAX pass failed");
+            return;
+        }
+    }
+    state.counters["convert_ms"] = medians->convertMs;
+    state.counters["sax_ms"] = medians->saxMs;
+    state.counters["convert_over_sax"] = medians->convertMs / medians->saxMs;
+}
+BENCHMARK(BM_ConverterBesideSax)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Shapes that would cost quadratic time if a test rescanned its siblings or
 // its surroundings for every node: each must convert in about linear time.
@@ -282,12 +371,6 @@ int writeDocuments(std::string_view folder)
     return 0;
 }
 
-std::string readFile(std::string_view path)
-{
-    std::ifstream file(std::string(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 int convertFile(std::string_view path)
 {
     const std::string bytes = readFile(path);
@@ -323,8 +406,19 @@ int peakOfFile(std::string_view path)
     return 0;
 }
 
+int besideSaxOfFile(std::string_view path)
+{
+    const auto medians = besideSax(readFile(path), 9);
+    if (!medians)
+        return 1;
+    std::printf("converter %.2f ms, SAX pass of the package %.2f ms, converter / SAX %.2f\n", medians->convertMs,
+                medians->saxMs, medians->convertMs / medians->saxMs);
+    return 0;
+}
+
 const oravel::bench::RegisterBenchCommand writeDocumentsCommand({"--write-documents=", writeDocuments});
 const oravel::bench::RegisterBenchCommand convertCommand({"--convert=", convertFile});
+const oravel::bench::RegisterBenchCommand besideSaxCommand({"--beside-sax=", besideSaxOfFile});
 const oravel::bench::RegisterBenchCommand peakCommand({"--peak=", peakOfFile});
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include "platform/audio/NullAudioSink.h"
 #include "platform/async/CancellableSleep.h"
 #include "platform/audio/PlaybackAudioFormat.h"
+#include "platform/files/AtomicWrite.h"
 #include "platform/speech/EspeakSynthesizer.h"
 #include "playback/LocalReadingStore.h"
 #include "playback/PlaybackEngine.h"
 #include "../tests/support/QuietGaps.h"
 #include "support/BenchSinks.h"
+#include "support/PairedRuns.h"
 #include "support/RepeatedMp3.h"
+#include "support/ToneMp3.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <thread>
 #include <unistd.h>
 #include <benchmark/benchmark.h>
@@ -125,17 +129,44 @@ ListeningSession readingOf(int sentences)
     return session;
 }
 
-// One progress save: the whole reading is copied, encoded and written.
+// One progress save while the writer is idle, as in use (saves come seconds
+// apart): the player's part (save_ms: the copy handed to the writer and its
+// wake-up) and the whole save until written (written_ms), beside a bare atomic
+// write of the same bytes (write, fdatasync, rename). Paired in turn, medians.
 void BM_ProgressSave(benchmark::State &state)
 {
     Player player(std::make_unique<AudioGraph>(AudioSinkChoice { AudioSinkChoice::Kind::null, {} }));
-    player.engine->load(readingOf(static_cast<int>(state.range(0))), AppConfig::defaultVoice(), false,
-        std::make_shared<StoredOnlyBackend>(), false);
-    for (auto _ : state)
+    const ListeningSession reading = readingOf(static_cast<int>(state.range(0)));
+    player.engine->load(reading, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), false);
+    player.store.finishSaves();
+    const QString bare = player.container.filePath(u"bare.json"_s);
+    const QByteArray bytes = *toCompactJson(reading);
+    std::vector<double> saves, written, writes;
+    for (auto _ : state) {
+        auto start = bench::Clock::now();
         player.engine->persistProgress();
-    state.SetItemsProcessed(state.iterations());
+        saves.push_back(bench::millisecondsSince(start));
+        player.store.finishSaves();
+        written.push_back(bench::millisecondsSince(start));
+
+        start = bench::Clock::now();
+        if (!writeFileAtomically(bare, bytes)) {
+            state.SkipWithError("bare write failed");
+            return;
+        }
+        writes.push_back(bench::millisecondsSince(start));
+    }
+    if (!QFileInfo::exists(*player.store.sessionDirectory(reading.id) + u"/session.json"_s)) {
+        state.SkipWithError("no progress was saved");
+        return;
+    }
+    state.counters["save_ms"] = bench::median(saves);
+    state.counters["written_ms"] = bench::median(written);
+    state.counters["bare_write_ms"] = bench::median(writes);
+    state.counters["save_over_bare"] = bench::median(saves) / bench::median(writes);
+    state.counters["written_over_bare"] = bench::median(written) / bench::median(writes);
 }
-BENCHMARK(BM_ProgressSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgressSave)->Arg(1000)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A reading built from plain text like an imported file: paragraphs of five
 // sentences, so segments, slots and paragraph starts are as in real use.
@@ -183,17 +214,22 @@ PlaybackEngine::BlockOpener openerFor(const benchmark::State &state)
                                : PlaybackEngine::BlockOpener();
 }
 
-// A reading of one slot whose range(0) seconds of 24 kHz mono audio are stored.
-std::optional<ListeningSession> storedSlot(const benchmark::State &state, Player &player)
+// A reading of one slot whose stored audio is the given MP3 of range(0) seconds.
+std::optional<ListeningSession> storedSlot(const benchmark::State &state, Player &player, const QByteArray &mp3)
 {
-    ListeningSession session = readingOf(1);
-    const QByteArray mp3 = bench::RepeatedMp3(static_cast<int>(state.range(0))).bytes();
     if (mp3.isEmpty())
         return std::nullopt;
+    ListeningSession session = readingOf(1);
     session.sentences[0].audioFileName = player.store.writeAudio(mp3, session.id, 0);
     session.sentences[0].durationSeconds = static_cast<double>(state.range(0));
     session.resumeSentenceIndex = 0;
     return session;
+}
+
+// The one-second speech fixture repeated to range(0) seconds.
+std::optional<ListeningSession> storedSlot(const benchmark::State &state, Player &player)
+{
+    return storedSlot(state, player, bench::RepeatedMp3(static_cast<int>(state.range(0))).bytes());
 }
 
 double millisecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
@@ -201,42 +237,111 @@ double millisecondsBetween(std::chrono::steady_clock::time_point from, std::chro
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// play() on a reading whose first slot is stored, until its first sound is
-// written to the null output (the iteration time), until that sound is heard
-// (heard_ms) and until the player's position starts to move (start_ms).
+// Every stored slot decodes to 0.3 s of a 440 Hz tone.
+std::expected<AudioBuffer, PlaybackAudioFormat::Failure> toneDecode(const QString &)
+{
+    AudioBuffer tone = AudioBuffer::silence(PlaybackAudioFormat::canonical(), 14400);
+    for (auto &channel : tone.channels)
+        for (std::size_t frame = 0; frame < channel.size(); ++frame)
+            channel[frame] = 0.5f * static_cast<float>(std::sin(2 * 3.14159265358979 * 440 * frame / 48000.0));
+    return tone;
+}
+
+// Waits up to 5 s for the first sound to reach the output.
+bool waitForSound(const bench::FirstSound &sound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sound.written.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return sound.written.load() != 0;
+}
+
+// The floor of the output: a decoded tone scheduled straight on the player
+// node of a running graph of its own, into the same null output, without the
+// player, the store or a decoder.
+class OutputFloor {
+public:
+    OutputFloor()
+        : m_graph([this] { return std::make_unique<bench::FirstSoundSink>(m_sound); })
+        , m_tone(*toneDecode({}))
+    {
+    }
+    [[nodiscard]] bool start() { return m_graph.start().has_value(); }
+    // Written and heard, in milliseconds from scheduling; none when nothing sounded.
+    std::optional<std::pair<double, double>> measure()
+    {
+        m_sound.reset();
+        const auto begin = std::chrono::steady_clock::now();
+        m_graph.playerNode().scheduleBuffer(m_tone, {});
+        m_graph.playerNode().play();
+        const bool sounded = waitForSound(m_sound);
+        m_graph.playerNode().stop();
+        if (!sounded)
+            return std::nullopt;
+        return std::pair(millisecondsBetween(begin, bench::FirstSound::at(m_sound.written)),
+            millisecondsBetween(begin, bench::FirstSound::at(m_sound.heard)));
+    }
+
+private:
+    bench::FirstSound m_sound;
+    AudioGraph m_graph;
+    AudioBuffer m_tone;
+};
+
+// play() on a reading whose first slot is stored: range(0) seconds of a tone
+// that sounds from its first frame, so the time is the player's and not
+// leading silence. Until its first sound is written to the null output
+// (written_ms, the iteration time), until that sound is heard (heard_ms) and
+// until the player's position starts to move (start_ms); each beside the
+// output's floor in the same iteration (floor_written_ms, floor_heard_ms) and
+// above it (above_floor_ms: written less the floor's written). Medians.
 void BM_PlayToFirstFrame(benchmark::State &state)
 {
     bench::FirstSound sound;
     Player player(std::make_unique<AudioGraph>([&sound] { return std::make_unique<bench::FirstSoundSink>(sound); }),
         PlaybackAudioFormat::decode, openerFor(state));
-    const auto session = storedSlot(state, player);
-    if (!session) {
-        state.SkipWithError("no audio fixture");
+    // Encoded once per length: the long ones take lame seconds.
+    static std::map<int, QByteArray> tones;
+    const int seconds = static_cast<int>(state.range(0));
+    if (!tones.contains(seconds))
+        tones[seconds] = bench::toneMp3(seconds);
+    const auto session = storedSlot(state, player, tones[seconds]);
+    OutputFloor floor;
+    if (!session || !floor.start()) {
+        state.SkipWithError("no audio fixture (lame encodes it) or no output");
         return;
     }
-    double heard = 0;
-    double started = 0;
+    std::vector<double> written, heard, started, floorWritten, floorHeard;
     for (auto _ : state) {
+        const auto below = floor.measure();
         sound.reset();
         const auto play = std::chrono::steady_clock::now();
         player.engine->load(
             *session, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), true);
-        while (sound.written.load() == 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!below || !waitForSound(sound)) {
+            state.SkipWithError("nothing sounded");
+            return;
+        }
         const auto now = std::chrono::steady_clock::now();
         const auto start = now
             - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::duration<double>(player.engine->currentOffset() / player.engine->speed()));
-        state.SetIterationTime(millisecondsBetween(play, bench::FirstSound::at(sound.written)) / 1000);
-        heard += millisecondsBetween(play, bench::FirstSound::at(sound.heard));
-        started += millisecondsBetween(play, start);
+        written.push_back(millisecondsBetween(play, bench::FirstSound::at(sound.written)));
+        state.SetIterationTime(written.back() / 1000);
+        heard.push_back(millisecondsBetween(play, bench::FirstSound::at(sound.heard)));
+        started.push_back(millisecondsBetween(play, start));
+        floorWritten.push_back(below->first);
+        floorHeard.push_back(below->second);
         player.engine->stop();
     }
-    state.counters["heard_ms"] = heard / static_cast<double>(state.iterations());
-    state.counters["start_ms"] = started / static_cast<double>(state.iterations());
+    state.counters["written_ms"] = bench::median(written);
+    state.counters["heard_ms"] = bench::median(heard);
+    state.counters["start_ms"] = bench::median(started);
+    state.counters["floor_written_ms"] = bench::median(floorWritten);
+    state.counters["floor_heard_ms"] = bench::median(floorHeard);
+    state.counters["above_floor_ms"] = bench::median(written) - bench::median(floorWritten);
 }
-// 850 copies of the 1.056 s fixture (898 s): about the longest slot the length
-// cap lets play.
+// 850 s: about the longest slot the length cap lets play.
 BENCHMARK(BM_PlayToFirstFrame)
     ->ArgsProduct({ { 1, 300 }, { 0, 1 } })
     ->ArgNames({ "seconds", "blocks" })
@@ -299,16 +404,6 @@ BENCHMARK(BM_PlayStoredSlotThrough)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-
-// Every stored slot decodes to 0.3 s of a 440 Hz tone.
-std::expected<AudioBuffer, PlaybackAudioFormat::Failure> toneDecode(const QString &)
-{
-    AudioBuffer tone = AudioBuffer::silence(PlaybackAudioFormat::canonical(), 14400);
-    for (auto &channel : tone.channels)
-        for (std::size_t frame = 0; frame < channel.size(); ++frame)
-            channel[frame] = 0.5f * static_cast<float>(std::sin(2 * 3.14159265358979 * 440 * frame / 48000.0));
-    return tone;
-}
 
 // The quiet between slots as recorded at the output, at speed range(0) / 10:
 // a heading, two sentences of a paragraph and the next paragraph, so pauses

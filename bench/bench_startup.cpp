@@ -1,3 +1,4 @@
+#include "support/BenchMain.h"
 #include "support/BenchProgram.h"
 
 #include "accounts/CloudProcessingConsent.h"
@@ -8,6 +9,9 @@
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <string_view>
 
 using namespace oravel;
 
@@ -50,7 +54,9 @@ void pump()
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// From creating the central state to the library being ready.
+// From creating the central state to the library being ready, in process:
+// without the process start, QML and the window (bench/startup_to_window.sh
+// times the whole program from exec on the same readings).
 void BM_StartupToLibraryReady(benchmark::State &state)
 {
     Program program;
@@ -74,8 +80,11 @@ void BM_StartupToLibraryReady(benchmark::State &state)
     state.counters["readings"] = static_cast<double>(state.range(0));
     // How long start() itself holds the main thread.
     state.counters["startCallMs"] = benchmark::Counter(blockedMs, benchmark::Counter::kAvgIterations);
+    // Per reading, so that 10 000 can be seen to stay linear.
+    state.counters["us_per_reading"] = benchmark::Counter(
+        static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_StartupToLibraryReady)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToLibraryReady)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One decode of the whole store, as start-up does twice (the expiry pass and the list).
 void BM_StoreDecode(benchmark::State &state)
@@ -87,6 +96,23 @@ void BM_StoreDecode(benchmark::State &state)
         benchmark::DoNotOptimize(program.store.loadAll());
 }
 BENCHMARK(BM_StoreDecode)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Fills the program's own store ($XDG_DATA_HOME) with `value` readings of 40
+// sentences, the in-process figure's, for bench/startup_to_window.sh.
+int storeReadings(std::string_view value)
+{
+    int count = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+    if (error != std::errc{} || end != value.data() + value.size() || count <= 0)
+        return 2;
+    for (int i = 0; i < count; ++i) {
+        if (!LocalStore::shared().save(storedReading(i)))
+            return 1;
+    }
+    return 0;
+}
+
+const bench::RegisterBenchCommand storeReadingsCommand({"--store-readings=", storeReadings});
 
 // 100 KB of clipboard text to the first frame the system voice renders.
 void BM_ClipboardTextToFirstAudioFrame(benchmark::State &state)

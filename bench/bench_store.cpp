@@ -1,6 +1,7 @@
 #include "model/ListeningSession.h"
 #include "model/LocalStore.h"
 #include "platform/files/AtomicWrite.h"
+#include "support/PairedRuns.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -76,12 +77,6 @@ void BM_EncodeDecodeReading(benchmark::State &state)
 }
 BENCHMARK(BM_EncodeDecodeReading)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-double medianMilliseconds(std::vector<double> samples)
-{
-    std::ranges::nth_element(samples, samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2));
-    return samples[samples.size() / 2];
-}
-
 // A progress save of a reading of range(0) sentences, interleaved with a bare
 // atomic write (write, sync, rename) of the same bytes, reported as medians:
 // the caller's part of a queued save, the whole save (queued until written),
@@ -93,10 +88,8 @@ void BM_SaveBesideBareWrite(benchmark::State &state)
     ListeningSession session = makeReading(static_cast<int>(state.range(0)));
     store.save(session);
     const QString bare = container.filePath(u"bare.json"_s);
-    using Clock = std::chrono::steady_clock;
-    const auto since = [](Clock::time_point start) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
+    using bench::Clock;
+    const auto since = bench::millisecondsSince;
     std::vector<double> queued, whole, waited, write;
     for (auto _ : state) {
         session.resumeOffsetSeconds += 0.25;
@@ -117,10 +110,10 @@ void BM_SaveBesideBareWrite(benchmark::State &state)
             state.SkipWithError("bare write failed");
         write.push_back(since(start));
     }
-    state.counters["queue_ms"] = medianMilliseconds(queued);
-    state.counters["whole_ms"] = medianMilliseconds(whole);
-    state.counters["save_ms"] = medianMilliseconds(waited);
-    state.counters["bare_write_ms"] = medianMilliseconds(write);
+    state.counters["queue_ms"] = bench::median(queued);
+    state.counters["whole_ms"] = bench::median(whole);
+    state.counters["save_ms"] = bench::median(waited);
+    state.counters["bare_write_ms"] = bench::median(write);
     state.counters["whole_over_bare"] = state.counters["whole_ms"] / state.counters["bare_write_ms"];
 }
 BENCHMARK(BM_SaveBesideBareWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,6 +7,7 @@
 #include "model/SpokenFormNormalizer.h"
 #include "model/TextPipeline.h"
 #include "support/BenchMain.h"
+#include "support/PairedRuns.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -14,8 +15,6 @@
 #include <QUrl>
 #include <QString>
 #include <QStringList>
-
-#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/brkiter.h>
@@ -26,6 +25,7 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 using namespace oravel;
 using namespace Qt::StringLiterals;
@@ -130,19 +130,14 @@ void run(benchmark::State &state, const QString &text)
 {
     for (auto _ : state) {
         auto session = TextPipeline::makeSession(u"Bench"_s, u"Generated"_s, text);
-        if (!session)
+        if (!session) {
             state.SkipWithError("the reading was refused");
+            return;
+        }
         benchmark::DoNotOptimize(session);
     }
     state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
 }
-
-void BM_MakeSessionProse(benchmark::State &state)
-{
-    const QString text = prose(state.range(0) * megabyte);
-    run(state, text);
-}
-BENCHMARK(BM_MakeSessionProse)->Arg(1)->Arg(2)->Arg(4)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_MakeSessionTablesAndLists(benchmark::State &state)
 {
@@ -169,20 +164,44 @@ int64_t icuSentenceCount(icu::BreakIterator &iterator, const QString &text)
     return sentences;
 }
 
-// The yardstick: ICU's sentence iterator over the same prose.
-void BM_IcuSentenceBreak(benchmark::State &state)
+// A reading built from range(0) characters of prose, and ICU's sentence
+// iterator over the same text as the yardstick, in turn: medians of each and
+// their ratio. The sizes stay within the prepared-text ceiling, so a refusal
+// fails the benchmark instead of being timed.
+void BM_MakeSessionBesideIcu(benchmark::State &state)
 {
-    const QString text = prose(state.range(0) * megabyte);
+    const QString text = prose(state.range(0));
     const auto iterator = icuSentenceIterator();
     if (!iterator) {
         state.SkipWithError("no ICU sentence iterator");
         return;
     }
-    for (auto _ : state)
+    std::vector<double> ours, icu;
+    for (auto _ : state) {
+        auto start = bench::Clock::now();
+        const auto session = TextPipeline::makeSession(u"Bench"_s, u"Generated"_s, text);
+        ours.push_back(bench::millisecondsSince(start));
+        if (!session) {
+            state.SkipWithError("the reading was refused");
+            return;
+        }
+        start = bench::Clock::now();
         benchmark::DoNotOptimize(icuSentenceCount(*iterator, text));
-    state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
+        icu.push_back(bench::millisecondsSince(start));
+    }
+    state.counters["characters"] = static_cast<double>(text.size());
+    state.counters["makeSession_ms"] = bench::median(ours);
+    state.counters["icu_ms"] = bench::median(icu);
+    state.counters["makeSession_over_icu"] = bench::median(ours) / bench::median(icu);
 }
-BENCHMARK(BM_IcuSentenceBreak)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+// 1 MiB of characters and 3.9 million, just under the 4-million ceiling.
+BENCHMARK(BM_MakeSessionBesideIcu)
+    ->Arg(megabyte)
+    ->Arg(3'900'000)
+    ->ArgName("characters")
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_SpokenFormNormalizer(benchmark::State &state)
 {
@@ -194,21 +213,22 @@ void BM_SpokenFormNormalizer(benchmark::State &state)
 // In quarters of a megabyte: 1 MB and 4 MB show whether it stays linear.
 BENCHMARK(BM_SpokenFormNormalizer)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
-qsizetype megabytes(std::string_view value)
+qsizetype characters(std::string_view value)
 {
     qsizetype count = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
     return error == std::errc{} && end == value.data() + value.size() && count > 0 ? count : 0;
 }
 
-// One pass over generated prose in a fresh process, for its peak memory
-// (bench/reading_memory.sh); prints the number of sentences.
+// One pass over `value` characters of generated prose in a fresh process, for
+// its peak memory (bench/reading_memory.sh); prints the number of sentences.
+// A refused reading exits 1.
 int makeSessionOnce(std::string_view value)
 {
-    const qsizetype size = megabytes(value);
+    const qsizetype size = characters(value);
     if (size == 0)
         return 2;
-    const auto session = TextPipeline::makeSession(u"Bench"_s, u"Generated"_s, prose(size * megabyte));
+    const auto session = TextPipeline::makeSession(u"Bench"_s, u"Generated"_s, prose(size));
     if (!session)
         return 1;
     std::printf("%lld\n", static_cast<long long>(session->sentences.size()));
@@ -217,11 +237,11 @@ int makeSessionOnce(std::string_view value)
 
 int icuSentencesOnce(std::string_view value)
 {
-    const qsizetype size = megabytes(value);
+    const qsizetype size = characters(value);
     const auto iterator = icuSentenceIterator();
     if (size == 0 || !iterator)
         return 2;
-    std::printf("%lld\n", static_cast<long long>(icuSentenceCount(*iterator, prose(size * megabyte))));
+    std::printf("%lld\n", static_cast<long long>(icuSentenceCount(*iterator, prose(size))));
     return 0;
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a process linked with the core costs before it does any work, as whole processes
 # run interleaved: oravel-extract without arguments (it starts, prints its usage and
-# ends), oravel-extract on a small text file, and "oravel --read-selection" handing the
-# selection to the running program (on a private session bus, offscreen). Medians of
+# ends), oravel-extract on a small text file, and "oravel note.txt" handing the file to the
+# running program (on a private session bus, offscreen; an offscreen Read Selection would
+# time a refusal, having no selection: bench/second_start_handoff.sh times it on a display). Medians of
 # wall time and of peak resident memory, and the shared objects each run maps (those
 # loaded at start and those opened later, such as plugins and the program's module).
 # Given several build folders, their programs are run in turn, interleaved; the running
@@ -26,8 +27,8 @@ for build in "$@"; do
   program=$(realpath "$build/Oravel/oravel")
   prefix=""
   [ $# -eq 1 ] || prefix="$build: "
-  labels+=("${prefix}oravel-extract, no work" "${prefix}oravel-extract note.txt" "${prefix}oravel --read-selection")
-  commands+=("$extract" "$extract $root/note.txt" "$program --read-selection")
+  labels+=("${prefix}oravel-extract, no work" "${prefix}oravel-extract note.txt" "${prefix}oravel note.txt, handed over")
+  commands+=("$extract" "$extract $root/note.txt" "$program $root/note.txt")
 done
 start_first_instance "$root/first.log" "$(realpath "$1/Oravel/oravel")"
 

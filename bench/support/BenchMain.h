@@ -18,7 +18,8 @@ public:
     explicit RegisterBenchCommand(BenchCommand command);
 };
 
-// Runs the benchmarks the command line selects, once the Qt application exists; the exit code.
+// Runs the benchmarks the command line selects, once the Qt application exists; the exit code,
+// 1 when none ran or one ended in an error (SkipWithError).
 int runBenchmarks(int argc, char **argv);
 
 } // namespace oravel::bench
