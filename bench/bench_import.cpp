@@ -1,6 +1,7 @@
 // Document import: HTML, Markdown, RTF and PDF to prepared text, and degenerate inputs
 // that would make a backtracking pattern quadratic.
-//   bench_import                        runs the benchmarks (PDF ones need ORAVEL_BENCH_PDF=<file>)
+//   bench_import                        runs the benchmarks (the PDF one reads ORAVEL_BENCH_PDF=<file>,
+//                                       by default the three-page test fixture)
 //   bench_import --write-inputs=DIR     writes page.html (2 MB), notes.md (1 MB) and letter.rtf (10 pages)
 //   bench_import --extract=FILE         extracts FILE five times, prints the best time in ms
 #include "import/HtmlToText.h"
@@ -135,10 +136,10 @@ BENCHMARK(BM_RtfToText)->Unit(benchmark::kMicrosecond);
 
 void BM_PdfText(benchmark::State &state)
 {
-    QFile file(qEnvironmentVariable("ORAVEL_BENCH_PDF"));
+    QFile file(qEnvironmentVariable("ORAVEL_BENCH_PDF", QStringLiteral(ORAVEL_TEST_DATA "/import/three-pages.pdf")));
     auto document = PdfDocument::open(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
     if (!document) {
-        state.SkipWithError("set ORAVEL_BENCH_PDF to a PDF file");
+        state.SkipWithError("ORAVEL_BENCH_PDF is not a readable PDF");
         return;
     }
     for (auto _ : state)
