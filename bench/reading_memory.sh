@@ -42,4 +42,4 @@ for size in "$@"; do
 done
 echo "in-process medians (makeSession and ICU in turn):"
 filter=$(printf '%s|' "$@")
-"$program" --benchmark_filter="^BM_MakeSessionBesideIcu/characters:(${filter%|})\$"
+"$program" --benchmark_filter="^BM_MakeSessionBesideIcu/characters:(${filter%|})/" --benchmark_counters_tabular=true
