@@ -9,6 +9,7 @@
 #include "platform/speech/EspeakSynthesizer.h"
 #include "playback/LocalReadingStore.h"
 #include "playback/PlaybackEngine.h"
+#include "../tests/support/GeneratedMp3.h"
 #include "../tests/support/QuietGaps.h"
 #include "support/BenchSinks.h"
 #include "support/PairedRuns.h"
@@ -351,6 +352,47 @@ BENCHMARK(BM_PlayToFirstFrame)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
+
+// A stored 300 s slot of 22.05 kHz mono, playing, is paused, sought to its
+// middle and played again: from the seek to its first sound written to the
+// null output (the iteration time) and heard (heard_ms). The yardstick, a
+// buffer already in memory scheduled on a playing node, is
+// BM_ScheduleToSinkLatency of bench_audio.
+void BM_SeekToFirstFrame(benchmark::State &state)
+{
+    bench::FirstSound sound;
+    Player player(std::make_unique<AudioGraph>([&sound] { return std::make_unique<bench::FirstSoundSink>(sound); }),
+        PlaybackAudioFormat::decode, PlaybackAudioFormat::BlockDecoder::open);
+    constexpr double kSeconds = 300;
+    const test::GeneratedMp3 mp3(22050, 1, kSeconds);
+    if (mp3.path().isEmpty()) {
+        state.SkipWithError("lame made no MP3");
+        return;
+    }
+    ListeningSession session = readingOf(1);
+    session.sentences[0].audioFileName = player.store.writeAudio(mp3.bytes(), session.id, 0);
+    session.sentences[0].durationSeconds = kSeconds;
+    session.resumeSentenceIndex = 0;
+    player.engine->load(session, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), true);
+    while (sound.written.load() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    double heard = 0;
+    for (auto _ : state) {
+        player.engine->pause();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the output runs dry
+        QCoreApplication::processEvents();
+        sound.reset();
+        const auto seek = std::chrono::steady_clock::now();
+        player.engine->skip(kSeconds / 2 - player.engine->currentOffset());
+        player.engine->play();
+        while (sound.written.load() == 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.SetIterationTime(millisecondsBetween(seek, bench::FirstSound::at(sound.written)) / 1000);
+        heard += millisecondsBetween(seek, bench::FirstSound::at(sound.heard));
+    }
+    state.counters["heard_ms"] = heard / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SeekToFirstFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // Resident memory of the process, in bytes.
 std::size_t residentBytes()
