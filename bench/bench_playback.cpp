@@ -354,10 +354,10 @@ BENCHMARK(BM_PlayToFirstFrame)
     ->Unit(benchmark::kMillisecond);
 
 // A stored 300 s slot of 22.05 kHz mono, playing, is paused, sought to its
-// middle and played again: from the seek to its first sound written to the
-// null output (the iteration time) and heard (heard_ms). The yardstick, a
-// buffer already in memory scheduled on a playing node, is
-// BM_ScheduleToSinkLatency of bench_audio.
+// middle and played again: from the seek until its first sound is written to
+// the null output (written_ms, the iteration time) and heard (heard_ms), each
+// beside the output's floor in the same iteration and above it
+// (above_floor_ms: written less the floor's written). Medians.
 void BM_SeekToFirstFrame(benchmark::State &state)
 {
     bench::FirstSound sound;
@@ -365,8 +365,9 @@ void BM_SeekToFirstFrame(benchmark::State &state)
         PlaybackAudioFormat::decode, PlaybackAudioFormat::BlockDecoder::open);
     constexpr double kSeconds = 300;
     const test::GeneratedMp3 mp3(22050, 1, kSeconds);
-    if (mp3.path().isEmpty()) {
-        state.SkipWithError("lame made no MP3");
+    OutputFloor floor;
+    if (mp3.path().isEmpty() || !floor.start()) {
+        state.SkipWithError("no audio fixture (lame encodes it) or no output");
         return;
     }
     ListeningSession session = readingOf(1);
@@ -374,23 +375,32 @@ void BM_SeekToFirstFrame(benchmark::State &state)
     session.sentences[0].durationSeconds = kSeconds;
     session.resumeSentenceIndex = 0;
     player.engine->load(session, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), true);
-    while (sound.written.load() == 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    double heard = 0;
+    if (!waitForSound(sound)) {
+        state.SkipWithError("nothing sounded");
+        return;
+    }
+    std::vector<double> written, heard, floorWritten;
     for (auto _ : state) {
         player.engine->pause();
         std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the output runs dry
-        QCoreApplication::processEvents();
+        const auto below = floor.measure();
         sound.reset();
         const auto seek = std::chrono::steady_clock::now();
         player.engine->skip(kSeconds / 2 - player.engine->currentOffset());
         player.engine->play();
-        while (sound.written.load() == 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        state.SetIterationTime(millisecondsBetween(seek, bench::FirstSound::at(sound.written)) / 1000);
-        heard += millisecondsBetween(seek, bench::FirstSound::at(sound.heard));
+        if (!below || !waitForSound(sound)) {
+            state.SkipWithError("nothing sounded");
+            return;
+        }
+        written.push_back(millisecondsBetween(seek, bench::FirstSound::at(sound.written)));
+        state.SetIterationTime(written.back() / 1000);
+        heard.push_back(millisecondsBetween(seek, bench::FirstSound::at(sound.heard)));
+        floorWritten.push_back(below->first);
     }
-    state.counters["heard_ms"] = heard / static_cast<double>(state.iterations());
+    state.counters["written_ms"] = bench::median(written);
+    state.counters["heard_ms"] = bench::median(heard);
+    state.counters["floor_written_ms"] = bench::median(floorWritten);
+    state.counters["above_floor_ms"] = bench::median(written) - bench::median(floorWritten);
 }
 BENCHMARK(BM_SeekToFirstFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
