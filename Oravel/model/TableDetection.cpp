@@ -1,6 +1,7 @@
 #include "model/TableDetection.h"
 
 #include "model/SentenceSplitter.h"
+#include "model/TranscriptLineReader.h"
 #include "model/UnicodeText.h"
 
 #include <QRegularExpression>
@@ -51,7 +52,8 @@ QString escapedCell(QStringView cell)
     return out;
 }
 
-QStringList trimmedParts(QStringView text, QChar separator)
+template <typename Cell>
+QStringList trimmedParts(QStringView text, QChar separator, Cell cell)
 {
     QStringList cells;
     qsizetype start = 0;
@@ -61,11 +63,40 @@ QStringList trimmedParts(QStringView text, QChar separator)
             continue;
         }
         if (i == text.size() || text[i] == separator) {
-            cells.append(unescapedCell(trimSpacesAndTabs(text.sliced(start, i - start))));
+            cells.append(cell(trimSpacesAndTabs(text.sliced(start, i - start))));
             start = i + 1;
         }
     }
     return cells;
+}
+
+QStringView withoutOuterPipes(QStringView line)
+{
+    QStringView text = trimSpacesAndTabs(line);
+    if (text.startsWith(u'|'))
+        text = text.sliced(1);
+    if (text.endsWith(u'|') && !text.endsWith(u"\\|"))
+        text.chop(1);
+    return text;
+}
+
+// What the voice reads of a cell, as the transcript shows it: inline Markdown (code spans,
+// emphasis, links, images, escapes) gives its characters.
+QString plainCell(QStringView cell)
+{
+    if (const auto attributed = TranscriptLineReader::attributedText(cell))
+        return trimSpacesAndTabs(attributed->characters).toString();
+    return cell.toString();
+}
+
+QStringList plainPipeCells(QStringView line)
+{
+    return trimmedParts(withoutOuterPipes(line), u'|', plainCell);
+}
+
+QStringList plainTabCells(QStringView line)
+{
+    return trimmedParts(line, u'\t', plainCell);
 }
 
 std::optional<qint64> decimal(QStringView digits)
@@ -79,12 +110,7 @@ std::optional<qint64> decimal(QStringView digits)
 
 QStringList pipeCells(QStringView line)
 {
-    QStringView text = trimSpacesAndTabs(line);
-    if (text.startsWith(u'|'))
-        text = text.sliced(1);
-    if (text.endsWith(u'|') && !text.endsWith(u"\\|"))
-        text.chop(1);
-    return trimmedParts(text, u'|');
+    return trimmedParts(withoutOuterPipes(line), u'|', unescapedCell);
 }
 
 QString pipeRow(const QStringList &cells)
@@ -102,7 +128,7 @@ QString pipeRow(const QStringList &cells)
 
 QStringList tabCells(QStringView line)
 {
-    return trimmedParts(line, u'\t');
+    return trimmedParts(line, u'\t', unescapedCell);
 }
 
 bool isSeparatorRow(QStringView line)
@@ -128,7 +154,7 @@ std::optional<Found> findTable(const QStringList &lines, qsizetype from)
         const bool pipe = lines[i].contains(u'|') && isSeparatorRow(lines[i + 1]);
         if (!tab && !pipe)
             continue;
-        const auto cells = tab ? &tabCells : &pipeCells;
+        const auto cells = tab ? &plainTabCells : &plainPipeCells;
         Table table;
         table.headers = cells(lines[i]);
         qsizetype line = tab ? i + 1 : i + 2;

@@ -37,7 +37,8 @@ struct Found {
     qsizetype endLine = 0;   // first line after the table
 };
 
-// The first table in lines[from...]; its line numbers count from 0 as in `lines`.
+// The first table in lines[from...]; its line numbers count from 0 as in `lines`. Its cells
+// are what the voice reads: the characters of their inline Markdown.
 [[nodiscard]] std::optional<Found> findTable(const QStringList &lines, qsizetype from = 0);
 // Cells split at pipes; a backslash before ASCII punctuation escapes it ("\\|" is a pipe in a cell).
 [[nodiscard]] QStringList pipeCells(QStringView line);

@@ -63,7 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"leading tab gives an empty cell", u"\tA\n\t1"_s, table({u""_s, u"A"_s}, {{u""_s, u"1"_s}}), 0, 2},
         FindCase{"separator width not compared", u"| a | b | c |\n|---|---|\n| 1 | 2 | 3 |"_s,
                  table({u"a"_s, u"b"_s, u"c"_s}, {{u"1"_s, u"2"_s, u"3"_s}}), 0, 3},
-        FindCase{"single line", u"a | b"_s, std::nullopt}));
+        FindCase{"single line", u"a | b"_s, std::nullopt},
+        FindCase{"inline Markdown in cells",
+                 u"| **Tool** | `ls` |\n|---|---|\n| [zlib](<https://zlib.net/>) 1.2 | ![Speed](s.png) |"_s,
+                 table({u"Tool"_s, u"ls"_s}, {{u"zlib 1.2"_s, u"Speed"_s}}), 0, 3},
+        FindCase{"escapes read once", u"a \\| b | \\*c\\*\n---|---\n1 | 2"_s,
+                 table({u"a | b"_s, u"*c*"_s}, {{u"1"_s, u"2"_s}}), 0, 3},
+        FindCase{"tab cells too", u"snake\\_case\t*x*\n1\t2"_s, table({u"snake_case"_s, u"x"_s}, {{u"1"_s, u"2"_s}}),
+                 0, 2}));
 
 TEST(TableDetection, Cells)
 {
