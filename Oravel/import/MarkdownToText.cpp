@@ -2,10 +2,16 @@
 
 #include "import/ForwardFinder.h"
 #include "import/HtmlToText.h"
+#include "import/MarkdownBlocks.h"
 #include "import/MarkdownRawHtml.h"
 #include "import/MatchScan.h"
 #include "model/InlineMarkdown.h"
+#include "model/TableDetection.h"
 #include "model/UnicodeText.h"
+
+#include <QStringTokenizer>
+
+#include <vector>
 
 namespace oravel::TextPipeline {
 
@@ -36,6 +42,7 @@ public:
         , closeBracket(text, u"]"_s, Qt::CaseSensitive)
         , quote(text, u"\""_s, Qt::CaseSensitive)
         , greaterThan(text, u">"_s, Qt::CaseSensitive)
+        , tableLines(pipeTableLines(text))
     {
     }
 
@@ -50,7 +57,50 @@ public:
     QList<PendingImage> images;
 
 private:
-    enum class Kind { heading, markdownImage, htmlImage };
+    enum class Kind { heading, markdownImage, htmlImage, imageInTable };
+
+    struct Range {
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
+
+    // The lines of pipe tables: a header line with a separator row under it, and the lines
+    // with a pipe that follow. An image there stays in its cell, so the table stays whole.
+    static std::vector<Range> pipeTableLines(QStringView text)
+    {
+        std::vector<Range> lines;
+        for (const QStringView line : qTokenize(text, u'\n')) {
+            const qsizetype start = line.data() - text.data();
+            lines.push_back({ start, start + line.size() });
+        }
+        std::vector<Range> tables;
+        bool inTable = false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const QStringView line = text.sliced(lines[i].start, lines[i].end - lines[i].start);
+            const bool hasPipe = line.contains(u'|');
+            if (!inTable && hasPipe && i + 1 < lines.size()) {
+                const Range &next = lines[i + 1];
+                inTable = TableDetection::isSeparatorRow(text.sliced(next.start, next.end - next.start));
+            } else if (inTable) {
+                inTable = hasPipe && !UnicodeText::trimSpacesAndTabs(line).isEmpty();
+            }
+            if (!inTable)
+                continue;
+            if (!tables.empty() && tables.back().end + 1 == lines[i].start)
+                tables.back().end = lines[i].end;
+            else
+                tables.push_back(lines[i]);
+        }
+        return tables;
+    }
+
+    // Asked at positions that only move forward.
+    bool inTableLine(qsizetype at)
+    {
+        while (nextTable < tableLines.size() && tableLines[nextTable].end <= at)
+            ++nextTable;
+        return nextTable < tableLines.size() && tableLines[nextTable].start <= at;
+    }
 
     qsizetype matchAt(qsizetype at)
     {
@@ -58,9 +108,15 @@ private:
         if (c == u'#' && (at == 0 || isLineTerminator(text[at - 1])))
             return heading(at);
         if (c == u'!' && at + 1 < size && text[at + 1] == u'[')
-            return markdownImage(at);
-        if (c == u'<' && startsTag(text, at, u"img"))
-            return htmlImage(at);
+            return inTableLine(at) ? -1 : markdownImage(at);
+        if (c == u'[' && at + 2 < size && text[at + 1] == u'!' && text[at + 2] == u'[')
+            return inTableLine(at) ? -1 : linkedImage(at);
+        if (c == u'<' && startsTag(text, at, u"img")) {
+            const qsizetype end = htmlImage(at);
+            if (end >= 0 && inTableLine(at))
+                kind = Kind::imageInTable;
+            return end;
+        }
         return -1;
     }
 
@@ -175,26 +231,49 @@ private:
         return paren < size && text[paren] == u')' ? paren + 1 : -1;
     }
 
-    qsizetype markdownImage(qsizetype at)
+    // After "](" at `bracket`: the address, in angle brackets or not, and the tail. The end
+    // of the match or -1; `address` is where the address lies.
+    qsizetype destinationEnd(qsizetype bracket, Range &address)
     {
-        const qsizetype bracket = closeBracket.next(at + 2);
-        if (bracket < 0 || bracket + 1 >= size || text[bracket + 1] != u'(')
-            return -1;
-        const qsizetype address = skipSpaces(bracket + 2);
-        for (const qsizetype start : { address + 1, address }) {
-            if (start == address + 1 && (address >= size || text[address] != u'<'))
+        const qsizetype first = skipSpaces(bracket + 2);
+        for (const qsizetype start : { first + 1, first }) {
+            if (start == first + 1 && (first >= size || text[first] != u'<'))
                 continue;
             const qsizetype end = addressEnd(start);
             if (end == start)
                 continue;
             if (const qsizetype matchEnd = imageTail(end); matchEnd >= 0) {
-                kind = Kind::markdownImage;
-                altText = QStringView(text).sliced(at + 2, bracket - at - 2);
-                addressText = text.mid(start, end - start);
+                address = { start, end };
                 return matchEnd;
             }
         }
         return -1;
+    }
+
+    qsizetype markdownImage(qsizetype at)
+    {
+        const qsizetype bracket = closeBracket.next(at + 2);
+        if (bracket < 0 || bracket + 1 >= size || text[bracket + 1] != u'(')
+            return -1;
+        Range address;
+        const qsizetype matchEnd = destinationEnd(bracket, address);
+        if (matchEnd < 0)
+            return -1;
+        kind = Kind::markdownImage;
+        altText = QStringView(text).sliced(at + 2, bracket - at - 2);
+        addressText = text.mid(address.start, address.end - address.start);
+        return matchEnd;
+    }
+
+    // "[![alt](image)](link)", a badge or a picture that links somewhere: one image, its
+    // link dropped.
+    qsizetype linkedImage(qsizetype at)
+    {
+        const qsizetype imageEnd = markdownImage(at + 1);
+        if (imageEnd < 0 || imageEnd + 1 >= size || text[imageEnd] != u']' || text[imageEnd + 1] != u'(')
+            return -1;
+        Range link;
+        return destinationEnd(imageEnd, link);
     }
 
     qsizetype htmlImage(qsizetype at)
@@ -212,6 +291,11 @@ private:
         if (kind == Kind::heading) {
             currentHeading = trimmedHorizontally(headingText);
             output += match;
+            return;
+        }
+        if (kind == Kind::imageInTable) {
+            // The alternative text stands in the cell; a pipe in it would cut the cell.
+            output += InlineMarkdown::literal(htmlAttributes(match).value(u"alt"_s).replace(u'|', u' '));
             return;
         }
         const qsizetype index = images.size();
@@ -240,6 +324,8 @@ private:
     ForwardFinder closeBracket;
     ForwardFinder quote;
     ForwardFinder greaterThan;
+    const std::vector<Range> tableLines;
+    std::size_t nextTable = 0;
     qsizetype runStart = 0;
     qsizetype runEnd = 0;
     Kind kind = Kind::heading;
@@ -254,7 +340,7 @@ private:
 
 ConvertedText markdownToText(const QString &markdown, const std::optional<QString> &localFolder)
 {
-    const QString text = dropMarkdownRawHtml(removeImageMarkCharacters(markdown));
+    const QString text = markdownBlocksAsText(dropMarkdownRawHtml(removeImageMarkCharacters(markdown)));
     MarkdownScanner scanner(text, localFolder);
     const QString scanned = scanner.run();
     return placeImages(scanned, std::move(scanner.images));

@@ -1,7 +1,8 @@
-// What a listener hears of small HTML and PDF documents: the sentences of the reading.
+// What a listener hears of small HTML, Markdown and PDF documents: the sentences of the reading.
 
 #include "ConversionSupport.h"
 #include "import/HtmlToText.h"
+#include "import/MarkdownToText.h"
 #include "import/TextPipelineExtraction.h"
 #include "model/TextPipeline.h"
 
@@ -97,6 +98,71 @@ TEST(HeardSentences, htmlSourceWhiteSpaceIsNotText)
     };
     for (const Case &c : cases)
         expectHeard(c, heardHtml(c.input));
+}
+
+QStringList heardMarkdown(const char *markdown)
+{
+    return heard(markdownToText(QString::fromUtf8(markdown), std::nullopt).text);
+}
+
+TEST(HeardSentences, markdownBlockSyntaxIsNotRead)
+{
+    const Case cases[] = {
+        { "YAML front matter", "---\ntitle: Notes\ntags: [a, b]\n---\nFirst line.", { u"First line."_qs } },
+        { "a thematic break at the start is no front matter", "---\n\nText.\n\n---\nMore.",
+            { u"Text."_qs, u"More."_qs } },
+        { "setext headings", "Project\n=======\nIntro.\n\nUsage\n-----\nRun it.",
+            { u"Project"_qs, u"Intro."_qs, u"Usage"_qs, u"Run it."_qs } },
+        { "setext heading of two lines", "Harbour\nguide\n===\nText.", { u"Harbour guide"_qs, u"Text."_qs } },
+        { "thematic breaks", "One.\n\n***\n\nTwo.\n- - -\nThree.\n___", { u"One."_qs, u"Two."_qs, u"Three."_qs } },
+        { "reference links",
+            "See the [guide][g], the [Guide][] and [g].\n\n[g]: https://example.org/guide \"The guide\"\n"
+            "[guide]: <https://example.org/other>\n",
+            { u"See the guide, the Guide and g."_qs } },
+        { "an undefined reference stays as written", "Read [this][nowhere].", { u"Read [this][nowhere]."_qs } },
+        { "fenced code", "Run:\n```js\nconst x = 1;\n```\n~~~\nmake all\n~~~\nDone.",
+            { u"Run:"_qs, u"const x = 1;"_qs, u"make all"_qs, u"Done."_qs } },
+        { "fenced code stays as written", "```\nname\n---\n[g]: kept\n```",
+            { u"name --- [g]: kept"_qs } },
+        { "a fence in a quote and a quote's empty line", "> First.\n>\n> ```sh\n> make\n> ```",
+            { u"First."_qs, u"make"_qs } },
+        { "linked image", "[![Build status](badge.svg)](https://ci.example.org/job) Builds pass.",
+            { u"Image: Build status."_qs, u"Builds pass."_qs } },
+        { "linked image by reference",
+            "[![Build status][badge]][ci]\n\n[badge]: https://ci.example.org/badge.svg\n[ci]: https://ci.example.org",
+            { u"Image: Build status."_qs } },
+        { "footnotes at the end",
+            "Kernels from 4.18[^1] work [^long].\n\n[^1]: Older ones may work.\n[^long]: A longer note\n"
+            "  on two lines.\n\nMore text.",
+            { u"Kernels from 4.18 work."_qs, u"More text."_qs, u"Older ones may work."_qs,
+                u"A longer note on two lines."_qs } },
+        { "list items carry on", "- Dredging is needed\n  before the summer timetable starts.\n- Second item\ngoes on.",
+            { u"\u2022 Dredging is needed before the summer timetable starts."_qs, u"\u2022 Second item goes on."_qs } },
+        { "a nested item is an item of its own", "- Outer item\n  - Inner item\n    wrapped.",
+            { u"\u2022 Outer item"_qs, u"\u2022 Inner item wrapped."_qs } },
+        { "table with images",
+            "| Compression Speed vs Ratio | Decompression Speed |\n"
+            "| ---------------------------|-------------------- |\n"
+            "| ![Compression Speed vs Ratio](doc/images/CSpeed2.png) | ![Decompression Speed](doc/images/DSpeed3.png) |",
+            { u"table: Compression Speed vs Ratio | Decompression Speed / Compression Speed vs Ratio | "
+              u"Decompression Speed"_qs } },
+        { "table cells with inline Markdown",
+            "| Tool | Use |\n|---|---|\n| `zstd` | **fast**, see [the site][s] |\n| <img src=\"z.png\" alt=\"Logo\"> | x |\n\n"
+            "[s]: https://example.org",
+            { u"table: Tool | Use / zstd | fast, see the site / Logo | x"_qs } },
+    };
+    for (const Case &c : cases)
+        expectHeard(c, heardMarkdown(c.input));
+}
+
+TEST(HeardSentences, markdownSetextHeadingLevels)
+{
+    QList<qint64> levels;
+    for (const AnnotatedSentence &sentence : annotate(markdownToText(u"Title\n===\n\nPart\n---\nText."_qs, {}).text)) {
+        if (sentence.transcriptBlock && sentence.transcriptBlock->kind == TranscriptBlock::Kind::heading)
+            levels.append(sentence.transcriptBlock->level);
+    }
+    EXPECT_EQ(levels, (QList<qint64> { 1, 2 }));
 }
 
 TEST(HeardSentences, preformattedTextKeepsItsLines)

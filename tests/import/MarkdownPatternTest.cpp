@@ -1,5 +1,6 @@
 #include "QtPrinters.h"
 #include "import/HtmlToText.h"
+#include "import/MarkdownBlocks.h"
 #include "import/MarkdownRawHtml.h"
 #include "import/MarkdownToText.h"
 #include "model/InlineMarkdown.h"
@@ -17,10 +18,11 @@ namespace {
 // The conversion as the pattern itself gives it (quadratic on long inputs, fine on short ones).
 ConvertedText byPattern(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("(*ANY)(?im)^#{1,6}\\s+(.+?)\\s*#*\\s*$|!\\[([^\\]]*)\\]\\(\\s*<?([^)\\s>]+)>?(?:\\s+"
-                       "\"[^\"]*\")?\\s*\\)"
-                       "|<img\\b[^>]*>"),
+    // A linked image, "[![alt](image)](link)", is one image.
+    static const QString image = QStringLiteral("!\\[([^\\]]*)\\]\\(\\s*<?([^)\\s>]+)>?(?:\\s+\"[^\"]*\")?\\s*\\)");
+    static const QString link = QStringLiteral("\\]\\(\\s*<?[^)\\s>]+>?(?:\\s+\"[^\"]*\")?\\s*\\)");
+    static const QRegularExpression pattern(QStringLiteral("(*ANY)(?im)^#{1,6}\\s+(.+?)\\s*#*\\s*$|\\[") + image
+            + link + u'|' + image + QStringLiteral("|<img\\b[^>]*>"),
         QRegularExpression::UseUnicodePropertiesOption);
     QString out;
     QList<PendingImage> images;
@@ -37,13 +39,14 @@ ConvertedText byPattern(const QString &text)
             continue;
         }
         const qsizetype index = images.size();
-        if (m.startsWith(QStringLiteral("!["))) {
+        if (m.startsWith(QStringLiteral("![")) || m.startsWith(QStringLiteral("[!["))) {
+            const int group = m.startsWith(u'[') ? 2 : 4;
             ImagePipeline::ImageSlot slot;
             slot.id = QStringLiteral("image-") + QString::number(index);
             slot.source = ImagePipeline::Source::markdown;
-            slot.src = match.captured(3);
+            slot.src = match.captured(group + 1);
             const QString alt
-                = UnicodeText::trimSpacesAndTabs(InlineMarkdown::read(match.captured(2)).characters).toString();
+                = UnicodeText::trimSpacesAndTabs(InlineMarkdown::read(match.captured(group)).characters).toString();
             slot.altCandidates.append(
                 { ImagePipeline::AltSource::markdownAlt, alt.isEmpty() ? std::nullopt : std::optional(alt) });
             slot.context.heading = heading;
@@ -65,7 +68,7 @@ TEST(MarkdownPattern, scannerAgreesWithThePattern)
         QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("a"), QStringLiteral("!"),
         QStringLiteral("["), QStringLiteral("]"), QStringLiteral("("), QStringLiteral(")"),
         QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("\""), QStringLiteral("<img "),
-        QStringLiteral("!["), QStringLiteral("]("), QStringLiteral(" #"), QStringLiteral("x.png") };
+        QStringLiteral("!["), QStringLiteral("[!["), QStringLiteral("]("), QStringLiteral(" #"), QStringLiteral("x.png") };
     QRandomGenerator random(20261221);
     for (int round = 0; round < 20000; ++round) {
         QString text;
@@ -74,8 +77,8 @@ TEST(MarkdownPattern, scannerAgreesWithThePattern)
             text += pieces[random.bounded(pieces.size())];
         if (random.bounded(3) == 0)
             text.insert(0, QStringLiteral("# "));
-        // Raw HTML is dropped before the scan, by the same step for both.
-        const ConvertedText expected = byPattern(dropMarkdownRawHtml(text));
+        // Raw HTML and the block syntax are read before the scan, by the same steps for both.
+        const ConvertedText expected = byPattern(markdownBlocksAsText(dropMarkdownRawHtml(text)));
         const ConvertedText actual = markdownToText(text, std::nullopt);
         const std::string shown = QString(text)
                                       .replace(u'\n', QStringLiteral("\\n"))
