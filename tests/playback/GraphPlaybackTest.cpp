@@ -111,10 +111,12 @@ protected:
 
     [[nodiscard]] std::int64_t heardFrames() const { return graph->playerNode().renderedFrames(); }
 
+    // The reading ended by completing, from its own audio.
     void expectPlayedThrough() const
     {
         EXPECT_FALSE(engine->isFallbackActive()) << "the system voice took over";
         EXPECT_TRUE(engine->errorMessage().isEmpty()) << engine->errorMessage().toStdString();
+        EXPECT_EQ(engine->session()->isCompleted, true);
     }
 
     std::atomic<std::int64_t> loudFrames { 0 };
