@@ -39,4 +39,3 @@ TEST_F(DesktopPortal, TheSchemeIsReadAtStartAndFollowedWhenItChanges)
 } // namespace
 } // namespace oravel
 
-#include "DesktopPortalTest.moc"
