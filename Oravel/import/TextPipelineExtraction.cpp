@@ -2,6 +2,7 @@
 
 #include "docx/WordDocumentEngine.h"
 #include "import/FileValidation.h"
+#include "import/HtmlEncoding.h"
 #include "import/HtmlToText.h"
 #include "import/ImageClassification.h"
 #include "import/ImageMetadata.h"
@@ -35,12 +36,13 @@ ImportResult<QByteArray> readBytes(const QString &path)
     return readBoundedFile(path, unlimitedFileSize);
 }
 
-ImportResult<QString> readUtf8(const QString &path)
+// UTF-8 text, or for HTML the encoding its bytes declare.
+ImportResult<QString> readText(const QString &path, bool html)
 {
     auto bytes = readBytes(path);
     if (!bytes)
         return std::unexpected(bytes.error());
-    if (auto text = strictUtf8(*bytes))
+    if (auto text = html ? decodedHtml(*bytes) : strictUtf8(*bytes))
         return removeImageMarkCharacters(std::move(*text));
     return std::unexpected(SystemError::of(FileErrorCode::readInapplicableStringEncoding));
 }
@@ -121,10 +123,11 @@ ImportResult<Extracted> extractByExtension(const QUrl &url, const QString &exten
     }
     if (ImportableFileTypes::imageExtensions().contains(extension))
         return extractImage(url, title);
-    auto text = readUtf8(path);
+    const bool html = extension == "html"_L1 || extension == "htm"_L1;
+    auto text = readText(path, html);
     if (!text)
         return std::unexpected(text.error());
-    if (extension == "html"_L1 || extension == "htm"_L1)
+    if (html)
         return fromConverted(title, htmlToText(*text, folder, std::nullopt));
     if (extension == "md"_L1 || extension == "markdown"_L1)
         return fromConverted(title, markdownToText(*text, folder));
@@ -171,10 +174,11 @@ QCoro::Task<ImportResult<Extracted>> extractWebPage(QUrl url, WebPageLimits limi
     const auto loaded = co_await loadWebPageBody(url, limits);
     if (!loaded)
         co_return std::unexpected(loaded.error());
-    const QByteArray body = loaded->bytes;
+    const WebPageBody body = *loaded;
     const QString title = webPageTitle(url, address);
-    QFuture<ConvertedText> conversion = QtConcurrent::run(
-        [body, url] { return htmlToText(strictUtf8(body).value_or(QString()), std::nullopt, url); });
+    QFuture<ConvertedText> conversion = QtConcurrent::run([body, url] {
+        return htmlToText(decodedHtml(body.bytes, body.contentType).value_or(QString()), std::nullopt, url);
+    });
     co_return fromConverted(title, co_await conversion);
 }
 

@@ -79,7 +79,7 @@ QCoro::Task<ImportResult<WebPageBody>> loadWebPageBody(QUrl url, WebPageLimits l
     body += reply->read(limits.bodyBytes + 1 - body.size());
     if (body.size() > limits.bodyBytes)
         co_return std::unexpected(DescribedError { tooLargeSentence() });
-    co_return WebPageBody { body };
+    co_return WebPageBody { body, reply->rawHeader("Content-Type") };
 }
 
 } // namespace oravel::TextPipeline

@@ -24,6 +24,7 @@ struct WebPageLimits {
 // The bytes a page load brought, whatever the page's status.
 struct WebPageBody {
     QByteArray bytes;
+    QByteArray contentType; // the Content-Type header as sent
 };
 
 // A transport failure, a body past the limit and a load past the deadline fail

@@ -196,14 +196,27 @@ TEST(ExtractWebPage, titleIsTheHostAsWritten)
     EXPECT_EQ(webPageTitle(QUrl(QStringLiteral("file:///tmp/x"))), QStringLiteral("Web page"));
 }
 
-TEST(ExtractWebPage, undecodableBodyGivesEmptyText)
+TEST(ExtractWebPage, bodyIsDecodedAsDeclared)
 {
+    const struct {
+        const char *contentType;
+        const char *body;
+        const char *text;
+    } cases[] = {
+        { "text/html; charset=latin1", "caf\xe9", "caf\u00e9" },
+        { "text/html; charset=\"Windows-1252\"", "\x93quoted\x94", "\u201cquoted\u201d" },
+        // A server's default that does not fit gives way to the page's own.
+        { "text/html; charset=utf-8", "<meta charset=iso-8859-15>\xa4", " \u20ac" },
+        { "text/html", "caf\xe9", "" },
+    };
     oravel::test::ScriptedHttpServer server;
-    server.enqueue("/latin", Response::withBody(200, "text/html; charset=latin1", "caf\xe9"));
-    const auto result
-        = oravel::test::await(extractWebPage(server.baseUrl().resolved(QUrl(QStringLiteral("/latin")))));
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->text, QString());
+    for (const auto &c : cases) {
+        server.enqueue("/page", Response::withBody(200, c.contentType, c.body));
+        const auto result
+            = oravel::test::await(extractWebPage(server.baseUrl().resolved(QUrl(QStringLiteral("/page")))));
+        ASSERT_TRUE(result) << c.contentType;
+        EXPECT_EQ(result->text, QString::fromUtf8(c.text)) << c.contentType;
+    }
 }
 
 TEST(ExtractWebPage, transportFailures)

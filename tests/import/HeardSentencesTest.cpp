@@ -1,4 +1,4 @@
-// What a listener hears of small HTML, Markdown and PDF documents: the sentences of the reading.
+// What a listener hears of small HTML, Markdown, PDF and encoded documents: the sentences of the reading.
 
 #include "ConversionSupport.h"
 #include "import/HtmlToText.h"
@@ -203,6 +203,38 @@ TEST_F(HeardFiles, pdfManualPage)
             u"\u2022 open files inherited by the shell, as modified by the exec builtin"_qs,
             u"\u2022 the current working directory"_qs,
             u"A sentence that runs on across the page break stays one sentence."_qs }));
+}
+
+TEST_F(HeardFiles, htmlDeclaredEncodings)
+{
+    const QString unsupported = u"refused: "_qs
+        + FileImportError::userMessage(SystemError::of(FileErrorCode::readInapplicableStringEncoding));
+    const Case cases[] = {
+        { "Latin-1 page with its meta charset",
+            "<html><head><meta charset=\"ISO-8859-1\"><title>Caf\xe9</title></head>"
+            "<body><p>Cr\xe8me br\xfbl\xe9"
+            "e, \xa3"
+            "3.</p></body></html>",
+            { u"Caf\u00e9 Cr\u00e8me br\u00fbl\u00e9e, \u00a33."_qs } },
+        { "Windows-1252 through http-equiv",
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+            "<p>\x93Quoted\x94 \x96 fine.</p>",
+            { u"\u201cQuoted\u201d \u2013 fine."_qs } },
+        { "ISO-8859-1 label read as Windows-1252", "<meta charset=latin1><p>It\x92s here.</p>",
+            { u"It\u2019s here."_qs } },
+        { "ISO-8859-15 from the XML declaration",
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><html><p>Price: 5 \xa4.</p></html>",
+            { u"Price: 5 \u20ac."_qs } },
+        { "commented-out declaration", "<!-- <meta charset=latin1> --><p>Caf\xe9.</p>", { unsupported } },
+        { "no declaration", "<p>Caf\xe9.</p>", { unsupported } },
+        { "UTF-8 declared for Latin-1 bytes", "<meta charset=utf-8><p>Caf\xe9.</p>", { unsupported } },
+        { "UTF-8 bytes stay UTF-8 whatever is declared", "<meta charset=iso-8859-1><p>Caf\xc3\xa9.</p>",
+            { u"Caf\u00e9."_qs } },
+    };
+    for (const Case &c : cases)
+        expectHeard(c, heardFile(u"page.html"_qs, QByteArray(c.input)));
+    // Plain text stays UTF-8.
+    EXPECT_EQ(heardFile(u"notes.txt"_qs, "<meta charset=latin1> Caf\xe9."), QStringList { unsupported });
 }
 
 } // namespace
