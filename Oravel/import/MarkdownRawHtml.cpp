@@ -40,6 +40,23 @@ bool closesBlock(QStringView name)
     return std::ranges::any_of(names, [&](QStringView known) { return name.compare(known, Qt::CaseInsensitive) == 0; });
 }
 
+bool isSpaceOrTabAt(QStringView text, qsizetype at)
+{
+    return at < text.size() && (text[at] == u' ' || text[at] == u'\t');
+}
+
+// "- ", "* ", "+ ", or one to nine digits and ". " or ") ".
+bool startsListItem(QStringView line)
+{
+    if (!line.isEmpty() && (line[0] == u'-' || line[0] == u'*' || line[0] == u'+'))
+        return isSpaceOrTabAt(line, 1);
+    qsizetype digits = 0;
+    while (digits < line.size() && isAsciiDigit(line[digits]))
+        ++digits;
+    return digits >= 1 && digits <= 9 && digits < line.size() && (line[digits] == u'.' || line[digits] == u')')
+        && isSpaceOrTabAt(line, digits + 1);
+}
+
 // Unchanged text is not copied as it is passed: only the pieces before a change are, so
 // a text without raw HTML or references comes back as the same string.
 class RawHtmlDropper {
@@ -54,6 +71,8 @@ public:
     QString run()
     {
         while (m_p < m_s.size()) {
+            if ((m_p == 0 || m_s[m_p - 1] == u'\n') && indentedCodeLine())
+                continue;
             if (m_lineStart && fencedBlock())
                 continue;
             const QChar c = m_s[m_p];
@@ -115,6 +134,29 @@ private:
     {
         const qsizetype end = m_s.indexOf(u'\n', from);
         return end < 0 ? m_s.size() : end + 1;
+    }
+
+    // A line of an indented code block: four columns in, after a blank line or another such
+    // line, and not inside a list, whose items indent their paragraphs as far. Asked once at the
+    // beginning of each line.
+    bool indentedCodeLine()
+    {
+        const qsizetype end = lineEnd(m_p);
+        const QStringView line = m_s.sliced(m_p, end - m_p);
+        qsizetype columns = 0;
+        qsizetype p = 0;
+        for (; p < line.size() && (line[p] == u' ' || line[p] == u'\t'); ++p)
+            columns += line[p] == u'\t' ? 4 : 1;
+        const bool blank = p == line.size() || line[p] == u'\n' || line[p] == u'\r';
+        const bool code = !blank && columns >= 4 && (m_inIndentedCode || (m_afterBlank && !m_inList));
+        if (!blank && columns < 4)
+            m_inList = startsListItem(line.sliced(p));
+        if (!blank)
+            m_inIndentedCode = code;
+        m_afterBlank = blank;
+        if (code)
+            copy(end - m_p);
+        return code;
     }
 
     // A fence (three or more backticks or tildes) and every line up to its closing fence.
@@ -296,6 +338,9 @@ private:
     qsizetype m_kept = 0; // m_s before this is in m_out
     bool m_changed = false;
     bool m_lineStart = true;
+    bool m_afterBlank = true; // the line before was blank, or there was none
+    bool m_inList = false;    // the last line that was not indented began a list item
+    bool m_inIndentedCode = false;
     QString m_out;
 };
 
