@@ -84,7 +84,14 @@ void BM_StartupToLibraryReady(benchmark::State &state)
     state.counters["us_per_reading"] = benchmark::Counter(
         static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_StartupToLibraryReady)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The CPU column counts every thread of the process: the store is read on several.
+BENCHMARK(BM_StartupToLibraryReady)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // One decode of the whole store, as start-up does twice (the expiry pass and the list).
 void BM_StoreDecode(benchmark::State &state)
@@ -95,7 +102,7 @@ void BM_StoreDecode(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(program.store.loadAll());
 }
-BENCHMARK(BM_StoreDecode)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreDecode)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Fills the program's own store ($XDG_DATA_HOME) with `value` readings of 40
 // sentences, the in-process figure's, for bench/startup_to_window.sh.
