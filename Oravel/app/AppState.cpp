@@ -259,6 +259,9 @@ void AppState::setShowAccountGate(bool shown)
 {
     if (m_showAccountGate == shown)
         return;
+    // Each time the sheet is asked for it starts without an old error.
+    if (shown && m_signInProvider.isEmpty())
+        setSignInProgress({}, {});
     m_showAccountGate = shown;
     Q_EMIT showAccountGateChanged();
 }

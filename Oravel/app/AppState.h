@@ -67,6 +67,8 @@ class AppState : public QObject {
     Q_PROPERTY(QString autoDeletePolicy READ autoDeletePolicyText WRITE setAutoDeletePolicyText NOTIFY
                    autoDeletePolicyChanged)
     Q_PROPERTY(bool libraryReady READ libraryReady NOTIFY libraryReadyChanged)
+    Q_PROPERTY(QString signInProvider READ signInProvider NOTIFY signInChanged)
+    Q_PROPERTY(QString signInError READ signInError NOTIFY signInChanged)
 
 public:
     // What the central state stands on; the program passes the shared
@@ -132,6 +134,12 @@ public:
     [[nodiscard]] const Voice &voice() const { return m_voice; }
     [[nodiscard]] AutoDeletePolicy autoDeletePolicy() const { return m_autoDeletePolicy; }
     [[nodiscard]] bool libraryReady() const { return m_homePlayback.libraryReady; }
+    // The sign-in the sheet started, whichever sheet shows it: the provider
+    // ("apple", "google", "email") while it runs, else empty; and the
+    // sentence of the last one that failed, empty once another starts or
+    // the sheet is asked for afresh.
+    [[nodiscard]] QString signInProvider() const { return m_signInProvider; }
+    [[nodiscard]] QString signInError() const { return m_signInError; }
 
     // Held and bookkeeping state.
     [[nodiscard]] const std::optional<ListeningSession> &pendingCloudSession() const { return m_pendingCloudSession; }
@@ -243,7 +251,8 @@ public:
     // Account changes. A failed sign-in ends with the sentence to show, or
     // none when it is silent (cancelled, or overtaken by another change).
     QCoro::Task<std::expected<void, std::optional<QString>>> signIn(AuthStore::Provider provider);
-    // The sign-in sheet's buttons ("apple", "google", "email"); ends with signInEnded.
+    // The sign-in sheet's buttons ("apple", "google", "email"); nothing while
+    // one runs. Its progress and outcome show in signInProvider and signInError.
     Q_INVOKABLE void beginSignIn(const QString &provider);
     Q_INVOKABLE void signOut();
     void resetAfterAccountChange();
@@ -288,8 +297,7 @@ Q_SIGNALS:
     void voiceChanged();
     void newReadingVoicePreferencesChanged();
     void autoDeletePolicyChanged();
-    // `message`: the sentence to show, empty when the failure is silent.
-    void signInEnded(bool succeeded, const QString &message);
+    void signInChanged();
 
 private:
     [[nodiscard]] static bool isStudioVoice(const Voice &voice);
@@ -334,6 +342,7 @@ private:
     void refreshPolicy();
     void applyVoiceAfterSignIn();
     QCoro::Task<> runSignInForView(AuthStore::Provider provider);
+    void setSignInProgress(const QString &provider, const QString &error);
     [[nodiscard]] std::optional<ListeningSession> readingToContinue() const;
     [[nodiscard]] std::optional<ListeningSession> storedReading(const QString &id) const;
 
@@ -395,6 +404,8 @@ private:
     std::optional<Voice> m_pendingVoiceAfterSignIn;
     AccountEpoch m_epoch;
     QSet<QString> m_consumingInboxIDs;
+    QString m_signInProvider;
+    QString m_signInError;
 };
 
 } // namespace oravel

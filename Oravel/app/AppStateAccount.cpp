@@ -63,9 +63,13 @@ void AppState::applyVoiceAfterSignIn()
 
 void AppState::beginSignIn(const QString &provider)
 {
-    runSignInForView(provider == QLatin1String("apple")    ? AuthStore::Provider::apple
-                     : provider == QLatin1String("google") ? AuthStore::Provider::google
-                                                           : AuthStore::Provider::email);
+    if (!m_signInProvider.isEmpty())
+        return;
+    const AuthStore::Provider chosen = provider == QLatin1String("apple")    ? AuthStore::Provider::apple
+                                       : provider == QLatin1String("google") ? AuthStore::Provider::google
+                                                                             : AuthStore::Provider::email;
+    setSignInProgress(provider, {});
+    runSignInForView(chosen);
 }
 
 QCoro::Task<> AppState::runSignInForView(AuthStore::Provider provider)
@@ -74,7 +78,16 @@ QCoro::Task<> AppState::runSignInForView(AuthStore::Provider provider)
     const auto outcome = co_await signIn(provider);
     if (!self)
         co_return;
-    Q_EMIT signInEnded(outcome.has_value(), outcome ? QString() : outcome.error().value_or(QString()));
+    setSignInProgress({}, outcome ? QString() : outcome.error().value_or(QString()));
+}
+
+void AppState::setSignInProgress(const QString &provider, const QString &error)
+{
+    if (m_signInProvider == provider && m_signInError == error)
+        return;
+    m_signInProvider = provider;
+    m_signInError = error;
+    Q_EMIT signInChanged();
 }
 
 void AppState::signOut()

@@ -100,6 +100,31 @@ TEST_F(AppStateAccountTest, CancelledSignInIsSilentAndChangesNothing)
     EXPECT_TRUE(clients.isEmpty());
 }
 
+// What the sheets show of a sign-in is held here, one sign-in at a time.
+TEST_F(AppStateAccountTest, TheSheetsSignInIsHeldCentrallyUntilTheGateIsAskedAgain)
+{
+    makeState();
+    state->setShowAccountGate(true);
+    state->beginSignIn(QStringLiteral("google"));
+    EXPECT_EQ(state->signInProvider(), QStringLiteral("google"));
+    state->beginSignIn(QStringLiteral("apple"));
+    EXPECT_EQ(state->signInProvider(), QStringLiteral("google"));
+    ASSERT_EQ(opened.size(), 1) << "a second sheet's press starts nothing";
+
+    const QString stateValue = QUrlQuery(opened.last()).queryItemValue(QStringLiteral("state"));
+    AppDelegate(*state).handleSchemeURL(
+        QStringLiteral("oravel://auth/callback?error=access_denied&error_description=Access%20was%20denied.&state=")
+        + stateValue);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return state->signInProvider().isEmpty(); }, 2000));
+    EXPECT_EQ(state->signInError(), QStringLiteral("Access was denied."));
+    EXPECT_TRUE(state->showAccountGate());
+
+    state->setShowAccountGate(false);
+    EXPECT_EQ(state->signInError(), QStringLiteral("Access was denied."));
+    state->setShowAccountGate(true);
+    EXPECT_TRUE(state->signInError().isEmpty()) << "a fresh sheet starts idle";
+}
+
 TEST_F(AppStateAccountTest, SignOutFromAStudioVoiceFallsBackToGlimra)
 {
     signedInAs(access);

@@ -1,7 +1,10 @@
 #include "MainWindowFixture.h"
 
+#include "app/AppDelegate.h"
 #include "app/TrayIcon.h"
+#include "model/AppConfig.h"
 #include "model/BackendAddressError.h"
+#include "support/ScriptedHttpServer.h"
 #include "ui/MenuActionList.h"
 #include "ui/TrayPopover.h"
 
@@ -12,6 +15,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 namespace oravel::test {
 namespace {
@@ -623,6 +627,103 @@ TEST_F(MenuBarPopoverTest, EscapeLosingFocusAndASecondClickCloseIt)
     tray->toggle({});
     EXPECT_FALSE(popover->isVisible());
 }
+
+// A sign-in started in the popover's or the Settings window's sheet, against
+// a fake identity provider: whichever sheet is on screen when the browser's
+// callback arrives shows its progress and its error, and only one sheet shows.
+class SignInElsewhereTest : public MenuBarPopoverTest, public testing::WithParamInterface<bool> {
+protected:
+    [[nodiscard]] bool fromPopover() const { return GetParam(); }
+    [[nodiscard]] QList<QObject *> openSheets() const
+    {
+        QList<QObject *> opened;
+        for (QObject *sheet : window->findChildren<QObject *>(u"account-gate"_s)) {
+            if (sheet->property("opened").toBool())
+                opened.append(sheet);
+        }
+        return opened;
+    }
+    // The one sheet on screen, once it is in `expected`.
+    QObject *sheetIn(QWindow *expected) const
+    {
+        QObject *found = nullptr;
+        std::ignore = QTest::qWaitFor([&] {
+            const QList<QObject *> opened = openSheets();
+            const auto *content = opened.size() == 1 ? opened.first()->property("contentItem").value<QQuickItem *>() : nullptr;
+            found = content && content->window() == expected ? opened.first() : nullptr;
+            return found != nullptr;
+        });
+        return found;
+    }
+    [[nodiscard]] QQuickItem *inSheet(QObject *sheet, const char *name) const
+    {
+        return item(name, sheet->property("contentItem").value<QQuickItem *>());
+    }
+
+    ScriptedHttpServer server;
+};
+
+TEST_P(SignInElsewhereTest, ProgressAndErrorShowInTheOneSheetOnScreen)
+{
+    settings->setString(QLatin1String(AppConfig::identityProviderURLKey), server.baseUrl().toString());
+    settings->setString(QLatin1String(AppConfig::identityProviderClientIDKey), u"client_01HV8Z3K5QW2N7RXJ4M9TBCDEF"_s);
+    ScriptedHttpServer::Response refused = ScriptedHttpServer::Response::json(500, QByteArray("{}"));
+    refused.headDelay = std::chrono::milliseconds(600);
+    server.enqueue("/user_management/authenticate", refused);
+    onboardingDone();
+    open();
+    QWindow *origin = nullptr;
+    if (fromPopover()) {
+        openPopover();
+        origin = popover;
+        state->chooseVoiceID(u"selka"_s);
+    } else {
+        QMetaObject::invokeMethod(window.get(), "openSettings");
+        auto *settingsWindow = window->findChild<QQuickWindow *>(u"settings-window"_s);
+        ASSERT_TRUE(settingsWindow);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settingsWindow));
+        origin = settingsWindow;
+        click("settings-create-account", settingsWindow->contentItem());
+    }
+    ASSERT_TRUE(state->showAccountGate());
+    QObject *started = sheetIn(origin);
+    ASSERT_TRUE(started) << "one sheet, in the window that asked";
+    click("account-gate-google", started->property("contentItem").value<QQuickItem *>());
+    ASSERT_EQ(opened.size(), 1) << "the browser was asked to open the sign-in page";
+
+    // The browser takes the focus: the popover hides, Settings stays.
+    if (fromPopover())
+        popover->hide();
+    QWindow *onScreen = fromPopover() ? window.get() : origin;
+    QObject *sheet = sheetIn(onScreen);
+    ASSERT_TRUE(sheet) << "one sheet, on screen";
+    EXPECT_TRUE(inSheet(sheet, "account-gate-cancel"));
+    EXPECT_TRUE(inSheet(sheet, "account-gate-progress"));
+    EXPECT_FALSE(inSheet(sheet, "account-gate-not-now")->isEnabled());
+
+    // The callback, handed over as the session bus hands it, brings the main window forward.
+    const QString stateValue = QUrlQuery(opened.last()).queryItemValue(u"state"_s);
+    AppDelegate(*state).handleSchemeURL(u"oravel://auth/callback?code=C&state="_s + stateValue);
+    window->raise();
+    window->requestActivate();
+    settle();
+    EXPECT_EQ(sheetIn(onScreen), sheet);
+    EXPECT_TRUE(inSheet(sheet, "account-gate-cancel")) << "the code is being exchanged";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inSheet(sheet, "account-gate-error") != nullptr; }, 5000));
+    EXPECT_EQ(inSheet(sheet, "account-gate-error")->property("text").toString(),
+              u"Unexpected response from the sign-in service."_s);
+    EXPECT_FALSE(inSheet(sheet, "account-gate-cancel"));
+    EXPECT_TRUE(inSheet(sheet, "account-gate-google")->isEnabled());
+    EXPECT_EQ(openSheets(), QList<QObject *>{sheet});
+    EXPECT_TRUE(state->showAccountGate());
+    EXPECT_FALSE(state->auth().isSignedIn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, SignInElsewhereTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "FromThePopover" : "FromSettings";
+                         });
 
 } // namespace
 } // namespace oravel::test

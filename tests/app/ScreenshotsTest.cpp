@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "model/AppConfig.h"
 #include "model/TextPipeline.h"
 #include "ui/TrayPopover.h"
 
@@ -217,21 +218,22 @@ TEST_P(Screenshots, HeldReadingWithRecoveryAndTheConsentSheet)
     capture(*window, "player-error");
 }
 
-// The sign-in sheet idle, and working on Google after a failed try.
+// The sign-in sheet idle, working on Google, and after the sign-in timed out.
 TEST_P(Screenshots, AccountGateSheet)
 {
+    settings->setString(QLatin1String(AppConfig::identityProviderClientIDKey), u"client_01HV8Z3K5QW2N7RXJ4M9TBCDEF"_s);
     open();
     state->setShowAccountGate(true);
     QObject *sheet = window->findChild<QObject *>(u"account-gate"_s);
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->property("opened").toBool(); }, 2000));
     capture(*window, "account-gate");
-    QMetaObject::invokeMethod(sheet, "startSignIn", Q_ARG(QVariant, u"Continue with Google"_s),
-                              Q_ARG(QVariant, u"google"_s));
-    sheet->setProperty("errorMessage", u"Sign-in didn't finish in time. Please try again."_s);
+    state->beginSignIn(u"google"_s);
     settle();
     capture(*window, "account-gate-working");
-    state->auth().cancelSignIn();
+    clock->advance(AuthStore::webAuthTimeout);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !state->signInError().isEmpty(); }, 2000));
+    capture(*window, "account-gate-timed-out");
 }
 
 TEST_P(Screenshots, TrayPopoverEmptyWithAReadingAndSigningIn)

@@ -5,35 +5,55 @@
 namespace oravel {
 namespace {
 
-// The central state and the account store as the sign-in sheet calls them.
+// The central state and the account store as the sign-in sheet reads and calls them.
 class FakeSignIn : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString signInProvider MEMBER provider NOTIFY signInChanged)
+    Q_PROPERTY(QString signInError MEMBER error NOTIFY signInChanged)
+    Q_PROPERTY(bool showAccountGate MEMBER gate NOTIFY showAccountGateChanged)
 public:
-    Q_INVOKABLE void beginSignIn(const QString &provider) { started.append(provider); }
+    Q_INVOKABLE void beginSignIn(const QString &chosen)
+    {
+        started.append(chosen);
+        provider = chosen;
+        error.clear();
+        Q_EMIT signInChanged();
+    }
     Q_INVOKABLE void cancelSignIn()
     {
         ++cancels;
-        Q_EMIT signInEnded(false, QString()); // a cancelled sign-in ends silently
+        end({}); // a cancelled sign-in ends silently
+    }
+    void end(const QString &message)
+    {
+        provider.clear();
+        error = message;
+        Q_EMIT signInChanged();
     }
 
     QStringList started;
     int cancels = 0;
+    QString provider;
+    QString error;
+    bool gate = true;
 
 Q_SIGNALS:
-    void signInEnded(bool succeeded, const QString &message);
+    void signInChanged();
+    void showAccountGateChanged();
 };
 
 class AccountGateViewTest : public test::QmlViews {
 protected:
-    void SetUp() override
+    void SetUp() override { openSheet(); }
+
+    void openSheet()
     {
         engine.rootContext()->setContextProperty(QStringLiteral("signIn"), &fake);
         host = make("Item { property alias sheet: sheet\n"
-                    "  AccountGateView { id: sheet; appState: signIn; auth: signIn } }");
+                    "  AccountGateView { id: sheet; appState: signIn; auth: signIn; shown: signIn.showAccountGate } }");
         ASSERT_TRUE(host);
         show(*host);
         sheet = host->property("sheet").value<QObject *>();
-        QMetaObject::invokeMethod(sheet, "open");
         QTRY_VERIFY(sheet->property("opened").toBool());
         content = sheet->property("contentItem").value<QQuickItem *>();
     }
@@ -81,7 +101,7 @@ TEST_F(AccountGateViewTest, CancelEndsSilentlyAndEnablesEveryButton)
 TEST_F(AccountGateViewTest, AFailureShowsItsSentenceUntilTheNextTry)
 {
     click(*part("account-gate-apple"));
-    Q_EMIT fake.signInEnded(false, QStringLiteral("Sign-in didn't finish in time. Please try again."));
+    fake.end(QStringLiteral("Sign-in didn't finish in time. Please try again."));
     ASSERT_TRUE(shown("account-gate-error"));
     EXPECT_EQ(part("account-gate-error")->property("text").toString(),
               QStringLiteral("Sign-in didn't finish in time. Please try again."));
@@ -90,23 +110,31 @@ TEST_F(AccountGateViewTest, AFailureShowsItsSentenceUntilTheNextTry)
     EXPECT_FALSE(shown("account-gate-error"));
 }
 
-TEST_F(AccountGateViewTest, SuccessClosesTheSheetAndTheNextOpeningStartsIdle)
+// The sheet of another window started the sign-in: this one shows its
+// progress, a way to cancel it, and how it ended.
+TEST_F(AccountGateViewTest, ASignInStartedElsewhereShowsHere)
 {
-    click(*part("account-gate-apple"));
-    Q_EMIT fake.signInEnded(true, QString());
-    QTRY_VERIFY(!sheet->property("visible").toBool());
-    QMetaObject::invokeMethod(sheet, "open");
-    QTRY_VERIFY(sheet->property("opened").toBool());
-    EXPECT_FALSE(working("account-gate-apple"));
-    EXPECT_TRUE(enabled("account-gate-not-now"));
+    host.reset();
+    fake.beginSignIn(QStringLiteral("email"));
+    openSheet();
+    EXPECT_TRUE(working("account-gate-email"));
+    EXPECT_TRUE(shown("account-gate-cancel"));
+    EXPECT_FALSE(enabled("account-gate-apple"));
+    fake.end(QStringLiteral("Unexpected response from the sign-in service."));
+    EXPECT_TRUE(shown("account-gate-error"));
+    EXPECT_FALSE(shown("account-gate-cancel"));
+    EXPECT_TRUE(enabled("account-gate-email"));
 }
 
-TEST_F(AccountGateViewTest, AnEndThatIsNotItsOwnIsIgnored)
+TEST_F(AccountGateViewTest, NotNowLowersTheGateAndTheSheetFollows)
 {
-    Q_EMIT fake.signInEnded(false, QStringLiteral("Sign-in is already in progress."));
-    EXPECT_FALSE(shown("account-gate-error"));
     click(*part("account-gate-not-now"));
+    EXPECT_FALSE(fake.gate);
+    Q_EMIT fake.showAccountGateChanged();
     QTRY_VERIFY(!sheet->property("visible").toBool());
+    fake.gate = true;
+    Q_EMIT fake.showAccountGateChanged();
+    QTRY_VERIFY(sheet->property("opened").toBool());
 }
 
 } // namespace

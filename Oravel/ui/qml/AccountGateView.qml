@@ -4,26 +4,24 @@ import QtQuick.Layouts
 import Oravel.Ui
 
 // The sign-in sheet: three ways to sign in, progress on the pressed button
-// with a way to cancel, the error line. A cancelled sign-in says nothing;
-// a successful one closes the sheet.
+// with a way to cancel, the error line. The sign-in's progress and error are
+// the central state's, so whichever window shows the sheet shows them. It
+// opens and closes with `shown`; "Not now" lowers the gate.
 T.Popup {
     id: sheet
 
-    // The central state: beginSignIn(provider), then signInEnded(succeeded, message).
+    // The central state: beginSignIn(provider), signInProvider, signInError
+    // and the showAccountGate flag.
     required property var appState
     // The account store: cancelSignIn().
     required property var auth
-    // The title of the provider button whose sign-in runs; empty when none runs.
-    property string workingProvider: ""
-    property string errorMessage: ""
+    // Whether this window's sheet is the one that shows the gate.
+    property bool shown: false
+    // The provider whose sign-in runs ("apple", "google", "email"); empty when none runs.
+    readonly property string workingProvider: appState.signInProvider
+    readonly property string errorMessage: appState.signInError
 
-    function appear() {
-        workingProvider = ""
-        errorMessage = ""
-    }
-    function startSignIn(title, provider) {
-        workingProvider = title
-        errorMessage = ""
+    function startSignIn(provider) {
         appState.beginSignIn(provider)
     }
 
@@ -34,23 +32,11 @@ T.Popup {
     implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
     width: 360
     padding: 24
-    onAboutToShow: appear()
+    onShownChanged: shown ? open() : close()
+    Component.onCompleted: if (shown) open()
 
     background: Rectangle { color: Theme.background; radius: 10; border.color: Theme.border }
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.5 : 0.25) }
-
-    Connections {
-        target: sheet.appState
-        function onSignInEnded(succeeded, message) {
-            if (sheet.workingProvider === "")
-                return
-            if (succeeded)
-                sheet.close()
-            else if (message !== "")
-                sheet.errorMessage = message
-            sheet.workingProvider = ""
-        }
-    }
 
     contentItem: ColumnLayout {
         spacing: 14
@@ -92,7 +78,7 @@ T.Popup {
             delegate: ORVPrimaryButton {
                 id: providerButton
                 required property var modelData
-                readonly property bool working: sheet.workingProvider === modelData.title
+                readonly property bool working: sheet.workingProvider === modelData.provider
 
                 objectName: "account-gate-" + modelData.key
                 text: modelData.title
@@ -100,7 +86,7 @@ T.Popup {
                 // Disabled buttons fade; the working one keeps its spinner visible.
                 opacity: working ? 1 : (!enabled ? 0.45 : (down ? 0.85 : 1.0))
                 Layout.fillWidth: true
-                onClicked: sheet.startSignIn(modelData.title, modelData.provider)
+                onClicked: sheet.startSignIn(modelData.provider)
 
                 contentItem: Item {
                     implicitHeight: label.implicitHeight
@@ -153,7 +139,7 @@ T.Popup {
             color: Theme.secondaryText
             enabled: sheet.workingProvider === ""
             Layout.alignment: Qt.AlignHCenter
-            onClicked: sheet.close()
+            onClicked: sheet.appState.showAccountGate = false
         }
         TrustLabel { Layout.alignment: Qt.AlignHCenter }
     }

@@ -176,22 +176,32 @@ T.ApplicationWindow {
         function onShowCloudProcessingConsentChanged() { consent.follow() }
     }
 
-    AccountGateView {
-        id: accountGate
-        function follow() {
-            if (mainWindow.appState.showAccountGate)
-                open()
-            else
-                close()
-        }
-        appState: mainWindow.appState
-        auth: mainWindow.auth
-        onClosed: mainWindow.appState.showAccountGate = false
-        Component.onCompleted: follow()
+    // The sign-in sheet of one window only: the popover's or Settings' when
+    // the gate is asked while that window is in front, else the main
+    // window's. When that window goes away (the popover hides as the browser
+    // takes the focus) the sheet moves to the main window, which the
+    // sign-in's callback brings forward. Empty while the gate is down.
+    property string accountGateHost: ""
+    function placeAccountGate() {
+        if (!mainWindow.appState.showAccountGate)
+            accountGateHost = ""
+        else if (popover.visible)
+            accountGateHost = "popover"
+        else if (settingsWindow.visible && settingsWindow.active)
+            accountGateHost = "settings"
+        else
+            accountGateHost = "main"
     }
+    Component.onCompleted: placeAccountGate()
     Connections {
         target: mainWindow.appState
-        function onShowAccountGateChanged() { accountGate.follow() }
+        function onShowAccountGateChanged() { mainWindow.placeAccountGate() }
+    }
+
+    AccountGateView {
+        appState: mainWindow.appState
+        auth: mainWindow.auth
+        shown: mainWindow.accountGateHost === "main"
     }
 
     OnboardingWindow {
@@ -208,10 +218,15 @@ T.ApplicationWindow {
         model: mainWindow.controller.settings
         appState: mainWindow.appState
         auth: mainWindow.auth
+        showsAccountGate: mainWindow.accountGateHost === "settings"
+        onVisibleChanged: if (!visible && showsAccountGate) mainWindow.accountGateHost = "main"
     }
 
     // Shown by the tray beside its icon.
     MenuBarPopover {
+        id: popover
+        showsAccountGate: mainWindow.accountGateHost === "popover"
+        onVisibleChanged: if (!visible && showsAccountGate) mainWindow.accountGateHost = "main"
         appState: mainWindow.appState
         player: mainWindow.player
         auth: mainWindow.auth

@@ -14,6 +14,9 @@ Window {
     required property AuthStore auth
     required property MainWindowController controller
 
+    // Whether the sign-in sheet shows here rather than in another window.
+    property bool showsAccountGate: false
+
     signal openSettings()
 
     objectName: "menu-bar-popover"
@@ -75,22 +78,10 @@ Window {
         function onNextSentence() { popover.player.nextSlot() }
     }
 
-    // The sheet follows its flag; a popup closing itself would break a binding.
     AccountGateView {
         id: accountGate
-        function follow() {
-            if (popover.appState.showAccountGate)
-                open()
-            else
-                close()
-        }
         appState: popover.appState
         auth: popover.auth
-        onClosed: popover.appState.showAccountGate = false
-        Component.onCompleted: follow()
-    }
-    Connections {
-        target: popover.appState
-        function onShowAccountGateChanged() { accountGate.follow() }
+        shown: popover.showsAccountGate
     }
 }

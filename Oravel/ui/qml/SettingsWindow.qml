@@ -11,6 +11,8 @@ Window {
     // The central state and the account store, for the two sheets.
     required property var appState
     required property var auth
+    // Whether the sign-in sheet shows here rather than in another window.
+    property bool showsAccountGate: false
     // Set by "Terms and cloud processing…", cleared when the sheet closes.
     property bool showingCloudTerms: false
 
@@ -55,22 +57,9 @@ Window {
     }
     onShowingCloudTermsChanged: showingCloudTerms ? terms.open() : terms.close()
 
-    // The sheet follows its flag; a popup closing itself would break a binding.
     AccountGateView {
-        id: accountGate
-        function follow() {
-            if (window.appState.showAccountGate)
-                open()
-            else
-                close()
-        }
         appState: window.appState
         auth: window.auth
-        onClosed: window.appState.showAccountGate = false
-        Component.onCompleted: follow()
-    }
-    Connections {
-        target: window.appState
-        function onShowAccountGateChanged() { accountGate.follow() }
+        shown: window.showsAccountGate
     }
 }
