@@ -43,7 +43,10 @@ QUrl AppConfig::backendBaseURL(const SettingsStore &settings)
 std::expected<QUrl, BackendAddressError> AppConfig::checkBackendAddress(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid() || url.isRelative() || url.host().isEmpty())
+    // A name and password would be kept in the plain settings file; a query or a
+    // fragment is never part of a base address.
+    if (text.isEmpty() || !url.isValid() || url.isRelative() || url.host().isEmpty() || url.authority().contains(u'@')
+        || url.hasQuery() || url.hasFragment())
         return std::unexpected(BackendAddressError::notAnAddress);
     const QString scheme = url.scheme();
     if (scheme == "https"_L1 || (scheme == "http"_L1 && isLoopbackHost(url.host())))

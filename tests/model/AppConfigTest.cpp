@@ -53,7 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"httpsWithoutHost", u"https:///v1"_s, BackendAddressError::notAnAddress},
                     AddressCase{"relative", u"api.example.com/v1"_s, BackendAddressError::notAnAddress},
                     AddressCase{"otherScheme", u"ftp://example.com"_s, BackendAddressError::notSecure},
-                    AddressCase{"unparsable", u"https://exa mple.com"_s, BackendAddressError::notAnAddress}),
+                    AddressCase{"unparsable", u"https://exa mple.com"_s, BackendAddressError::notAnAddress},
+                    AddressCase{"userAndPassword", u"https://user:secret@api.example.com"_s, BackendAddressError::notAnAddress},
+                    AddressCase{"userOnly", u"https://user@api.example.com"_s, BackendAddressError::notAnAddress},
+                    AddressCase{"emptyUserInfo", u"https://@api.example.com"_s, BackendAddressError::notAnAddress},
+                    AddressCase{"loopbackWithPassword", u"http://user:secret@127.0.0.1:8080"_s, BackendAddressError::notAnAddress},
+                    AddressCase{"query", u"https://api.example.com/base?key=secret"_s, BackendAddressError::notAnAddress},
+                    AddressCase{"emptyQuery", u"https://api.example.com/?"_s, BackendAddressError::notAnAddress},
+                    AddressCase{"fragment", u"https://api.example.com/#part"_s, BackendAddressError::notAnAddress},
+                    AddressCase{"emptyFragment", u"https://api.example.com/#"_s, BackendAddressError::notAnAddress}),
     [](const testing::TestParamInfo<AddressCase> &info) { return std::string(info.param.name); });
 
 TEST(AppConfig, ChangedAddressTakesEffectAtOnce)
