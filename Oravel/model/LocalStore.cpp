@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 constexpr auto sessionsFolder = "Sessions"_L1;
 constexpr auto sessionFile = "session.json"_L1;
-// A first save under way is spared by the sweep for this long.
+// A save under way is spared by the sweep for this long.
 constexpr std::chrono::milliseconds abandonedFolderAge = std::chrono::minutes(1);
 
 bool writeAtomically(const QString &path, const QByteArray &bytes)
@@ -78,6 +78,31 @@ bool belongsToFolder(const ListeningSession &session, const QString &folderName)
            });
 }
 
+// Spared by the sweep while a write may still be under way.
+bool isOlderThanASave(const QFileInfo &entry, const QDateTime &now)
+{
+    return entry.lastModified().msecsTo(now) > abandonedFolderAge.count();
+}
+
+// The temporary of an atomic write ("." name "." six characters), which a
+// kill during the write leaves beside the file.
+bool isWriteTemporary(const QString &name)
+{
+    static const QRegularExpression temporary(
+        u"\\A\\.(session\\.json|sentence-[0-9]+\\.mp3)\\.[A-Za-z0-9]{6}\\z"_s);
+    return temporary.match(name).hasMatch();
+}
+
+void removeLeftoverTemporaries(const QString &folder, const QDateTime &now)
+{
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (isWriteTemporary(files.fileName()) && isOlderThanASave(files.fileInfo(), now))
+            QFile::remove(path);
+    }
+}
+
 // A link is removed itself, never the folder it points to.
 void removeFolder(const QString &path)
 {
@@ -118,9 +143,12 @@ bool LocalStore::isSafeAudioFileName(const QString &name)
 std::optional<QString> LocalStore::sessionsRoot() const
 {
     const auto container = m_container();
-    if (!container)
+    if (!container || SharedInbox::isLinkedFolder(*container))
         return std::nullopt;
-    return *container + u'/' + sessionsFolder;
+    const QString root = *container + u'/' + sessionsFolder;
+    if (SharedInbox::isLinkedFolder(root))
+        return std::nullopt;
+    return root;
 }
 
 std::optional<QString> LocalStore::sessionDirectory(const QString &id) const
@@ -244,22 +272,25 @@ QList<ListeningSession> LocalStore::autoDeleteAndLoadAll(AutoDeletePolicy policy
 void LocalStore::sweep(const QDateTime &now) const
 {
     const auto container = m_container();
-    if (!container)
+    const auto root = sessionsRoot();
+    if (!container || !root)
         return;
     // A first start has no container yet; it is made private when created.
     if (const auto restricted = restrictToOwner(*container);
         !restricted && restricted.error() != std::errc::no_such_file_or_directory)
         qCWarning(lcModel) << "Could not make" << *container << "private -" << restricted.error().message().c_str();
-    QDirIterator entries(*container + u'/' + sessionsFolder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    QDirIterator entries(*root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     while (entries.hasNext()) {
         const QString folder = entries.next();
         const QFileInfo info = entries.fileInfo();
         if (!isSafeSessionID(info.fileName()))
             continue;
         const bool abandoned = !info.isSymLink() && !QFileInfo::exists(folder + u'/' + sessionFile)
-            && info.lastModified().msecsTo(now) > abandonedFolderAge.count();
+            && isOlderThanASave(info, now);
         if (info.isSymLink() || abandoned)
             removeFolder(folder);
+        else
+            removeLeftoverTemporaries(folder, now);
     }
 }
 

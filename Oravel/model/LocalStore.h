@@ -26,6 +26,9 @@ namespace oravel {
 // (see SaveQueue); `save` waits for its turn, `queueSave` does not. Loading
 // and removing wait for what is queued first.
 //
+// A container or a "Sessions" that is a link is not the store's: nothing is
+// read, written or deleted through it (SharedInbox::isLinkedFolder).
+//
 // Reading ids and audio file names come from files anyone can edit and are
 // used as paths, so only their safe forms are used: an id must be a UUID
 // (36 characters, hyphenated, hex digits of either case) and an audio file
@@ -75,8 +78,9 @@ public:
 
     // The start-up care of the store: the container loses group and other
     // access when it is the user's own; reading folders that a crash left
-    // without "session.json", more than a minute old, and links in place of
-    // reading folders are removed.
+    // without "session.json", more than a minute old, links in place of
+    // reading folders and the temporaries of writes a kill cut short, more
+    // than a minute old, are removed.
     void sweep(const QDateTime &now) const;
 
     // Removes the reading's folder with everything in it.

@@ -5,11 +5,13 @@
 #include <QLoggingCategory>
 #include <QMutex>
 
-namespace oravel::ShareHandoffLog {
-
-namespace {
+namespace oravel {
 
 Q_LOGGING_CATEGORY(lcShareHandoff, "app.oravel.mac.ShareHandoff", QtInfoMsg)
+
+namespace ShareHandoffLog {
+
+namespace {
 
 QMutex observerLock;
 Observer &currentObserver()
@@ -45,4 +47,5 @@ void setObserver(Observer observer)
     currentObserver() = std::move(observer);
 }
 
-} // namespace oravel::ShareHandoffLog
+} // namespace ShareHandoffLog
+} // namespace oravel

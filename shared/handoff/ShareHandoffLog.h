@@ -2,11 +2,15 @@
 
 #include "shared/handoff/ShareHandoffPhase.h"
 
+#include <QLoggingCategory>
 #include <QString>
 
 #include <functional>
 
 namespace oravel {
+
+// The category of the hand-off log and of the shared container's own warnings.
+Q_DECLARE_LOGGING_CATEGORY(lcShareHandoff)
 
 // The hand-off log of the program and the companions that use the inbox: one
 // journal entry "phase=<name>" per step, with the item's id when known.

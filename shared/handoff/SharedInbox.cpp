@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
@@ -21,9 +23,13 @@ constexpr qint64 recordSizeLimit = 64 * 1024 * 1024;
 
 constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
-QString inboxPath(const QString &container)
+// The container's "Inbox", unless a link stands in its place.
+std::optional<QString> inboxPath(const QString &container)
 {
-    return container + u'/' + QLatin1String(SharedInbox::inboxFolderName);
+    const QString path = container + u'/' + QLatin1String(SharedInbox::inboxFolderName);
+    if (SharedInbox::isLinkedFolder(path))
+        return std::nullopt;
+    return path;
 }
 
 bool makePrivateFolder(const QString &path)
@@ -137,6 +143,8 @@ std::optional<QString> SharedInbox::containerURL()
     if (base.isEmpty())
         return std::nullopt;
     const QString path = base + QStringLiteral("/oravel/") + QLatin1String(groupIdentifier);
+    if (isLinkedFolder(path))
+        return std::nullopt;
     const QFileInfo info(path);
     if (info.isDir())
         return path;
@@ -144,6 +152,21 @@ std::optional<QString> SharedInbox::containerURL()
         return std::nullopt;
     QFile::setPermissions(path, ownerOnly);
     return path;
+}
+
+bool SharedInbox::isLinkedFolder(const QString &path)
+{
+    if (!QFileInfo(path).isSymLink())
+        return false;
+    static QMutex lock;
+    static QSet<QString> told;
+    const QMutexLocker locker(&lock);
+    if (!told.contains(path)) {
+        told.insert(path);
+        qCWarning(lcShareHandoff) << "Not using" << path
+                                  << "- a link stands where a folder of the shared container should be";
+    }
+    return true;
 }
 
 bool SharedInbox::isItemID(const QString &id)
@@ -159,11 +182,15 @@ std::optional<QString> SharedInbox::deposit(
         ShareHandoffLog::log(ShareHandoffPhase::depositContainerUnavailable);
         return std::nullopt;
     }
-    const QString inbox = inboxPath(*container);
+    const auto inbox = inboxPath(*container);
     ShareHandoffLog::log(ShareHandoffPhase::depositStarted);
+    if (!inbox) {
+        ShareHandoffLog::log(ShareHandoffPhase::depositFailed);
+        return std::nullopt;
+    }
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const QString folder = inbox + u'/' + id;
-    const bool created = (QFileInfo(inbox).isDir() || makePrivateFolder(inbox)) && makePrivateFolder(folder);
+    const QString folder = *inbox + u'/' + id;
+    const bool created = (QFileInfo(*inbox).isDir() || makePrivateFolder(*inbox)) && makePrivateFolder(folder);
     if (created) {
         ShareHandoffLog::log(ShareHandoffPhase::directoryCreated, id);
         if (auto written = writeItem(folder, text, fileURL, id))
@@ -179,8 +206,10 @@ void SharedInbox::remove(const QString &id)
 {
     if (!isItemID(id))
         return;
-    if (const auto container = containerURL())
-        removeEntry(inboxPath(*container) + u'/' + id);
+    if (const auto container = containerURL()) {
+        if (const auto inbox = inboxPath(*container))
+            removeEntry(*inbox + u'/' + id);
+    }
 }
 
 std::optional<SharedInbox::ReadItem> SharedInbox::read(const QString &id)
@@ -193,8 +222,9 @@ std::optional<SharedInbox::ReadItem> SharedInbox::read(const QString &id)
         ShareHandoffLog::log(ShareHandoffPhase::readContainerUnavailable, id);
         return std::nullopt;
     }
-    const QString folder = inboxPath(*container) + u'/' + id;
-    const auto item = readRecord(folder);
+    const auto inbox = inboxPath(*container);
+    const QString folder = inbox ? *inbox + u'/' + id : QString();
+    const auto item = inbox ? readRecord(folder) : std::nullopt;
     if (!item) {
         ShareHandoffLog::log(ShareHandoffPhase::inboxMissing, id);
         return std::nullopt;
@@ -215,10 +245,10 @@ std::optional<SharedInbox::ReadItem> SharedInbox::read(const QString &id)
 void SharedInbox::removeItemsOlderThan(const QDateTime &cutoff)
 {
     const auto container = containerURL();
-    if (!container)
+    const auto inbox = container ? inboxPath(*container) : std::nullopt;
+    if (!inbox)
         return;
-    QDirIterator entries(
-        inboxPath(*container), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QDirIterator entries(*inbox, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     while (entries.hasNext()) {
         entries.next();
         const QFileInfo entry = entries.fileInfo();

@@ -26,7 +26,7 @@ struct SharedInbox {
     };
 
     // $XDG_DATA_HOME/oravel/group.app.oravel.shared, created with mode 0700
-    // when missing; nothing when it cannot be created.
+    // when missing; nothing when it cannot be created or is a link.
     [[nodiscard]] static std::optional<QString> containerURL();
 
     // Hands over a text or a file (a single file or a folder tree): exactly one
@@ -47,6 +47,12 @@ struct SharedInbox {
     // Removes the items whose folders were last changed before the cutoff:
     // those left over by a crashed deposit or never woken for.
     static void removeItemsOlderThan(const QDateTime &cutoff);
+
+    // Whether `path` is a link where a folder of the container (the container
+    // itself, "Sessions", "Inbox") should be: such a folder is not the
+    // program's, and nothing is read, written or deleted through it. The first
+    // time a path is found so, one line of the log says it. Any thread.
+    [[nodiscard]] static bool isLinkedFolder(const QString &path);
 
     // A 36-character UUID text in either letter case.
     [[nodiscard]] static bool isItemID(const QString &id);

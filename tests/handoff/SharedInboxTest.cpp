@@ -3,6 +3,7 @@
 #include "support/HandoffRecorder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -418,3 +419,72 @@ TEST_F(SharedInboxTest, RemovesItemsOlderThanTheCutoff)
 }
 
 } // namespace
+
+namespace {
+
+// Every entry below a folder with its size, and the folder's own permissions.
+QStringList snapshot(const QString &root)
+{
+    QStringList entries{QString::number(int(QFileInfo(root).permissions()), 16)};
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        entries << QDir(root).relativeFilePath(it.filePath()) + u' ' + QString::number(it.fileInfo().size());
+    }
+    entries.sort();
+    return entries;
+}
+
+struct LinkedLevel {
+    const char *name;
+    bool containerIsLink; // else "Inbox" is
+};
+
+class LinkedInboxTest : public SharedInboxTest, public testing::WithParamInterface<LinkedLevel> {};
+
+} // namespace
+
+// A link at the container or "Inbox" level leads out of the container: no item is
+// deposited, read, swept or removed through it, and its target keeps its mode.
+TEST_P(LinkedInboxTest, NothingIsWrittenOrDeletedThroughIt)
+{
+    const QString container = *SharedInbox::containerURL();
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString target = GetParam().containerIsLink ? outside.path() : outside.filePath(QStringLiteral("Inbox"));
+    const QString item = outside.filePath(QStringLiteral("Inbox/") + id);
+    writeFile(item + QStringLiteral("/item.json"),
+              SharedInbox::Item{id, QStringLiteral("text"), QStringLiteral("x"), std::nullopt,
+                                QDateTime::currentDateTimeUtc()}
+                  .toJson());
+    std::filesystem::last_write_time(QFile::encodeName(item).toStdString(),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::Permissions(0x7755)));
+    const QStringList before = snapshot(outside.path());
+    const QString moved = container + QStringLiteral(".real");
+    if (GetParam().containerIsLink) {
+        ASSERT_TRUE(QDir().rename(container, moved));
+        ASSERT_TRUE(QFile::link(outside.path(), container));
+    } else {
+        QDir(inbox()).removeRecursively();
+        ASSERT_TRUE(QFile::link(target, inbox()));
+    }
+
+    EXPECT_EQ(SharedInbox::containerURL().has_value(), !GetParam().containerIsLink);
+    EXPECT_EQ(SharedInbox::deposit(QStringLiteral("text"), std::nullopt), std::nullopt);
+    EXPECT_EQ(SharedInbox::read(id), std::nullopt);
+    SharedInbox::removeItemsOlderThan(QDateTime::currentDateTimeUtc());
+    SharedInbox::remove(id);
+    EXPECT_EQ(snapshot(outside.path()), before);
+
+    if (GetParam().containerIsLink) {
+        QFile::remove(container);
+        ASSERT_TRUE(QDir().rename(moved, container));
+    } else {
+        QFile::remove(inbox());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LinkedInboxTest,
+                         testing::Values(LinkedLevel{"container", true}, LinkedLevel{"inbox", false}),
+                         [](const testing::TestParamInfo<LinkedLevel> &info) { return std::string(info.param.name); });

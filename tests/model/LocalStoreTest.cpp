@@ -2,6 +2,7 @@
 #include "shared/handoff/SharedInbox.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -257,6 +258,95 @@ TEST_F(LocalStoreTest, LinkedReadingFolderIsNeitherLoadedNorWrittenAndTheSweepRe
     store.sweep(now);
     EXPECT_FALSE(QFileInfo(folder(id)).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(outside + u"/session.json"_s));
+}
+
+namespace {
+
+// Every entry below a folder with its size, and the folder's own mode.
+QStringList snapshot(const QString &root)
+{
+    QStringList entries{QString::number(modeOf(root), 8)};
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        entries << QDir(root).relativeFilePath(it.filePath()) + u' ' + QString::number(it.fileInfo().size());
+    }
+    entries.sort();
+    return entries;
+}
+
+void makeOld(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(now.addDays(-30), QFileDevice::FileModificationTime));
+}
+
+struct LinkedLevel {
+    const char *name;
+    bool containerIsLink; // else "Sessions" is
+};
+
+class LinkedStoreFolder : public testing::TestWithParam<LinkedLevel> {};
+
+} // namespace
+
+// A link at the container or "Sessions" level leads out of the store: nothing
+// is read, written, swept or deleted through it, and its target keeps its mode.
+TEST_P(LinkedStoreFolder, NothingIsWrittenOrDeletedThroughIt)
+{
+    QTemporaryDir base;
+    QTemporaryDir outside;
+    ASSERT_EQ(::chmod(QFile::encodeName(outside.path()).constData(), 0755), 0);
+    const QString kept = newID(), abandoned = newID();
+    writeFile(outside.filePath(u"Sessions/"_s + kept + u"/session.json"_s), sessionJson(reading(kept, now.addYears(-1))));
+    writeFile(outside.filePath(u"Sessions/"_s + kept + u"/.session.json.Ab12Cd"_s), "half");
+    makeOld(outside.filePath(u"Sessions/"_s + kept + u"/.session.json.Ab12Cd"_s));
+    QDir().mkpath(outside.filePath(u"Sessions/"_s + abandoned));
+    const QStringList before = snapshot(outside.path());
+
+    const QString container = base.filePath(u"container"_s);
+    if (GetParam().containerIsLink) {
+        ASSERT_TRUE(QFile::link(outside.path(), container));
+    } else {
+        QDir().mkpath(container);
+        ASSERT_TRUE(QFile::link(outside.filePath(u"Sessions"_s), container + u"/Sessions"_s));
+    }
+    const LocalStore store([container] { return std::optional(container); });
+    const QDateTime later = now.addYears(2);
+    EXPECT_EQ(store.sessionDirectory(kept), std::nullopt);
+    EXPECT_TRUE(store.loadAll().isEmpty());
+    EXPECT_EQ(store.autoDelete(AutoDeletePolicy::days7, later), 0);
+    EXPECT_FALSE(store.save(reading(newID(), now)));
+    EXPECT_EQ(store.writeAudio("mp3", kept, 0), std::nullopt);
+    store.remove(kept);
+    store.sweep(later);
+    EXPECT_EQ(snapshot(outside.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LinkedStoreFolder,
+                         testing::Values(LinkedLevel{"container", true}, LinkedLevel{"sessions", false}),
+                         [](const testing::TestParamInfo<LinkedLevel> &info) { return std::string(info.param.name); });
+
+TEST_F(LocalStoreTest, SweepRemovesTemporariesOfCutShortWritesOnceAMinuteOld)
+{
+    const QString id = newID();
+    ASSERT_TRUE(store.save(reading(id, now)));
+    const QStringList leftovers{u".session.json.Ab12Cd"_s, u".sentence-12.mp3.x9Y8z7"_s};
+    const QStringList others{u".session.json.fresh1"_s, u".session.json.toolong1"_s, u"session.json.Ab12Cd"_s,
+                             u".notes.txt.Ab12Cd"_s};
+    for (const QString &name : leftovers + others)
+        writeFile(folder(id) + u'/' + name, "partial");
+    for (const QString &name : leftovers + others.mid(1))
+        makeOld(folder(id) + u'/' + name);
+
+    store.sweep(QDateTime::currentDateTimeUtc());
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(folder(id) + u'/' + name)) << name.toStdString();
+    for (const QString &name : others)
+        EXPECT_TRUE(QFileInfo::exists(folder(id) + u'/' + name)) << name.toStdString();
+    EXPECT_EQ(ids(store.loadAll()), QStringList{id});
 }
 
 TEST_F(LocalStoreTest, SweepRemovesReadingFoldersLeftWithoutAReadingOnceAMinuteOld)
