@@ -1,6 +1,7 @@
 // Items handed over by the companion programs through the shared inbox.
 #include "app/AppState.h"
 
+#include "model/TextPipeline.h"
 #include "shared/handoff/ShareHandoffLog.h"
 #include "shared/handoff/SharedInbox.h"
 
@@ -9,6 +10,9 @@
 #include <algorithm>
 
 namespace oravel {
+
+static_assert(SharedInbox::recordSizeLimit >= 6 * TextPipeline::preparedTextLimit,
+              "the inbox reads any text a reading can take");
 
 void AppState::consumeInbox(const QString &id)
 {
@@ -20,8 +24,12 @@ void AppState::consumeInbox(const QString &id)
         return;
     }
     const auto read = SharedInbox::read(id);
-    if (!read)
+    if (!read) {
+        // A text past the ceiling is refused before its record is decoded.
+        if (SharedInbox::hasOversizedRecord(id))
+            setStatusMessage(TextPipeline::PipelineError::textTooLarge().errorDescription());
         return;
+    }
     m_consumingInboxIDs.insert(id);
     if (!read->fileURL) {
         // The text travels on in memory; a link in it opens as a web page.

@@ -28,7 +28,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// Files other than Word and image files have no size limit of their own.
+// PDF files have no size limit of their own.
 constexpr qint64 unlimitedFileSize = qint64(1) << 40;
 
 ImportResult<QByteArray> readBytes(const QString &path)
@@ -36,10 +36,27 @@ ImportResult<QByteArray> readBytes(const QString &path)
     return readBoundedFile(path, unlimitedFileSize);
 }
 
+ImportFailure textTooLong()
+{
+    return DescribedError{PipelineError::textTooLarge().errorDescription()};
+}
+
+// A text-kind file known to be past the bound is not opened; one that grows past it is not
+// read further.
+ImportResult<QByteArray> readTextBytes(const QString &path)
+{
+    if (QFileInfo(path).size() > textFileSizeLimit)
+        return std::unexpected(textTooLong());
+    auto bytes = readBoundedFile(path, textFileSizeLimit);
+    if (bytes && bytes->size() > textFileSizeLimit)
+        return std::unexpected(textTooLong());
+    return bytes;
+}
+
 // UTF-8 text, or for HTML the encoding its bytes declare.
 ImportResult<QString> readText(const QString &path, bool html)
 {
-    auto bytes = readBytes(path);
+    auto bytes = readTextBytes(path);
     if (!bytes)
         return std::unexpected(bytes.error());
     if (auto text = html ? decodedHtml(*bytes) : strictUtf8(*bytes))
@@ -113,7 +130,7 @@ ImportResult<Extracted> extractByExtension(const QUrl &url, const QString &exten
         return fromConverted(title, htmlToText(document->html, std::nullopt, std::nullopt));
     }
     if (extension == "rtf"_L1) {
-        auto bytes = readBytes(path);
+        auto bytes = readTextBytes(path);
         if (!bytes)
             return std::unexpected(bytes.error());
         auto text = RtfReader::plainText(*bytes);

@@ -21,6 +21,12 @@ struct Extracted {
     friend bool operator==(const Extracted &, const Extracted &) = default;
 };
 
+// Text, Markdown, HTML and RTF files larger than this are refused before anything is read,
+// with the text ceiling's sentence: 64 MiB is sixteen times the ceiling's 4 million characters,
+// room for UTF-8 of any script and for the markup that goes. A file that grows past it while
+// it is read is refused the same way.
+inline constexpr qint64 textFileSizeLimit = qint64(64) << 20;
+
 // Synchronous and blocking (file reads, PDF text, the Word converter): callers run it off
 // the main thread.
 [[nodiscard]] ImportResult<Extracted> extractFile(const QUrl &url);

@@ -18,9 +18,6 @@ namespace oravel {
 
 namespace {
 
-// A record beyond this is not read: no shared text comes near it.
-constexpr qint64 recordSizeLimit = 64 * 1024 * 1024;
-
 constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
 // The container's "Inbox", unless a link stands in its place.
@@ -126,7 +123,7 @@ std::optional<SharedInbox::Item> readRecord(const QString &folder)
     const QFileInfo folderInfo(folder);
     const QFileInfo recordInfo(folder + u'/' + QLatin1String(SharedInbox::itemFileName));
     if (folderInfo.isSymLink() || !folderInfo.isDir() || recordInfo.isSymLink() || !recordInfo.isFile()
-        || recordInfo.size() > recordSizeLimit)
+        || recordInfo.size() > SharedInbox::recordSizeLimit)
         return std::nullopt;
     QFile file(recordInfo.filePath());
     if (!file.open(QIODevice::ReadOnly))
@@ -240,6 +237,16 @@ std::optional<SharedInbox::ReadItem> SharedInbox::read(const QString &id)
     }
     ShareHandoffLog::log(ShareHandoffPhase::inboxRead, id);
     return ReadItem{*item, entry};
+}
+
+bool SharedInbox::hasOversizedRecord(const QString &id)
+{
+    const auto container = isItemID(id) ? containerURL() : std::nullopt;
+    const auto inbox = container ? inboxPath(*container) : std::nullopt;
+    if (!inbox)
+        return false;
+    const QFileInfo record(*inbox + u'/' + id + u'/' + QLatin1String(itemFileName));
+    return !record.isSymLink() && record.isFile() && record.size() > recordSizeLimit;
 }
 
 void SharedInbox::removeItemsOlderThan(const QDateTime &cutoff)

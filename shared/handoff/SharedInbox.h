@@ -17,6 +17,9 @@ struct SharedInbox {
     static constexpr auto groupIdentifier = "group.app.oravel.shared";
     static constexpr auto inboxFolderName = "Inbox";
     static constexpr auto itemFileName = "item.json";
+    // The largest record read: room for the longest text a reading takes (4 million
+    // characters, each at most six bytes once written as JSON) and the other fields.
+    static constexpr qint64 recordSizeLimit = 24'000'000 + 64 * 1024;
 
     using Item = SharedInboxItem;
     // A readable item and, when it names a file, that file's URL.
@@ -43,6 +46,10 @@ struct SharedInbox {
     // and a file must be an entry of that folder, not a link. A refused item
     // stays where it is (start-up removes it once it is old).
     [[nodiscard]] static std::optional<ReadItem> read(const QString &id);
+
+    // Whether the item's record is a regular file past recordSizeLimit: read
+    // refuses it without decoding it.
+    [[nodiscard]] static bool hasOversizedRecord(const QString &id);
 
     // Removes the items whose folders were last changed before the cutoff:
     // those left over by a crashed deposit or never woken for.

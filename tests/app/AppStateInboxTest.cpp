@@ -1,6 +1,8 @@
 #include "AppStateFixture.h"
 
+#include "model/TextPipeline.h"
 #include "shared/handoff/SharedInbox.h"
+#include "support/BytesRead.h"
 #include "support/HandoffRecorder.h"
 
 #include <QDir>
@@ -133,6 +135,24 @@ TEST_F(AppStateInboxTest, ItemWithNeitherTextNorFileStartsNothingButIsDeleted)
     EXPECT_EQ(state->readingRequest(), request);
     EXPECT_FALSE(state->importActivity().isActive());
     EXPECT_FALSE(QFileInfo::exists(itemFolder(id)));
+}
+
+// A text past the ceiling is refused with its sentence before its record is read: the record
+// is a sparse file, so reading it would cost no disk but every byte.
+TEST_F(AppStateInboxTest, TextPastTheCeilingIsRefusedUnread)
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    QDir().mkpath(itemFolder(id));
+    QFile record(itemFolder(id) + QStringLiteral("/item.json"));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly) && record.resize(SharedInbox::recordSizeLimit + 1));
+    record.close();
+    const QUuid request = state->readingRequest();
+    const qint64 before = bytesReadSoFar();
+    state->consumeInbox(id);
+    EXPECT_LT(bytesReadSoFar() - before, 1 << 20);
+    EXPECT_EQ(state->statusMessage(), TextPipeline::PipelineError::textTooLarge().errorDescription());
+    EXPECT_EQ(state->readingRequest(), request);
+    EXPECT_FALSE(state->importActivity().isActive());
 }
 
 TEST_F(AppStateInboxTest, MissingOrForeignItemsStartNothing)

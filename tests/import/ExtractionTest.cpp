@@ -1,7 +1,9 @@
 #include "ConversionSupport.h"
 #include "QtPrinters.h"
 #include "import/TextPipelineExtraction.h"
+#include "model/TextPipeline.h"
 #include "support/Async.h"
+#include "support/BytesRead.h"
 #include "support/ReplyDestructionWatch.h"
 #include "support/ScriptedHttpServer.h"
 
@@ -138,6 +140,25 @@ TEST_F(ExtractionTest, refusedBeforeReading)
         const auto result = extractFile(write(QString::fromUtf8(name), "x"));
         ASSERT_FALSE(result);
         EXPECT_TRUE(std::holds_alternative<FileImportError>(result.error().error)) << name;
+    }
+}
+
+// Past the bound, a file of any text kind is refused with the ceiling's sentence before it
+// is read: the files are sparse, so reading them would cost no disk but every byte.
+TEST_F(ExtractionTest, textKindsPastTheBoundAreRefusedUnread)
+{
+    for (const char *name : {"big.txt", "big.md", "big.markdown", "big.html", "big.htm", "big.rtf", "README"}) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(textFileSizeLimit + 1)) << name;
+        file.close();
+        const qint64 before = oravel::test::bytesReadSoFar();
+        const auto result = extractFile(QUrl::fromLocalFile(path));
+        const qint64 read = oravel::test::bytesReadSoFar() - before;
+        ASSERT_FALSE(result) << name;
+        EXPECT_EQ(sentenceOf(result), PipelineError::textTooLarge().errorDescription()) << name;
+        EXPECT_LT(read, 1 << 20) << name;
+        QFile::remove(path);
     }
 }
 

@@ -1,12 +1,16 @@
 // The PDF module (see PdfReader.h): the only code linked with poppler.
 #include "platform/pdf/PdfReader.h"
 
+#include <QBuffer>
+
+#include <memory>
 #include <mutex>
 #include <poppler-qt6.h>
 
 namespace oravel {
 
 struct PdfReaderDocument {
+    std::unique_ptr<QBuffer> bytes; // outlives the document reading from it
     std::unique_ptr<Poppler::Document> poppler;
 };
 
@@ -24,12 +28,18 @@ void silencePoppler()
 std::expected<PdfReaderDocument *, PdfDocument::OpenError> open(const QByteArray &data)
 {
     silencePoppler();
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(data);
+    // poppler reads the caller's bytes through a device: from data, it would take a copy of
+    // the whole file for every document, and a long file is read by a document per thread.
+    auto bytes = std::make_unique<QBuffer>();
+    bytes->setData(data);
+    if (!bytes->open(QIODevice::ReadOnly))
+        return std::unexpected(PdfDocument::OpenError::unreadable);
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(bytes.get());
     if (!document)
         return std::unexpected(PdfDocument::OpenError::unreadable);
     if (document->isLocked())
         return std::unexpected(PdfDocument::OpenError::locked);
-    return new PdfReaderDocument{std::move(document)};
+    return new PdfReaderDocument{std::move(bytes), std::move(document)};
 }
 
 void close(PdfReaderDocument *document)
