@@ -1,15 +1,19 @@
 #include "model/ListeningSession.h"
 #include "model/LocalStore.h"
+#include "model/TextPipeline.h"
 #include "platform/files/AtomicWrite.h"
+#include "support/BenchMain.h"
 #include "support/PairedRuns.h"
 
 #include <QJsonDocument>
+#include <QFileInfo>
 #include <QJsonParseError>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -137,5 +141,27 @@ void BM_LoadAll(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * readings);
 }
 BENCHMARK(BM_LoadAll)->Args({500, 100})->ArgNames({"readings", "sentences"})->Unit(benchmark::kMillisecond);
+
+// Saves a reading at the text ceiling into the store of the container folder
+// given (bench/startup_ceiling.sh): paragraphs of the shortest sentence, which
+// write the largest "session.json" a reading can have. Prints its size.
+int storeCeilingReading(std::string_view container)
+{
+    const QString folder = QString::fromLocal8Bit(container.data(), static_cast<qsizetype>(container.size()));
+    const LocalStore store([folder] { return std::optional(folder); });
+    const QString text = u"A.\n\n"_s.repeated(TextPipeline::preparedTextLimit / 4);
+    const auto reading = TextPipeline::makeSession(u"At the ceiling"_s, u"Benchmark"_s, text);
+    if (!reading) {
+        std::printf("refused: %s\n", qPrintable(reading.error().errorDescription()));
+        return 1;
+    }
+    if (!store.save(*reading))
+        return 1;
+    const QFileInfo saved(*store.sessionDirectory(reading->id) + u"/session.json"_s);
+    std::printf("%lld\n", static_cast<long long>(saved.size()));
+    return 0;
+}
+
+const bench::RegisterBenchCommand storeCeilingReadingCommand({"--store-ceiling-reading=", storeCeilingReading});
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "model/SlotTable.h"
 #include "model/SpokenFormNormalizer.h"
 #include "model/TextPipeline.h"
+#include "shared/handoff/SharedInbox.h"
 #include "support/BenchMain.h"
 #include "support/PairedRuns.h"
 
@@ -250,12 +251,15 @@ const bench::RegisterBenchCommand icuSentencesCommand({"--icu-sentences=", icuSe
 
 // What a new reading of a text file costs, for a memory measure around it
 // (bench/intake_ceiling.sh): extraction, building, the save and the player's
-// slot table. Prints the outcome, the sentences and the bytes saved.
+// slot table (bench/import_peak.sh: the import alone, when it is refused).
+// Prints the outcome, the sentences and the bytes saved.
 int intake(std::string_view path)
 {
     const auto extracted = TextPipeline::extractFile(QUrl::fromLocalFile(QString::fromLocal8Bit(path)));
-    if (!extracted)
-        return 1;
+    if (!extracted) {
+        std::printf("refused: %s\n", qPrintable(FileImportError::userMessage(extracted.error())));
+        return 0;
+    }
     const auto reading = TextPipeline::makeSession(extracted->title, u"Benchmark"_s, extracted->text);
     if (!reading) {
         std::printf("refused: %s\n", qPrintable(reading.error().errorDescription()));
@@ -275,5 +279,29 @@ int intake(std::string_view path)
 }
 
 const bench::RegisterBenchCommand intakeCommand({"--intake=", intake});
+
+// What the program does with a text item of the hand-off inbox, for a memory
+// measure around it (bench/import_peak.sh): the item read from the container,
+// then its reading built. Prints the outcome.
+int consumeInboxItem(std::string_view id)
+{
+    const QString itemID = QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size()));
+    const auto read = SharedInbox::read(itemID);
+    if (!read) {
+        if (!SharedInbox::hasOversizedRecord(itemID))
+            return 1;
+        std::printf("refused: %s\n", qPrintable(TextPipeline::PipelineError::textTooLarge().errorDescription()));
+        return 0;
+    }
+    const auto reading = TextPipeline::makeSession(u"Shared"_s, u"Shared"_s, read->item.text.value_or(QString()));
+    if (!reading) {
+        std::printf("refused: %s\n", qPrintable(reading.error().errorDescription()));
+        return 0;
+    }
+    std::printf("accepted: %lld sentences\n", static_cast<long long>(reading->sentences.size()));
+    return 0;
+}
+
+const bench::RegisterBenchCommand consumeInboxItemCommand({"--consume-inbox-item=", consumeInboxItem});
 
 } // namespace
