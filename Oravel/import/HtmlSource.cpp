@@ -71,6 +71,9 @@ QString withoutMarkupDeclarations(const QString &html)
     qsizetype kept = 0;
     bool changed = false;
     for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        // Tags are most of what starts with "<".
+        if (at + 1 < text.size() && text[at + 1] != u'!' && text[at + 1] != u'?')
+            continue;
         const qsizetype end = declarations.endOf(at);
         if (end < 0)
             continue;
@@ -95,7 +98,12 @@ QString collapsedHtmlWhiteSpace(const QString &html)
     bool changed = false;
     for (qsizetype at = 0; at < text.size();) {
         const QChar c = text[at];
-        if (c == u'<' && startsTag(text, at, u"pre")) {
+        if (c.unicode() > u' ' && c != u'<') {
+            ++at;
+            continue;
+        }
+        if (c == u'<' && at + 1 < text.size() && (text[at + 1] == u'p' || text[at + 1] == u'P')
+            && startsTag(text, at, u"pre")) {
             // Everything up to the element's end keeps its lines and indentation.
             const qsizetype close = text.indexOf(u"</pre", at + 4, Qt::CaseInsensitive);
             at = close < 0 ? text.size() : close;
