@@ -107,6 +107,11 @@ const QString htmlMarkup = u"<[a-zA-Z][a-zA-Z0-9]*(\\s|/?>)|</[a-zA-Z]|<!|<\\?|-
 // Escapes of the prepared text, RTF control words, and bullets with no text of their own.
 const QString documentMarkup = u"\\\\[\\[\\]*_`#<&]|\\{\\\\|\\\\par\\b|^\\W*[\u2022\u25E6\u25AA]\\W*$"_qs;
 
+// Link, image and reference brackets, footnote markers, fence lines, rules and setext
+// underlines, reference definitions, code-span backticks and strong emphasis markers.
+const QString markdownMarkup
+    = u"\\]\\(|\\]\\[|\\[\\^|!\\[|^\\s*(```|~~~)|^\\s*([-=*_]\\s*){3,}$|^\\[[^\\]]+\\]:\\s|`[^`]+`|\\*\\*\\w"_qs;
+
 class RealDocument : public testing::Test {
 protected:
     void SetUp() override
@@ -172,6 +177,29 @@ TEST_F(RealDocument, manPageAsRtf)
         = QString::fromUtf8(run(u"pandoc"_qs, { u"-f"_qs, u"man"_qs, u"-t"_qs, u"plain"_qs }, source));
     EXPECT_GE(recall(plain, reading.spoken), minimumRecall);
     expectNoMarkup(reading, documentMarkup);
+}
+
+// READMEs as the packages ship them: zstd's (badges that link, by reference; reference links;
+// tables of images and of inline Markdown) and two of espeak-ng's guides (fenced and indented
+// code with <placeholders>, setext underlines, tables of code spans). Every sentence and every
+// table cell is checked for markup.
+TEST_F(RealDocument, markdownReadmes)
+{
+    const QString documents[] = { u"/usr/share/doc/zstd/README.md.gz"_qs,
+        u"/usr/share/doc/espeak-ng/docs/add_language.md.gz"_qs, u"/usr/share/doc/espeak-ng/docs/dictionary.md.gz"_qs };
+    const QRegularExpression markup(markdownMarkup);
+    for (const QString &document : documents) {
+        if (!QFile::exists(document))
+            GTEST_SKIP() << document.toStdString() << " is not installed: scripts/install-deps installs its package";
+        const QString name = document.section(u'/', -3).replace(u'/', u'-').chopped(3);
+        const QString markdown = write(name, run(u"gzip"_qs, { u"-dc"_qs, document }));
+        const Reading reading = read(markdown);
+        const QString plain = QString::fromUtf8(
+            run(u"pandoc"_qs, { u"-f"_qs, u"gfm"_qs, u"-t"_qs, u"plain"_qs, u"--wrap=none"_qs, markdown }));
+        EXPECT_GE(recall(plain, reading.spoken), minimumRecall) << name.toStdString();
+        for (const QString &line : reading.spoken.split(u'\n'))
+            EXPECT_FALSE(markup.match(line).hasMatch()) << name.toStdString() << ": " << line.toStdString();
+    }
 }
 
 } // namespace
