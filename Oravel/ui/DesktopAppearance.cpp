@@ -48,9 +48,11 @@ void DesktopAppearance::connectToPortal()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // QtDBus does not connect this signal to a (QString, QString, QDBusVariant)
+    // slot; the message form takes its arguments as they were sent.
     bus.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
                 QString::fromLatin1(settingsInterface), QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+                SLOT(settingChanged(QDBusMessage)));
     readSetting(QString::fromLatin1(appearanceGroup), QString::fromLatin1(colorSchemeKey));
     readSetting(QString::fromLatin1(gnomeInterfaceGroup), QString::fromLatin1(gnomeAnimationsKey));
     readSetting(QString::fromLatin1(kdeGroup), QString::fromLatin1(kdeAnimationFactorKey));
@@ -74,9 +76,11 @@ void DesktopAppearance::readSetting(const QString &group, const QString &key)
     });
 }
 
-void DesktopAppearance::settingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void DesktopAppearance::settingChanged(const QDBusMessage &message)
 {
-    applySetting(group, key, value.variant());
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3)
+        applySetting(arguments.at(0).toString(), arguments.at(1).toString(), arguments.at(2));
 }
 
 void DesktopAppearance::applySetting(const QString &group, const QString &key, const QVariant &value)
