@@ -39,8 +39,11 @@ ColumnLayout {
         id: controlsRow
         objectName: "player-controls"
         // The wide layout when it fits, else the transport above the rest.
-        readonly property bool wide: width >= picker.implicitWidth + transport.implicitWidth
-                                               + trailing.implicitWidth + 2 * columnSpacing
+        // Measured on the bar: the grid itself never gets narrower than the
+        // minimum widths of the wide layout.
+        readonly property bool wide: bar.width - Layout.leftMargin - Layout.rightMargin
+                                     >= picker.implicitWidth + transport.implicitWidth
+                                        + trailing.implicitWidth + 2 * columnSpacing
         Layout.fillWidth: true
         Layout.leftMargin: 16
         Layout.rightMargin: 16
