@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(host);
         show(*host);
         sheet = host->property("sheet").value<QObject *>();
-        QTRY_VERIFY(sheet->property("opened").toBool());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
         content = sheet->property("contentItem").value<QQuickItem *>();
     }
 
@@ -131,10 +131,10 @@ TEST_F(AccountGateViewTest, NotNowLowersTheGateAndTheSheetFollows)
     click(*part("account-gate-not-now"));
     EXPECT_FALSE(fake.gate);
     Q_EMIT fake.showAccountGateChanged();
-    QTRY_VERIFY(!sheet->property("visible").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
     fake.gate = true;
     Q_EMIT fake.showAccountGateChanged();
-    QTRY_VERIFY(sheet->property("opened").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
 }
 
 } // namespace

@@ -23,17 +23,17 @@ TEST_F(DesktopPortal, TheSchemeIsReadAtStartAndFollowedWhenItChanges)
     test::PortalStandIn portal(1);
     ASSERT_TRUE(portal.publish());
     desktop.connectToPortal();
-    QTRY_VERIFY(theme.isDark());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return theme.isDark(); }));
     auto swatch = make("Rectangle { color: Theme.background }");
     ASSERT_TRUE(swatch);
     EXPECT_EQ(swatch->property("color").value<QColor>(), ThemeColors::dark().background);
 
     portal.changeScheme(2);
-    QTRY_VERIFY(!theme.isDark());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !theme.isDark(); }));
     EXPECT_EQ(swatch->property("color").value<QColor>(), ThemeColors::light().background) << "open views recolour";
 
     portal.changeScheme(1);
-    QTRY_VERIFY(theme.isDark());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return theme.isDark(); }));
 }
 
 } // namespace

@@ -62,7 +62,7 @@ protected:
     // Waits for the scroll animation to end.
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!view->property("scrolling").toBool(), 2000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->property("scrolling").toBool(); }, 2000));
     }
 
     void moveTo(qint64 sentence)
@@ -133,7 +133,7 @@ TEST_F(TranscriptScroll, TheBarShowsOnlyWhenTheContentIsTaller)
     s.text = u"Only this."_s;
     shortReading.sentences.append(s);
     controller.setSession(shortReading);
-    QTRY_VERIFY(!scrollBar->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scrollBar->isVisible(); }));
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST_F(Views, ConsentSheetRefusesAScopeThatChangedUnderIt)
     sheet->setProperty("agrees", true);
     QMetaObject::invokeMethod(sheet, "agree");
     EXPECT_EQ(state.accepted, QStringList{QStringLiteral("scope-B")});
-    QTRY_VERIFY(!sheet->property("visible").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
 
     QMetaObject::invokeMethod(sheet, "open");
     EXPECT_FALSE(sheet->property("scopeChanged").toBool()) << "a new opening shows no notice";
@@ -97,7 +97,7 @@ TEST_F(Views, TranscriptShowsTheEmptyStateAndPlaysFromAClick)
                                    sentence(QStringLiteral("| a | b |"))}));
     EXPECT_FALSE(isShown(child(view.get(), "transcript-empty")));
     QQuickItem *row = nullptr;
-    QTRY_VERIFY((row = child(view.get(), "sentence-1")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = child(view.get(), "sentence-1")) != nullptr; }));
     EXPECT_CALL(player, seek(1));
     click(*row, {20, row->height() / 2});
 }
@@ -175,7 +175,7 @@ TEST_F(Views, PlayerBarRecoveryAndLayout)
     EXPECT_TRUE(controls->property("wide").toBool());
     bar->setWidth(260);
     // A narrow bar puts the transport above the rest.
-    QTRY_VERIFY(!controls->property("wide").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controls->property("wide").toBool(); }));
 }
 
 TEST_F(Views, PlayerBarWritesTheSpeedOnlyWhenItChanges)
