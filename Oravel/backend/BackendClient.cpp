@@ -2,9 +2,9 @@
 
 #include "backend/HttpExchange.h"
 #include "backend/NetworkSession.h"
-#include "backend/StrictJson.h"
 #include "model/AppConfig.h"
 #include "platform/Logging.h"
+#include "shared/json/StrictJson.h"
 
 #include <QJsonDocument>
 

@@ -1,6 +1,6 @@
 #include "backend/CloudProcessingCapability.h"
 
-#include "backend/StrictJson.h"
+#include "shared/json/StrictJson.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

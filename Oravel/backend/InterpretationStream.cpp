@@ -1,7 +1,7 @@
 #include "backend/InterpretationStream.h"
 
 #include "backend/NDJSONFrames.h"
-#include "backend/StrictJson.h"
+#include "shared/json/StrictJson.h"
 
 namespace oravel {
 

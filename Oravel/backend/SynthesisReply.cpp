@@ -3,7 +3,7 @@
 #include "backend/BackendClient.h"
 #include "backend/NDJSONFrames.h"
 #include "backend/SlotStreamOrder.h"
-#include "backend/StrictJson.h"
+#include "shared/json/StrictJson.h"
 
 #include <QJsonObject>
 

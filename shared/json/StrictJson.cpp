@@ -1,4 +1,4 @@
-#include "backend/StrictJson.h"
+#include "shared/json/StrictJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,9 +45,14 @@ Member<bool> optionalBool(const QJsonObject &object, QLatin1StringView key)
     return member<bool>(object, key, &QJsonValue::isBool, [](const QJsonValue &v) { return v.toBool(); });
 }
 
+Member<double> optionalNumber(const QJsonObject &object, QLatin1StringView key)
+{
+    return member<double>(object, key, &QJsonValue::isDouble, [](const QJsonValue &v) { return v.toDouble(); });
+}
+
 Member<qint64> optionalInteger(const QJsonObject &object, QLatin1StringView key)
 {
-    auto number = member<double>(object, key, &QJsonValue::isDouble, [](const QJsonValue &v) { return v.toDouble(); });
+    auto number = optionalNumber(object, key);
     if (!number || !*number)
         return number ? Member<qint64>(std::nullopt) : std::unexpected(Invalid{});
     const double value = **number;
@@ -86,12 +91,36 @@ std::optional<QStringList> stringArrayIfPresent(const QJsonObject &object, QLati
     return toStringList(object.value(key));
 }
 
+std::optional<double> numberIfPresent(const QJsonObject &object, QLatin1StringView key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+std::optional<QString> nonEmptyStringIfPresent(const QJsonObject &object, QLatin1StringView key)
+{
+    auto text = stringIfPresent(object, key);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
 std::optional<QJsonObject> parseObject(const QByteArray &bytes)
+{
+    auto object = parseObjectReporting(bytes);
+    if (!object)
+        return std::nullopt;
+    return *std::move(object);
+}
+
+std::expected<QJsonObject, QJsonParseError> parseObjectReporting(const QByteArray &bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
+        return std::unexpected(error);
     return document.object();
 }
 
