@@ -7,11 +7,11 @@
 #include "platform/async/CancellableSleep.h"
 #include "platform/async/SharedResult.h"
 #include "platform/settings/SettingsStore.h"
+#include "shared/json/StrictJson.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QStringDecoder>
 
 #include <array>
@@ -52,11 +52,7 @@ std::optional<QJsonObject> jwtPayload(const QString &token)
     const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*decoded, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
+    return strictjson::parseObject(*decoded);
 }
 
 } // namespace
@@ -77,24 +73,16 @@ QByteArray AuthStore::AuthState::toJson() const
 
 std::optional<AuthStore::AuthState> AuthStore::AuthState::fromJson(const QByteArray &data)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const auto object = strictjson::parseObject(data);
+    if (!object)
         return std::nullopt;
-    const QJsonObject object = document.object();
-    bool readable = true;
-    const auto take = [&object, &readable](const char *key) -> std::optional<QString> {
-        const QJsonValue value = object.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        if (!value.isString())
-            readable = false;
-        return value.toString();
-    };
-    AuthState state{take("accessToken"), take("refreshToken"), take("guestToken"), take("deviceID")};
-    if (!readable)
+    const auto accessToken = strictjson::optionalString(*object, QLatin1StringView("accessToken"));
+    const auto refreshToken = strictjson::optionalString(*object, QLatin1StringView("refreshToken"));
+    const auto guestToken = strictjson::optionalString(*object, QLatin1StringView("guestToken"));
+    const auto deviceID = strictjson::optionalString(*object, QLatin1StringView("deviceID"));
+    if (!accessToken || !refreshToken || !guestToken || !deviceID)
         return std::nullopt;
-    return state;
+    return AuthState{*accessToken, *refreshToken, *guestToken, *deviceID};
 }
 
 QString AuthStore::AuthError::errorDescription() const
@@ -268,10 +256,7 @@ std::optional<QString> AuthStore::accessTokenSubject()
     const auto payload = jwtPayload(*token);
     if (!payload)
         return std::nullopt;
-    const QJsonValue subject = payload->value(QLatin1String("sub"));
-    if (!subject.isString() || subject.toString().isEmpty())
-        return std::nullopt;
-    return subject.toString();
+    return strictjson::nonEmptyStringIfPresent(*payload, QLatin1StringView("sub"));
 }
 
 bool AuthStore::isExpiringSoon(const QString &token, const QDateTime &now)
@@ -279,10 +264,10 @@ bool AuthStore::isExpiringSoon(const QString &token, const QDateTime &now)
     const auto payload = jwtPayload(token);
     if (!payload)
         return true;
-    const QJsonValue expiry = payload->value(QLatin1String("exp"));
-    if (!expiry.isDouble())
+    const auto expiry = strictjson::numberIfPresent(*payload, QLatin1StringView("exp"));
+    if (!expiry)
         return true;
-    const double secondsLeft = expiry.toDouble() - static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0;
+    const double secondsLeft = *expiry - static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0;
     return secondsLeft < 60.0;
 }
 

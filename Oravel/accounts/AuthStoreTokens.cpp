@@ -6,6 +6,7 @@
 #include "platform/Logging.h"
 #include "platform/async/SharedResult.h"
 #include "platform/settings/SettingsStore.h"
+#include "shared/json/StrictJson.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -21,15 +22,6 @@ const QString accountEmailKey = QStringLiteral("accountEmail");
 std::unexpected<AuthStore::AuthError> failure(Kind kind)
 {
     return std::unexpected(AuthStore::AuthError{kind, {}});
-}
-
-// A non-empty string member, else none.
-std::optional<QString> nonEmptyString(const QJsonObject &object, QLatin1StringView key)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isString() || value.toString().isEmpty())
-        return std::nullopt;
-    return value.toString();
 }
 
 } // namespace
@@ -141,16 +133,15 @@ QCoro::Task<std::expected<void, AuthStore::SignInError>> AuthStore::tokenRequest
 std::expected<void, AuthStore::SignInError> AuthStore::storeTokenResponse(const QJsonObject &body,
                                                                          const QByteArray &data)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError)
-        return std::unexpected(IdentityJsonError{error.error});
-    const QJsonObject response = document.object();
-    const std::optional<QString> accessToken = nonEmptyString(response, QLatin1StringView("access_token"));
-    if (!document.isObject() || !accessToken)
+    const auto parsed = strictjson::parseObjectReporting(data);
+    if (!parsed && parsed.error().error != QJsonParseError::NoError)
+        return std::unexpected(IdentityJsonError{parsed.error().error});
+    const QJsonObject response = parsed.value_or(QJsonObject());
+    const auto accessToken = strictjson::nonEmptyStringIfPresent(response, QLatin1StringView("access_token"));
+    if (!parsed || !accessToken)
         return failure(Kind::badResponse);
     const bool codeGrant = body.value(QLatin1StringView("grant_type")).toString() == QLatin1StringView("authorization_code");
-    const std::optional<QString> refreshToken = nonEmptyString(response, QLatin1StringView("refresh_token"));
+    const auto refreshToken = strictjson::nonEmptyStringIfPresent(response, QLatin1StringView("refresh_token"));
     if (codeGrant && !refreshToken)
         return failure(Kind::badResponse);
 
@@ -160,8 +151,8 @@ std::expected<void, AuthStore::SignInError> AuthStore::storeTokenResponse(const 
         state.refreshToken = refreshToken;
     setState(state);
 
-    const std::optional<QString> email = nonEmptyString(response.value(QLatin1StringView("user")).toObject(),
-                                                        QLatin1StringView("email"));
+    const auto email = strictjson::nonEmptyStringIfPresent(response.value(QLatin1StringView("user")).toObject(),
+                                                           QLatin1StringView("email"));
     if (codeGrant || email) {
         setAccountEmail(email);
         persistEmail(email);

@@ -1,11 +1,10 @@
 #include "accounts/CloudProcessingConsent.h"
 
 #include "platform/settings/SettingsStore.h"
+#include "shared/json/StrictJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 
 namespace oravel {
 namespace {
@@ -33,20 +32,18 @@ QByteArray CloudProcessingConsent::encoded() const
 
 std::optional<CloudProcessingConsent> CloudProcessingConsent::decode(const QByteArray &bytes)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const auto object = strictjson::parseObject(bytes);
+    if (!object)
         return std::nullopt;
-    const QJsonObject object = document.object();
-    const QJsonValue version = object.value(QLatin1StringView("version"));
-    const QJsonValue scope = object.value(QLatin1StringView("scope"));
-    const QJsonValue policy = object.value(QLatin1StringView("policy"));
-    if (!version.isString() || !scope.isString() || !policy.isString())
+    const auto version = strictjson::stringIfPresent(*object, QLatin1StringView("version"));
+    const auto scope = strictjson::stringIfPresent(*object, QLatin1StringView("scope"));
+    const auto policy = strictjson::stringIfPresent(*object, QLatin1StringView("policy"));
+    if (!version || !scope || !policy)
         return std::nullopt;
-    const auto parsedPolicy = cloudProcessingPolicyFromRawValue(policy.toString());
+    const auto parsedPolicy = cloudProcessingPolicyFromRawValue(*policy);
     if (!parsedPolicy)
         return std::nullopt;
-    return CloudProcessingConsent{version.toString(), scope.toString(), *parsedPolicy};
+    return CloudProcessingConsent{*version, *scope, *parsedPolicy};
 }
 
 CloudProcessingPolicy CloudProcessingConsent::policyInForce(const std::optional<QByteArray> &stored,

@@ -1,8 +1,9 @@
 #include "shared/handoff/SharedInboxItem.h"
 
+#include "shared/json/StrictJson.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 namespace oravel {
 
@@ -17,18 +18,6 @@ QByteArray jsonValue(const QJsonValue &value)
     // object is put together in the record's own order.
     const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
-}
-
-// Absent and null read as nothing; any other non-text value spoils the record.
-bool readOptionalText(const QJsonObject &object, const QString &key, std::optional<QString> &into)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    into = value.toString();
-    return true;
 }
 
 } // namespace
@@ -47,24 +36,25 @@ QByteArray SharedInboxItem::toJson() const
 
 std::optional<SharedInboxItem> SharedInboxItem::fromJson(const QByteArray &json)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const auto object = strictjson::parseObject(json);
+    if (!object)
         return std::nullopt;
-    const QJsonObject object = document.object();
-    const QJsonValue id = object.value(QLatin1String("id"));
-    const QJsonValue kind = object.value(QLatin1String("kind"));
-    const QJsonValue createdAt = object.value(QLatin1String("createdAt"));
-    if (!id.isString() || !kind.isString() || !createdAt.isDouble())
+    const auto id = strictjson::stringIfPresent(*object, QLatin1StringView("id"));
+    const auto kind = strictjson::stringIfPresent(*object, QLatin1StringView("kind"));
+    const auto createdAt = strictjson::numberIfPresent(*object, QLatin1StringView("createdAt"));
+    if (!id || !kind || !createdAt)
+        return std::nullopt;
+    // Absent and null read as nothing; any other non-text value spoils the record.
+    const auto text = strictjson::optionalString(*object, QLatin1StringView("text"));
+    const auto fileName = strictjson::optionalString(*object, QLatin1StringView("fileName"));
+    if (!text || !fileName)
         return std::nullopt;
     SharedInboxItem item;
-    item.id = id.toString();
-    item.kind = kind.toString();
-    item.createdAt = QDateTime::fromMSecsSinceEpoch(
-        referenceDateMSecs + qRound64(createdAt.toDouble() * 1000.0), Qt::UTC);
-    if (!readOptionalText(object, QStringLiteral("text"), item.text)
-        || !readOptionalText(object, QStringLiteral("fileName"), item.fileName))
-        return std::nullopt;
+    item.id = *id;
+    item.kind = *kind;
+    item.createdAt = QDateTime::fromMSecsSinceEpoch(referenceDateMSecs + qRound64(*createdAt * 1000.0), Qt::UTC);
+    item.text = *text;
+    item.fileName = *fileName;
     return item;
 }
 
