@@ -4,8 +4,8 @@
 
 #include "backend/HttpExchange.h"
 #include "backend/InterpretationStream.h"
-#include "backend/StrictJson.h"
 #include "model/HexEncodedBytes.h"
+#include "shared/json/StrictJson.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -272,16 +272,14 @@ QCoro::Task<BackendResult<QString>> BackendClient::interpretImage(ImagePipeline:
     if (!reply)
         co_return std::unexpected(reply.error());
 
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(reply->data, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        co_return std::unexpected(JsonReadError{parseError.error});
-    if (!document.isObject())
+    const auto object = strictjson::parseObjectReporting(reply->data);
+    if (!object && object.error().error != QJsonParseError::NoError)
+        co_return std::unexpected(JsonReadError{object.error().error});
+    if (!object)
         co_return std::unexpected(BackendError::of(Kind::badResponse));
-    const QJsonObject object = document.object();
-    if (const auto acronyms = strictjson::stringArrayIfPresent(object, QLatin1StringView("newlyExpanded")))
+    if (const auto acronyms = strictjson::stringArrayIfPresent(*object, QLatin1StringView("newlyExpanded")))
         self.m_acronymMemory->recordIfEpoch(epoch, *acronyms);
-    const auto altText = strictjson::stringIfPresent(object, QLatin1StringView("altText"));
+    const auto altText = strictjson::stringIfPresent(*object, QLatin1StringView("altText"));
     const QString description = altText ? altText->trimmed() : QString();
     if (description.isEmpty())
         co_return std::unexpected(BackendError::of(Kind::badResponse));

@@ -2,6 +2,7 @@
 
 #include "model/AppConfig.h"
 #include "model/RecordEquality.h"
+#include "shared/json/StrictJson.h"
 
 #include <QTextBoundaryFinder>
 
@@ -10,17 +11,9 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-std::optional<QString> stringAt(const QJsonObject &event, QLatin1StringView key)
-{
-    const QJsonValue value = event.value(key);
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
-}
-
 std::optional<QString> catalogVoice(const QJsonObject &event, QLatin1StringView key)
 {
-    auto id = stringAt(event, key);
+    auto id = strictjson::stringIfPresent(event, key);
     if (!id || !AppConfig::isCatalogVoiceID(*id))
         return std::nullopt;
     return id;
@@ -28,7 +21,7 @@ std::optional<QString> catalogVoice(const QJsonObject &event, QLatin1StringView 
 
 std::optional<QString> provider(const QJsonObject &event, QLatin1StringView key)
 {
-    auto name = stringAt(event, key);
+    auto name = strictjson::stringIfPresent(event, key);
     if (!name || (*name != QLatin1StringView(Voice::google) && *name != QLatin1StringView(Voice::elevenLabs)))
         return std::nullopt;
     return name;
@@ -45,7 +38,7 @@ qsizetype graphemeCount(const QString &text)
 
 std::optional<QString> model(const QJsonObject &event, QLatin1StringView key)
 {
-    auto name = stringAt(event, key);
+    auto name = strictjson::stringIfPresent(event, key);
     if (!name || name->isEmpty() || graphemeCount(*name) > VoiceProvenance::maximumModelLength)
         return std::nullopt;
     return name;
@@ -54,10 +47,10 @@ std::optional<QString> model(const QJsonObject &event, QLatin1StringView key)
 // "fallbackReason" wins over "reason" whenever the key exists, whatever it holds.
 std::optional<QString> reportedReason(const QJsonObject &event)
 {
-    const QJsonValue value = event.contains("fallbackReason"_L1) ? event.value("fallbackReason"_L1)
-                                                                 : event.value("reason"_L1);
-    if (value.isString() && value.toString() == QLatin1StringView(VoiceProvenance::providerUnavailable))
-        return value.toString();
+    auto reason = strictjson::stringIfPresent(event, event.contains("fallbackReason"_L1) ? "fallbackReason"_L1
+                                                                                          : "reason"_L1);
+    if (reason && *reason == QLatin1StringView(VoiceProvenance::providerUnavailable))
+        return reason;
     return std::nullopt;
 }
 

@@ -1,8 +1,6 @@
 #include "playback/PlaybackContinuity.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
+#include "shared/json/StrictJson.h"
 
 namespace oravel {
 
@@ -16,17 +14,12 @@ template <typename... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 bool isBusyReply(const QByteArray &body)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const auto object = strictjson::parseObject(body);
+    if (!object)
         return false;
-    const QJsonObject object = document.object();
-    const QJsonValue code = object.value(QLatin1String("error"));
-    if (object.isEmpty() || !code.isString())
-        return false;
-    const QString text = code.toString();
-    return text == QLatin1String("review_request_busy")
-        || text == QLatin1String("review_request_already_settled");
+    const auto code = strictjson::stringIfPresent(*object, QLatin1StringView("error"));
+    return code
+        && (*code == QLatin1String("review_request_busy") || *code == QLatin1String("review_request_already_settled"));
 }
 
 bool isInterpretationFailureCode(const QString &code)

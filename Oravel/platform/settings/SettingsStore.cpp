@@ -4,12 +4,12 @@
 #include "platform/files/AtomicWrite.h"
 #include "platform/files/BoundedFile.h"
 #include "platform/files/PrivateFolder.h"
+#include "shared/json/StrictJson.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -45,13 +45,12 @@ std::optional<QJsonObject> readFile(const QString &path)
         qCWarning(lcPlatform) << "Settings file" << path << "is not a regular file within the size limit";
         return std::nullopt;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qCWarning(lcPlatform) << "Settings file" << path << "is unreadable:" << error.errorString();
+    auto values = strictjson::parseObjectReporting(*bytes);
+    if (!values) {
+        qCWarning(lcPlatform) << "Settings file" << path << "is unreadable:" << values.error().errorString();
         return std::nullopt;
     }
-    return document.object();
+    return *std::move(values);
 }
 
 } // namespace
