@@ -1,13 +1,13 @@
 #include "playback/FallbackSpeechEngine.h"
 
+#include "platform/audio/SpeedRange.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace oravel {
 
 namespace {
-constexpr double kSlowestSpeed = 0.75;
-constexpr double kFastestSpeed = 2.5;
 constexpr float kRateAtSlowestSpeed = 0.36718800023077f;
 constexpr double kPostUtteranceDelaySeconds = 0.08;
 const QString kPreferredLanguage = QStringLiteral("en-US");
@@ -76,9 +76,9 @@ void FallbackSpeechEngine::resume()
 
 float FallbackSpeechEngine::speechRate(double speed)
 {
-    const float rate = speed <= kSlowestSpeed
+    const float rate = speed <= speedRange::slowest
         ? kRateAtSlowestSpeed
-        : static_cast<float>(0.5 + 0.32 * std::log2(std::min(speed, kFastestSpeed)));
+        : static_cast<float>(0.5 + 0.32 * std::log2(std::min(speed, speedRange::fastest)));
     return std::clamp(rate, kMinimumSpeechRate, kMaximumSpeechRate);
 }
 

@@ -3,6 +3,7 @@
 #include "model/AppConfig.h"
 #include "model/ListeningSessionRules.h"
 #include "model/UnicodeText.h"
+#include "platform/audio/SpeedRange.h"
 #include "playback/BackendClientPlayback.h"
 #include "playback/FallbackSpeechEngine.h"
 #include "playback/FastPathEligibility.h"
@@ -14,8 +15,6 @@
 namespace oravel {
 
 namespace {
-constexpr double kSlowestRate = 0.75;
-constexpr double kFastestRate = 2.5;
 constexpr double kCharactersPerSecond = 16.0;
 
 } // namespace
@@ -191,7 +190,7 @@ bool PlaybackEngine::isInCurrentSlot(qint64 index) const
 
 double PlaybackEngine::clampedRate(double speed)
 {
-    return speed <= kSlowestRate ? kSlowestRate : std::min(speed, kFastestRate);
+    return speed <= speedRange::slowest ? speedRange::slowest : std::min(speed, speedRange::fastest);
 }
 
 // The position advances at the rate actually playing (the clamped one), from

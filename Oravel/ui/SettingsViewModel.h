@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/SpeedRange.h"
 #include "platform/hotkey/KeyboardSettingsPane.h"
 
 #include <QObject>
@@ -37,6 +38,8 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(bool enhanceNoticeShown READ enhanceNoticeShown NOTIFY changed)
     Q_PROPERTY(double speed READ speed WRITE setSpeed NOTIFY changed)
     Q_PROPERTY(QString speedText READ speedText NOTIFY changed)
+    Q_PROPERTY(double slowestSpeed READ slowestSpeed CONSTANT)
+    Q_PROPERTY(double fastestSpeed READ fastestSpeed CONSTANT)
     // Privacy.
     Q_PROPERTY(QVariantList autoDeleteOptions READ autoDeleteOptions CONSTANT)
     Q_PROPERTY(QString autoDeletePolicy READ autoDeletePolicy WRITE setAutoDeletePolicy NOTIFY changed)
@@ -81,6 +84,8 @@ public:
     [[nodiscard]] double speed() const;
     void setSpeed(double speed);
     [[nodiscard]] QString speedText() const;
+    [[nodiscard]] double slowestSpeed() const { return speedRange::slowest; }
+    [[nodiscard]] double fastestSpeed() const { return speedRange::fastest; }
     [[nodiscard]] static QVariantList autoDeleteOptions();
     [[nodiscard]] QString autoDeletePolicy() const;
     void setAutoDeletePolicy(const QString &raw);

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioEngineError.h"
 #include "platform/audio/AudioPlayerNode.h"
+#include "platform/audio/SpeedRange.h"
 
 #include <expected>
 
@@ -14,12 +15,12 @@ namespace oravel {
 //   (no sound server, no device), so the caller can fall back. Starting a
 //   running engine succeeds and changes nothing.
 // - The time-pitch rate changes the speed without changing the pitch. It is
-//   clamped to 0.75...2.5 and applies from the next rendered block, also in
+//   clamped to the speed range and applies from the next rendered block, also in
 //   the middle of a buffer.
 class AudioEngine {
 public:
-    static constexpr float kMinimumRate = 0.75f;
-    static constexpr float kMaximumRate = 2.5f;
+    static constexpr float kMinimumRate = static_cast<float>(speedRange::slowest);
+    static constexpr float kMaximumRate = static_cast<float>(speedRange::fastest);
 
     virtual ~AudioEngine() = default;
 

@@ -140,8 +140,8 @@ Flickable {
                     objectName: "settings-speed"
                     Layout.fillWidth: true
                     Accessible.name: "Speed"
-                    from: 0.75
-                    to: 2.5
+                    from: view.model.slowestSpeed
+                    to: view.model.fastestSpeed
                     stepSize: 0.25
                     snapMode: T.Slider.SnapAlways
                     value: view.model.speed
