@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 
 #include "app/GuardedReadingStore.h"
+#include "app/SettingsKeys.h"
 #include "backend/NetworkSession.h"
 #include "model/AppConfig.h"
 #include "model/LocalStore.h"
@@ -19,20 +20,15 @@ namespace oravel {
 
 namespace {
 
-const QString interpreterOnKey = QStringLiteral("interpreterOn");
-const QString voiceIDKey = QStringLiteral("voiceID");
-const QString autoDeletePolicyKey = QStringLiteral("autoDeletePolicy");
-const QString speedKey = QStringLiteral("speed");
-const QString onboardingVersionKey = QStringLiteral("macOnboardingVersion");
 const QString saveFailedMessage
     = QStringLiteral("Couldn’t save this reading. Check that there’s free space on the disk.");
 
 // A stored speed of the wrong type or a non-finite one counts as absent.
 double storedSpeed(const SettingsStore &settings)
 {
-    std::optional<double> speed = settings.number(speedKey);
+    std::optional<double> speed = settings.number(settingsKey::speed);
     if (!speed) {
-        if (const auto whole = settings.integer(speedKey))
+        if (const auto whole = settings.integer(settingsKey::speed))
             speed = static_cast<double>(*whole);
     }
     return speed && std::isfinite(*speed) ? *speed : 1.0;
@@ -74,12 +70,12 @@ AppState::~AppState()
 void AppState::readSettings()
 {
     const SettingsStore &settings = m_environment.settings;
-    m_interpreterOn = settings.boolean(interpreterOnKey).value_or(true);
-    m_voice = AppConfig::voice(settings.string(voiceIDKey).value_or(QStringLiteral("glimra")));
+    m_interpreterOn = settings.boolean(settingsKey::interpreterOn).value_or(true);
+    m_voice = AppConfig::voice(settings.string(settingsKey::voiceID).value_or(QStringLiteral("glimra")));
     if (!m_auth->isSignedIn() && isStudioVoice(m_voice))
         m_voice = AppConfig::defaultVoice();
     m_newReadingVoicePreferences = NewReadingVoicePreferences::load(settings, m_voice);
-    m_autoDeletePolicy = settings.string(autoDeletePolicyKey) == QLatin1String("24h") ? AutoDeletePolicy::hours24
+    m_autoDeletePolicy = settings.string(settingsKey::autoDeletePolicy) == QLatin1String("24h") ? AutoDeletePolicy::hours24
                                                                                       : AutoDeletePolicy::days7;
     m_player->setSpeed(storedSpeed(settings));
 }
@@ -106,7 +102,7 @@ void AppState::setInterpreterOn(bool on)
         m_interpreterOn = on;
         Q_EMIT interpreterOnChanged();
     }
-    m_environment.settings.setBoolean(interpreterOnKey, on);
+    m_environment.settings.setBoolean(settingsKey::interpreterOn, on);
     m_player->configure(m_voice, m_interpreterOn);
 }
 
@@ -124,7 +120,7 @@ void AppState::setVoice(const Voice &voice)
     }
     if (m_adoptingNewReadingVoice)
         return;
-    m_environment.settings.setString(voiceIDKey, voice.id);
+    m_environment.settings.setString(settingsKey::voiceID, voice.id);
     m_player->configure(m_voice, m_interpreterOn);
 }
 
@@ -143,7 +139,7 @@ void AppState::setAutoDeletePolicy(AutoDeletePolicy policy)
         m_autoDeletePolicy = policy;
         Q_EMIT autoDeletePolicyChanged();
     }
-    m_environment.settings.setString(autoDeletePolicyKey, rawValue(policy));
+    m_environment.settings.setString(settingsKey::autoDeletePolicy, rawValue(policy));
     applyAutoDelete();
 }
 
@@ -173,7 +169,7 @@ void AppState::start()
     m_hotkeys->start();
     // Decided before the library load: a reading handed over at launch must
     // find onboarding already showing, not open the consent sheet under it.
-    if (m_environment.settings.string(onboardingVersionKey) != QLatin1String(onboardingVersion))
+    if (m_environment.settings.string(settingsKey::onboardingVersion) != QLatin1String(onboardingVersion))
         setShowOnboarding(true);
     loadLibrary();
 }

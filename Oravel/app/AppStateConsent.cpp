@@ -4,6 +4,7 @@
 #include "accounts/CloudProcessingConsent.h"
 #include "accounts/CloudProcessingPolicyState.h"
 #include "app/GuardedReadingStore.h"
+#include "app/SettingsKeys.h"
 #include "model/AppConfig.h"
 #include "model/HexEncodedBytes.h"
 #include "model/UuidText.h"
@@ -90,7 +91,7 @@ bool AppState::completeOnboarding(bool agrees, const QString &scope)
     if (!agrees || scope != consentScopeKey() || !acceptCloudProcessing(scope))
         return false;
     m_environment.settings.setBoolean(QStringLiteral("hasSeenOnboarding"), true);
-    m_environment.settings.setString(QStringLiteral("macOnboardingVersion"), QLatin1String(onboardingVersion));
+    m_environment.settings.setString(settingsKey::onboardingVersion, QLatin1String(onboardingVersion));
     setShowOnboarding(false);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "app/GuardedReadingStore.h"
 #include "app/ReadingExport.h"
+#include "app/SettingsKeys.h"
 #include "model/AppConfig.h"
 #include "model/ListeningSessionRules.h"
 #include "model/LocalStore.h"
@@ -133,7 +134,7 @@ void AppState::startPlayback(const ListeningSession &reading, QUuid request, boo
 bool AppState::adoptNewReadingVoice(const ListeningSession &reading, QUuid request)
 {
     const NewReadingVoicePreferences preferences = m_newReadingVoicePreferences;
-    const Voice lastVoice = AppConfig::voice(m_environment.settings.string(QStringLiteral("voiceID")).value_or(m_voice.id));
+    const Voice lastVoice = AppConfig::voice(m_environment.settings.string(settingsKey::voiceID).value_or(m_voice.id));
     const Voice target = preferences.mode == NewReadingVoiceMode::defaultVoice
                              ? AppConfig::voice(preferences.defaultVoiceID)
                              : lastVoice;

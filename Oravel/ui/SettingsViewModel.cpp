@@ -1,13 +1,13 @@
 #include "ui/SettingsViewModel.h"
 
 #include "app/AppState.h"
+#include "app/SettingsKeys.h"
 #include "model/AppConfig.h"
 #include "model/RawValue.h"
 #include "platform/Logging.h"
 #include "platform/settings/SettingsStore.h"
 #include "ui/MainWindowController.h"
 #include "ui/SpeedLabel.h"
-#include "ui/SpeedSetting.h"
 
 namespace oravel {
 
@@ -149,7 +149,7 @@ double SettingsViewModel::speed() const
 void SettingsViewModel::setSpeed(double speed)
 {
     m_state.player().setSpeed(speed);
-    m_state.settings().setNumber(QLatin1String(SpeedSetting::key), speed);
+    m_state.settings().setNumber(settingsKey::speed, speed);
 }
 
 QString SettingsViewModel::speedText() const

@@ -1,5 +1,6 @@
 #include "ui/SpeedSetting.h"
 
+#include "app/SettingsKeys.h"
 #include "platform/settings/SettingsStore.h"
 
 namespace oravel {
@@ -12,7 +13,7 @@ SpeedSetting::SpeedSetting(SettingsStore &settings, QObject *parent)
 
 void SpeedSetting::store(double speed)
 {
-    m_settings.setNumber(QLatin1String(key), speed);
+    m_settings.setNumber(settingsKey::speed, speed);
 }
 
 } // namespace oravel

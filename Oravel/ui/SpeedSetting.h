@@ -11,8 +11,6 @@ class SpeedSetting : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr auto key = "speed";
-
     explicit SpeedSetting(SettingsStore &settings, QObject *parent = nullptr);
 
     Q_INVOKABLE void store(double speed);
