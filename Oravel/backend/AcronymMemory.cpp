@@ -1,26 +1,8 @@
 #include "backend/AcronymMemory.h"
 
+#include "model/UnicodeText.h"
+
 namespace oravel {
-namespace {
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-// Only spaces and tabs: a line break stays part of the entry.
-QString trimmedOfSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpaceOrTab(text.at(begin)))
-        ++begin;
-    while (end > begin && isSpaceOrTab(text.at(end - 1)))
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
-} // namespace
 
 AcronymMemory::AcronymMemory(const QStringList &initial)
 {
@@ -61,7 +43,8 @@ qint64 AcronymMemory::epochValue() const
 void AcronymMemory::record(const QStringList &items)
 {
     for (const QString &item : items) {
-        const QString trimmed = trimmedOfSpacesAndTabs(item);
+        // Only spaces and tabs: a line break stays part of the entry.
+        const QString trimmed = UnicodeText::trimSpacesAndTabs(item).toString();
         // Canonically equivalent spellings count as one entry.
         const QString key = trimmed.normalized(QString::NormalizationForm_C);
         if (trimmed.isEmpty() || m_seen.contains(key))

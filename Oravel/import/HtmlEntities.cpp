@@ -1,6 +1,7 @@
 #include "import/HtmlEntities.h"
 
 #include "import/HtmlEntityTable.h"
+#include "model/UnicodeText.h"
 
 #include <algorithm>
 #include <array>
@@ -16,8 +17,7 @@ constexpr qsizetype longestEntityName = 32;
 
 bool isAsciiAlphanumeric(QChar c)
 {
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+    return UnicodeText::isAsciiDigit(c) || UnicodeText::isAsciiLetter(c);
 }
 
 int digitValue(QChar c, bool hex)

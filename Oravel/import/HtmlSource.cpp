@@ -1,17 +1,14 @@
 #include "import/HtmlSource.h"
 
 #include "import/HtmlToText.h"
+#include "model/UnicodeText.h"
 
 namespace oravel::TextPipeline {
 
 namespace {
 
 using namespace Qt::StringLiterals;
-
-bool isAsciiLetter(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
+using UnicodeText::isAsciiLetter;
 
 bool isHtmlSpace(QChar c)
 {

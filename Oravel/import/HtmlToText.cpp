@@ -18,6 +18,7 @@ namespace oravel::TextPipeline {
 namespace {
 
 using namespace Qt::StringLiterals;
+using UnicodeText::isAsciiLetter;
 
 bool isWordCharacter(QChar c)
 {
@@ -246,11 +247,6 @@ private:
     std::optional<QString> currentHeading;
     QString output;
 };
-
-bool isAsciiLetter(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
 
 // The attribute value that starts at `at` (after "=" and white space), as the three
 // alternatives of the attribute pattern read it; its end, or -1.

@@ -8,6 +8,7 @@ namespace oravel::TextPipeline {
 
 namespace {
 
+using UnicodeText::isAsciiPunctuation;
 using UnicodeText::isSpaceOrTab;
 using UnicodeText::trimSpacesAndTabs;
 
@@ -15,13 +16,6 @@ using UnicodeText::trimSpacesAndTabs;
 QString labelKey(QStringView label)
 {
     return label.toString().simplified().toCaseFolded();
-}
-
-bool isAsciiPunctuation(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60)
-        || (u >= 0x7B && u <= 0x7E);
 }
 
 struct LabelLine {

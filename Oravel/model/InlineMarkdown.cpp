@@ -1,6 +1,7 @@
 #include "model/InlineMarkdown.h"
 
 #include "model/TranscriptRun.h"
+#include "model/UnicodeText.h"
 
 #include <QHash>
 
@@ -13,6 +14,9 @@ namespace oravel::InlineMarkdown {
 namespace {
 
 using Intent = TranscriptRun::Intent;
+using UnicodeText::isAsciiDigit;
+using UnicodeText::isAsciiLetter;
+using UnicodeText::isAsciiPunctuation;
 
 enum class Kind { root, text, code, html, softBreak, hardBreak, emphasis, strong, strike, link, image };
 
@@ -46,12 +50,6 @@ struct Bracket {
     int prev = -1;
 };
 
-bool isAsciiPunctuation(char32_t c)
-{
-    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60)
-        || (c >= 0x7B && c <= 0x7E);
-}
-
 bool isUnicodeWhitespace(char32_t c)
 {
     return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || QChar::category(c) == QChar::Separator_Space;
@@ -75,19 +73,9 @@ bool isPunctuation(char32_t c)
     }
 }
 
-bool isAsciiAlpha(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 bool isAsciiAlnum(QChar c)
 {
-    return isAsciiAlpha(c) || isAsciiDigit(c);
+    return isAsciiLetter(c) || isAsciiDigit(c);
 }
 
 const QHash<QString, QString> &namedEntities()
@@ -631,7 +619,7 @@ private:
     qsizetype scanUriAutolink(qsizetype p) const
     {
         qsizetype q = p + 1;
-        if (!isAsciiAlpha(at(q)))
+        if (!isAsciiLetter(at(q)))
             return -1;
         const qsizetype schemeStart = q;
         while (q < m_s.size() && (isAsciiAlnum(m_s[q]) || m_s[q] == u'+' || m_s[q] == u'.' || m_s[q] == u'-'))
@@ -683,7 +671,7 @@ private:
 
     qsizetype scanTagName(qsizetype p) const
     {
-        if (!isAsciiAlpha(at(p)))
+        if (!isAsciiLetter(at(p)))
             return -1;
         while (p < m_s.size() && (isAsciiAlnum(m_s[p]) || m_s[p] == u'-'))
             ++p;
@@ -702,7 +690,7 @@ private:
                 return afterSpace + 1 - p;
             if (c == u'/')
                 return at(afterSpace + 1) == u'>' ? afterSpace + 2 - p : -1;
-            if (afterSpace == q || !(isAsciiAlpha(c) || c == u'_' || c == u':'))
+            if (afterSpace == q || !(isAsciiLetter(c) || c == u'_' || c == u':'))
                 return -1;
             q = afterSpace;
             while (q < m_s.size() && (isAsciiAlnum(m_s[q]) || m_s[q] == u'_' || m_s[q] == u'.' || m_s[q] == u':' || m_s[q] == u'-'))

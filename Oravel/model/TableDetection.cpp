@@ -6,10 +6,9 @@
 
 #include <QRegularExpression>
 
-#include <cctype>
-
 namespace oravel::TableDetection {
 
+using UnicodeText::isAsciiPunctuation;
 using UnicodeText::trimSpacesAndTabs;
 
 namespace {
@@ -19,11 +18,6 @@ constexpr qsizetype contextSnippetBytes = 160;
 bool isBlank(QStringView line)
 {
     return trimSpacesAndTabs(line).isEmpty();
-}
-
-bool isAsciiPunctuation(QChar c)
-{
-    return c.unicode() < 128 && std::ispunct(int(c.unicode()));
 }
 
 // Cells are inline text: a backslash before ASCII punctuation stands for that character,

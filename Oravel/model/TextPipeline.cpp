@@ -10,6 +10,7 @@
 
 namespace oravel::TextPipeline {
 
+using UnicodeText::isAsciiSpaceOrTab;
 using UnicodeText::trimSpacesAndTabs;
 
 namespace {
@@ -22,11 +23,6 @@ struct HeadingLine {
     qint64 level = 0;
     QString text;
 };
-
-bool isSpaceOrTabUnit(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
 
 // A Markdown heading line: up to three spaces, one to six "#", at least one
 // space or tab, the text, and an optional closing "#" run after a space or
@@ -50,7 +46,7 @@ std::optional<HeadingLine> headingLine(QStringView line)
     while (p < body.size() && body[p] == u'#')
         ++p;
     const qsizetype level = p - hashesStart;
-    if (level < 1 || level > maxHeadingLevel || p >= body.size() || !isSpaceOrTabUnit(body[p]))
+    if (level < 1 || level > maxHeadingLevel || p >= body.size() || !isAsciiSpaceOrTab(body[p]))
         return std::nullopt;
     const QStringView rest = body.sliced(p);
     if (rest.size() < 2)
@@ -60,20 +56,20 @@ std::optional<HeadingLine> headingLine(QStringView line)
             return std::nullopt;
     }
     qsizetype textStart = 0;
-    while (textStart < rest.size() && isSpaceOrTabUnit(rest[textStart]))
+    while (textStart < rest.size() && isAsciiSpaceOrTab(rest[textStart]))
         ++textStart;
     if (textStart == rest.size())
         return std::nullopt;
     qsizetype textEnd = rest.size();
-    while (isSpaceOrTabUnit(rest[textEnd - 1]))
+    while (isAsciiSpaceOrTab(rest[textEnd - 1]))
         --textEnd;
     // A closing "#" run counts only after a space or tab and after the text.
     qsizetype hashRun = textEnd;
     while (hashRun > textStart && rest[hashRun - 1] == u'#')
         --hashRun;
-    if (hashRun < textEnd && hashRun > textStart && isSpaceOrTabUnit(rest[hashRun - 1])) {
+    if (hashRun < textEnd && hashRun > textStart && isAsciiSpaceOrTab(rest[hashRun - 1])) {
         textEnd = hashRun - 1;
-        while (isSpaceOrTabUnit(rest[textEnd - 1]))
+        while (isAsciiSpaceOrTab(rest[textEnd - 1]))
             --textEnd;
     }
     const QStringView text = trimSpacesAndTabs(rest.sliced(textStart, textEnd - textStart));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringView>
@@ -11,6 +12,41 @@
 // Text units as the reading model counts them: characters are grapheme
 // clusters, lengths UTF-16 units, byte limits UTF-8 bytes.
 namespace oravel::UnicodeText {
+
+// ASCII classes, as the Markdown and HTML grammars name them.
+[[nodiscard]] constexpr bool isAsciiLetter(char32_t c)
+{
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
+[[nodiscard]] constexpr bool isAsciiDigit(char32_t c)
+{
+    return c >= U'0' && c <= U'9';
+}
+// !"#$%&'()*+,-./:;<=>?@[\]^_`{|}~
+[[nodiscard]] constexpr bool isAsciiPunctuation(char32_t c)
+{
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+}
+[[nodiscard]] constexpr bool isAsciiSpaceOrTab(char32_t c)
+{
+    return c == U' ' || c == U'\t';
+}
+[[nodiscard]] constexpr bool isAsciiLetter(QChar c)
+{
+    return isAsciiLetter(char32_t(c.unicode()));
+}
+[[nodiscard]] constexpr bool isAsciiDigit(QChar c)
+{
+    return isAsciiDigit(char32_t(c.unicode()));
+}
+[[nodiscard]] constexpr bool isAsciiPunctuation(QChar c)
+{
+    return isAsciiPunctuation(char32_t(c.unicode()));
+}
+[[nodiscard]] constexpr bool isAsciiSpaceOrTab(QChar c)
+{
+    return isAsciiSpaceOrTab(char32_t(c.unicode()));
+}
 
 // Unicode space separators and U+0009; line breaks are not among them.
 [[nodiscard]] bool isSpaceOrTab(char16_t c);
