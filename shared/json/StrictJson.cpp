@@ -80,10 +80,7 @@ Member<QJsonObject> optionalObject(const QJsonObject &object, QLatin1StringView 
 
 std::optional<QString> stringIfPresent(const QJsonObject &object, QLatin1StringView key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
+    return optionalString(object, key).value_or(std::nullopt);
 }
 
 std::optional<QStringList> stringArrayIfPresent(const QJsonObject &object, QLatin1StringView key)
@@ -93,10 +90,7 @@ std::optional<QStringList> stringArrayIfPresent(const QJsonObject &object, QLati
 
 std::optional<double> numberIfPresent(const QJsonObject &object, QLatin1StringView key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return std::nullopt;
-    return value.toDouble();
+    return optionalNumber(object, key).value_or(std::nullopt);
 }
 
 std::optional<QString> nonEmptyStringIfPresent(const QJsonObject &object, QLatin1StringView key)
