@@ -254,6 +254,33 @@ TEST_P(Screenshots, TrayPopoverEmptyWithAReadingAndSigningIn)
     capture(popover, "popover-account-gate");
 }
 
+// Keyboard focus, as Tab gives it, on a button, a Recent row and a switch.
+TEST_P(Screenshots, KeyboardFocus)
+{
+    storeLibrary();
+    state->homePlayback().pending = false;
+    open();
+    item("main-window-view")->setProperty("sidebarShown", true);
+    settle();
+    const auto focus = [this](QQuickItem *target) {
+        ASSERT_TRUE(target);
+        target->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        EXPECT_TRUE(target->property("visualFocus").toBool());
+    };
+    focus(item("read-clipboard"));
+    capture(*window, "focus-button");
+    focus(item("session-open"));
+    capture(*window, "focus-row");
+
+    QMetaObject::invokeMethod(window.get(), "openSettings");
+    auto *settingsWindow = window->findChild<QQuickWindow *>(u"settings-window"_s);
+    ASSERT_TRUE(settingsWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settingsWindow));
+    focus(item("settings-enhance", settingsWindow->contentItem()));
+    capture(*settingsWindow, "focus-switch");
+}
+
 TEST_P(Screenshots, OnboardingPages)
 {
     settings->remove(u"macOnboardingVersion"_s);

@@ -178,6 +178,54 @@ TEST_P(ThemedControls, TextMeetsBodyContrast)
     }
 }
 
+// Every focusable control shows where the keyboard is: a ring in the accent
+// while Tab put the focus there, none while a click did.
+TEST_P(ThemedControls, KeyboardFocusShowsARing)
+{
+    const QByteArray controls[] = {
+        "ORVButton { text: \"Retry\" }",
+        "ORVPlainButton { text: \"1x\" }",
+        "ORVPrimaryButton { text: \"Agree\" }",
+        "ORVCheckBox { text: \"I agree\" }",
+        "ORVSwitch { text: \"Enhance On\" }",
+        "ORVSlider { from: 0.75; to: 2.5 }",
+        "ORVComboBox { model: [\"System\"] }",
+        "SessionRow { title: \"Notes\"; glyph: \"TextPage\" }",
+    };
+    for (const QByteArray &qml : controls) {
+        SCOPED_TRACE(qml.constData());
+        auto control = make(qml);
+        ASSERT_TRUE(control);
+        show(*control, {300, 80});
+        window.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        // A row takes the focus on its open button.
+        QQuickItem *target = qml.startsWith("SessionRow") ? child(control.get(), "session-open") : control.get();
+        ASSERT_TRUE(target);
+        const auto rings = [target] {
+            QList<QQuickItem *> found;
+            const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (item->objectName() == QLatin1String("focus-ring") && item->isVisible())
+                    found.append(item);
+                for (QQuickItem *below : item->childItems())
+                    walk(below);
+            };
+            walk(target);
+            return found;
+        };
+        target->forceActiveFocus(Qt::TabFocusReason);
+        const QList<QQuickItem *> shown = rings();
+        ASSERT_EQ(shown.size(), 1);
+        const QColor ring = shown.first()->property("border").value<QObject *>()->property("color").value<QColor>();
+        EXPECT_EQ(ring, theme.accent());
+        QQuickItem elsewhere(window.contentItem());
+        elsewhere.forceActiveFocus(Qt::OtherFocusReason);
+        target->forceActiveFocus(Qt::MouseFocusReason);
+        EXPECT_TRUE(rings().isEmpty()) << "a click shows no ring";
+        EXPECT_GE(contrast(ring, theme.background()), 2.0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, ThemedControls, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool> &info) { return info.param ? "dark" : "light"; });
 

@@ -37,6 +37,7 @@ T.Button {
         color: control.down ? Theme.border : Theme.surface
         border.color: Theme.border
         HoverFill { anchors.fill: parent; shown: control.hovered && control.enabled }
+        FocusRing { shown: control.visualFocus }
     }
     ORVToolTip { text: control.toolTip; visible: control.hovered && text !== "" }
 }

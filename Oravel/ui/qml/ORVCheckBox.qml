@@ -30,6 +30,7 @@ T.CheckBox {
         color: control.checked ? control.tint : (control.hovered ? Theme.surface : Theme.background)
         border.width: control.checked ? 0 : 1
         border.color: Theme.secondaryText
+        FocusRing { shown: control.visualFocus; shapeRadius: 4 }
         SymbolIcon {
             anchors.centerIn: parent
             visible: control.checked

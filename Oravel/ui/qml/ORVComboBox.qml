@@ -46,8 +46,9 @@ T.ComboBox {
         implicitHeight: 24
         radius: 6
         color: control.down ? Theme.border : Theme.surface
-        border.color: control.activeFocus ? Theme.accent : Theme.border
+        border.color: Theme.border
         HoverFill { anchors.fill: parent; shown: control.hovered && control.enabled }
+        FocusRing { shown: control.visualFocus }
     }
     popup: T.Popup {
         y: control.height + 2

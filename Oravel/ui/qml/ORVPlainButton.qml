@@ -28,6 +28,9 @@ T.Button {
         color: control.color
         verticalAlignment: Text.AlignVCenter
     }
-    background: HoverFill { shown: control.showsHover && control.hovered && control.enabled }
+    background: HoverFill {
+        shown: control.showsHover && control.hovered && control.enabled
+        FocusRing { shown: control.visualFocus }
+    }
     ORVToolTip { text: control.toolTip; visible: control.hovered && text !== "" }
 }

@@ -34,6 +34,7 @@ T.Button {
     background: Rectangle {
         radius: 8
         color: Theme.primaryText
+        FocusRing { shown: control.visualFocus; shapeRadius: 8 }
     }
     Accessible.name: text
     ORVToolTip { text: control.toolTip; visible: control.hovered && text !== "" }

@@ -39,5 +39,6 @@ T.Slider {
         radius: 8
         color: control.pressed ? Theme.surface : Theme.background
         border.color: control.hovered || control.pressed ? Theme.accent : Theme.secondaryText
+        FocusRing { shown: control.visualFocus; shapeRadius: 8 }
     }
 }

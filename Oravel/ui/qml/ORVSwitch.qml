@@ -26,6 +26,7 @@ T.Switch {
         implicitHeight: 18
         radius: 9
         color: control.checked ? Theme.accent : Theme.border
+        FocusRing { shown: control.visualFocus; shapeRadius: 9 }
         Rectangle {
             x: control.checked ? parent.width - width - 2 : 2
             y: 2

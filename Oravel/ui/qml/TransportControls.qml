@@ -58,6 +58,7 @@ Row {
             color: Theme.primaryText
             border.width: controls.playing ? 2 : 0
             border.color: Theme.accent
+            FocusRing { shown: play.visualFocus; shapeRadius: 20 }
         }
         contentItem: Item {
             LoadingActivityView {
