@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <chrono>
@@ -197,31 +196,15 @@ QList<LocalStore::StoredSession> LocalStore::loadStored() const
     const auto root = sessionsRoot();
     if (!root)
         return stored;
-    struct Listed {
-        QString folder;
-        QString name;
-    };
-    QList<Listed> listed;
     QDirIterator entries(*root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     while (entries.hasNext()) {
-        QString folder = entries.next();
+        const QString folder = entries.next();
         // A linked folder leads out of the store; it is not one of its readings.
-        if (!entries.fileInfo().isSymLink())
-            listed.append({std::move(folder), entries.fileName()});
-    }
-    // Each reading is read and decoded on its own, so a large library is read
-    // on the pool's threads at once; the results keep the listing order.
-    QList<std::optional<StoredSession>> read = QtConcurrent::blockingMapped(
-        listed, [](const Listed &each) -> std::optional<StoredSession> {
-            auto session = readSession(each.folder);
-            if (!session || !belongsToFolder(*session, each.name))
-                return std::nullopt;
-            return StoredSession{std::move(*session), each.folder};
-        });
-    stored.reserve(read.size());
-    for (std::optional<StoredSession> &each : read) {
-        if (each)
-            stored.append(std::move(*each));
+        if (entries.fileInfo().isSymLink())
+            continue;
+        auto session = readSession(folder);
+        if (session && belongsToFolder(*session, entries.fileName()))
+            stored.append({std::move(*session), folder});
     }
     std::ranges::stable_sort(stored, [](const StoredSession &a, const StoredSession &b) {
         return a.session.lastPlayedAt > b.session.lastPlayedAt;
