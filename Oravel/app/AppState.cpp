@@ -22,6 +22,9 @@ namespace {
 
 const QString saveFailedMessage
     = QStringLiteral("Couldn’t save this reading. Check that there’s free space on the disk.");
+const QString storeLinkedMessage = QStringLiteral(
+    "Readings can’t be saved: their folder is a link to somewhere else. Put a real folder in its place, then "
+    "start again.");
 
 // A stored speed of the wrong type or a non-finite one counts as absent.
 double storedSpeed(const SettingsStore &settings)
@@ -198,6 +201,9 @@ QCoro::Task<> AppState::loadLibrary()
         co_return;
     qCDebug(lcApp) << "library loaded:" << sessions.size() << "readings";
     setSessions(std::move(sessions));
+    // A link in place of the store's folders keeps every reading out of it.
+    if (m_environment.store.isLinkedElsewhere())
+        setStatusMessage(storeLinkedMessage);
     m_homePlayback.libraryReady = true;
     Q_EMIT libraryReadyChanged();
     syncHomeSelection();

@@ -150,6 +150,11 @@ std::optional<QString> LocalStore::sessionsRoot() const
     return root;
 }
 
+bool LocalStore::isLinkedElsewhere() const
+{
+    return m_container().has_value() && !sessionsRoot();
+}
+
 std::optional<QString> LocalStore::sessionDirectory(const QString &id) const
 {
     if (!isSafeSessionID(id))

@@ -68,6 +68,10 @@ public:
     // a link is skipped.
     [[nodiscard]] QList<ListeningSession> loadAll() const;
 
+    // Whether the container is there but it or its "Sessions" is a link, so
+    // that nothing is kept.
+    [[nodiscard]] bool isLinkedElsewhere() const;
+
     // Deletes the folders of readings not played for longer than the policy's
     // period before `now`; returns how many it found expired, removed or not.
     int autoDelete(AutoDeletePolicy policy, const QDateTime &now) const;

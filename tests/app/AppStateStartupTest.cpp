@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -89,6 +90,25 @@ TEST_F(AppStateStartupTest, LoadBegunBeforeStartIsTheOneStartLists)
     startAndWait();
     ASSERT_EQ(state->sessions().size(), 3);
     EXPECT_EQ(state->sessions().at(0).id, readingID(1));
+}
+
+// A link in place of "Sessions" leads out of the store: the program starts with no
+// readings, writes nothing there, and says why.
+TEST_F(AppStateStartupTest, ALinkedStoreIsNotUsedAndTheLaunchSaysSo)
+{
+    QTemporaryDir elsewhere;
+    const QString container = dir.filePath(QStringLiteral("container"));
+    ASSERT_TRUE(QDir().mkpath(container));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), container + QStringLiteral("/Sessions")));
+    onboardingDone();
+    makeState();
+    startAndWait();
+    EXPECT_TRUE(state->sessions().isEmpty());
+    EXPECT_EQ(state->statusMessage(),
+              QStringLiteral("Readings can’t be saved: their folder is a link to somewhere else. Put a real folder "
+                             "in its place, then start again."));
+    EXPECT_FALSE(store.save(reading(readingID(1), 1)));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
 
 TEST_F(AppStateStartupTest, LaunchMakesAnOpenContainerPrivate)
