@@ -2,6 +2,7 @@
 
 #include "import/HtmlEntities.h"
 #include "import/HtmlSource.h"
+#include "model/UnicodeText.h"
 
 #include <array>
 
@@ -9,22 +10,9 @@ namespace oravel::TextPipeline {
 
 namespace {
 
-bool isAsciiLetter(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool isAsciiPunctuation(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60)
-        || (u >= 0x7B && u <= 0x7E);
-}
+using UnicodeText::isAsciiDigit;
+using UnicodeText::isAsciiLetter;
+using UnicodeText::isAsciiPunctuation;
 
 bool isTagSpace(QChar c)
 {
