@@ -2,7 +2,6 @@
 
 #include "import/MarkdownReferences.h"
 #include "model/TableDetection.h"
-#include "model/TextPipeline.h"
 #include "model/TranscriptLineReader.h"
 #include "model/UnicodeText.h"
 
@@ -134,9 +133,15 @@ QStringView quoteContent(QStringView line)
     return rest;
 }
 
+// An ATX heading's opening: up to three spaces, one to six "#", then a space, a tab or the end.
+// Only the opening is looked at, so a long heading costs no more than a short one.
 bool isHeading(QStringView line)
 {
-    return markdownHeadingText(line).has_value();
+    if (indentation(line) > 3)
+        return false;
+    const QStringView rest = afterIndentation(line);
+    const qsizetype hashes = runOf(rest, u'#');
+    return hashes >= 1 && hashes <= 6 && (hashes == rest.size() || rest[hashes] == u' ' || rest[hashes] == u'\t');
 }
 
 // A line that starts a block of its own, so it cannot carry on the paragraph above it.

@@ -129,21 +129,20 @@ private:
     // beginning of each line.
     bool indentedCodeLine()
     {
-        const qsizetype end = lineEnd(m_p);
-        const QStringView line = m_s.sliced(m_p, end - m_p);
+        // Only the line's indentation and first characters are looked at, unless it is code.
         qsizetype columns = 0;
-        qsizetype p = 0;
-        for (; p < line.size() && (line[p] == u' ' || line[p] == u'\t'); ++p)
-            columns += line[p] == u'\t' ? 4 : 1;
-        const bool blank = p == line.size() || line[p] == u'\n' || line[p] == u'\r';
+        qsizetype p = m_p;
+        for (; p < m_s.size() && (m_s[p] == u' ' || m_s[p] == u'\t'); ++p)
+            columns += m_s[p] == u'\t' ? 4 : 1;
+        const bool blank = p == m_s.size() || m_s[p] == u'\n' || m_s[p] == u'\r';
         const bool code = !blank && columns >= 4 && (m_inIndentedCode || (m_afterBlank && !m_inList));
         if (!blank && columns < 4)
-            m_inList = startsListItem(line.sliced(p));
+            m_inList = startsListItem(m_s.sliced(p));
         if (!blank)
             m_inIndentedCode = code;
         m_afterBlank = blank;
         if (code)
-            copy(end - m_p);
+            copy(lineEnd(m_p) - m_p);
         return code;
     }
 
