@@ -14,7 +14,6 @@
 #include "support/BenchSinks.h"
 #include "support/PairedRuns.h"
 #include "support/RepeatedMp3.h"
-#include "support/ToneMp3.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -305,7 +304,7 @@ void BM_PlayToFirstFrame(benchmark::State &state)
     static std::map<int, QByteArray> tones;
     const int seconds = static_cast<int>(state.range(0));
     if (!tones.contains(seconds))
-        tones[seconds] = bench::toneMp3(seconds);
+        tones[seconds] = test::GeneratedMp3(24000, 1, seconds).bytes();
     const auto session = storedSlot(state, player, tones[seconds]);
     OutputFloor floor;
     if (!session || !floor.start()) {
