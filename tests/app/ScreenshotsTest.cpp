@@ -347,6 +347,11 @@ TEST_P(Screenshots, SettingsWindow)
             settings->setString(u"accountEmail"_s, u"ada@example.com"_s);
         }
         settings->setString(u"newReadingVoiceMode"_s, shot.defaultVoiceMode ? u"default"_s : u"last"_s);
+        // The list open on a chosen studio voice: its check mark and its lock.
+        if (shot.voiceListOpen)
+            settings->setString(u"newReadingDefaultVoiceID"_s, u"selka"_s);
+        else
+            settings->remove(u"newReadingDefaultVoiceID"_s);
         grabAnswer = shot.grab;
         makeState();
         open();

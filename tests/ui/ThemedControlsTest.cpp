@@ -226,6 +226,19 @@ TEST_P(ThemedControls, KeyboardFocusShowsARing)
     }
 }
 
+// A chosen locked voice keeps its lock beside the check mark.
+TEST_P(ThemedControls, CheckedMenuItemShowsItsSymbolToo)
+{
+    auto entry = make("ORVMenuItem { text: \"Selka\"; checked: true; symbol: \"lock.fill\" }");
+    ASSERT_TRUE(entry);
+    show(*entry, {200, 30});
+    EXPECT_TRUE(entry->property("indicator").value<QQuickItem *>()->isVisible());
+    QQuickItem *symbol = child(entry.get(), "menu-item-symbol");
+    ASSERT_TRUE(symbol);
+    EXPECT_TRUE(symbol->isVisible());
+    EXPECT_EQ(symbol->property("name").toString(), u"lock.fill"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, ThemedControls, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool> &info) { return info.param ? "dark" : "light"; });
 

@@ -178,6 +178,27 @@ TEST_F(Views, PlayerBarRecoveryAndLayout)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controls->property("wide").toBool(); }));
 }
 
+// The transport stays in the middle of a wide bar whatever the voice label says.
+TEST_F(Views, PlayerBarKeepsTheTransportCentred)
+{
+    using namespace Qt::StringLiterals;
+    auto bar = make("PlayerBarView { width: 700 }");
+    ASSERT_TRUE(bar);
+    show(*bar, {700, 120});
+    QObject *picker = bar->property("voicePicker").value<QObject *>();
+    auto *transport = bar->property("transport").value<QQuickItem *>();
+    ASSERT_TRUE(picker && transport);
+    picker->setProperty("voices", QVariantList{QVariantMap{{u"id"_s, u"dorin"_s}, {u"displayName"_s, u"Dorin"_s}},
+                                               QVariantMap{{u"id"_s, u"glimra"_s}, {u"displayName"_s, u"Glimra"_s}}});
+    for (const auto &[voice, fallback] : {std::pair{u"dorin"_s, false}, std::pair{u"glimra"_s, true}}) {
+        picker->setProperty("currentVoiceId", voice);
+        picker->setProperty("fallbackActive", fallback);
+        QTest::qWait(50);
+        const double centre = transport->mapToItem(bar.get(), QPointF(transport->width() / 2, 0)).x();
+        EXPECT_NEAR(centre, bar->width() / 2, 1.0) << picker->property("labelText").toString().toStdString();
+    }
+}
+
 TEST_F(Views, PlayerBarWritesTheSpeedOnlyWhenItChanges)
 {
     SettingsStore &settings = SettingsStore::shared();

@@ -3,8 +3,9 @@ import QtQuick.Templates as T
 import Oravel.Ui
 
 // One entry of an ORVMenu: a check mark in the leading column while
-// checked, else the optional `symbol` ("lock.fill"); the row highlighted
-// under the pointer. Checked is drawn, not toggled: callers bind it.
+// checked, and the optional `symbol` ("lock.fill") at the trailing edge, so
+// a chosen locked voice shows both; the row highlighted under the pointer.
+// Checked is drawn, not toggled: callers bind it.
 T.MenuItem {
     id: control
 
@@ -17,7 +18,7 @@ T.MenuItem {
                              implicitContentHeight + topPadding + bottomPadding)
     padding: 4
     leftPadding: 28
-    rightPadding: 12
+    rightPadding: symbol !== "" ? 32 : 12
     hoverEnabled: true
     font.pixelSize: 13
     opacity: enabled ? 1 : 0.45
@@ -26,10 +27,19 @@ T.MenuItem {
     indicator: SymbolIcon {
         x: (control.leftPadding - width) / 2 + 2
         y: (control.height - height) / 2
-        visible: name !== ""
-        name: control.checked ? "checkmark" : control.symbol
+        visible: control.checked
+        name: "checkmark"
         size: 12
-        color: control.checked ? control.labelColor : Theme.secondaryText
+        color: control.labelColor
+    }
+    SymbolIcon {
+        objectName: "menu-item-symbol"
+        x: control.width - width - 14
+        y: (control.height - height) / 2
+        visible: control.symbol !== ""
+        name: control.symbol !== "" ? control.symbol : "checkmark"
+        size: 12
+        color: Theme.secondaryText
     }
     arrow: Item {}
     contentItem: Text {

@@ -44,6 +44,11 @@ ColumnLayout {
         readonly property bool wide: bar.width - Layout.leftMargin - Layout.rightMargin
                                      >= picker.implicitWidth + transport.implicitWidth
                                         + trailing.implicitWidth + 2 * columnSpacing
+        // In the wide layout each side takes half of what the transport
+        // leaves, so the transport stays in the middle whatever the voice
+        // label says, as long as each side fits into its half.
+        readonly property real half: (bar.width - Layout.leftMargin - Layout.rightMargin - transport.implicitWidth
+                                      - 2 * columnSpacing) / 2
         Layout.fillWidth: true
         Layout.leftMargin: 16
         Layout.rightMargin: 16
@@ -57,7 +62,7 @@ ColumnLayout {
             Layout.row: controlsRow.wide ? 0 : 1
             Layout.column: 0
             Layout.fillWidth: controlsRow.wide
-            Layout.preferredWidth: controlsRow.wide ? 1 : implicitWidth
+            Layout.preferredWidth: controlsRow.wide ? controlsRow.half : implicitWidth
             Layout.minimumWidth: implicitWidth
             Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
         }
@@ -74,7 +79,7 @@ ColumnLayout {
             Layout.row: controlsRow.wide ? 0 : 1
             Layout.column: 2
             Layout.fillWidth: true
-            Layout.preferredWidth: 1
+            Layout.preferredWidth: controlsRow.wide ? controlsRow.half : implicitWidth
             Layout.minimumWidth: implicitWidth
             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
             Item { Layout.fillWidth: true }
