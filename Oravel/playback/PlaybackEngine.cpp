@@ -24,9 +24,8 @@ PlaybackEngine::PlaybackEngine(Services services, QObject *parent)
     , m_audio(std::move(services.audio))
     , m_store(std::move(services.store))
     , m_clock(std::move(services.clock))
-    , m_decode(std::move(services.decode))
-    , m_openBlocks(std::move(services.openBlocks))
     , m_timing(services.timing)
+    , m_slotAudio(std::move(services.decode), std::move(services.openBlocks))
     , m_voice(AppConfig::defaultVoice())
 {
     m_fallbackEngine = std::make_unique<FallbackSpeechEngine>(
@@ -55,7 +54,7 @@ PlaybackEngine::~PlaybackEngine()
     for (auto *source : { &m_activePlaybackTask, &m_startupDeadline, &m_fallbackGapTask })
         if (*source)
             (*source)->cancel();
-    cancelFetches();
+    m_slotAudio.cancelFetches();
     for (auto &task : m_interpretTasks)
         task.source.cancel();
     for (auto &stream : m_interpretStreams)
@@ -170,7 +169,7 @@ bool PlaybackEngine::hasAudio(qint64 index) const
     const auto slot = slotContaining(index);
     if (!slot)
         return false;
-    if (m_prefetchedBuffers.contains(slot->id))
+    if (m_slotAudio.hasPrefetched(slot->id))
         return true;
     const qint64 first = firstIndexOf(*slot);
     if (first < 0 || first >= m_session->sentences.size())
@@ -241,8 +240,7 @@ void PlaybackEngine::load(const ListeningSession &reading, const Voice &voice, b
     m_voice = voice;
     m_interpreterOn = interpreterOn;
     m_client = std::move(client);
-    m_slotAudioFailures.clear();
-    m_prefetchedBuffers.clear();
+    m_slotAudio.forget();
     m_nativeOnlySlots.clear();
     m_nativeOnlyReading = false;
     m_clientEpoch = { m_clientEpoch.revision + 1, true };
@@ -362,8 +360,7 @@ void PlaybackEngine::resume()
 void PlaybackEngine::stop()
 {
     cancelStartOfSlot();
-    m_slotAudioFailures.clear();
-    m_prefetchedBuffers.clear();
+    m_slotAudio.forget();
     m_nativeOnlySlots.clear();
     m_cloudAudioPaused = false;
     ++m_generation;
@@ -373,7 +370,7 @@ void PlaybackEngine::stop()
     m_audio->playerNode().stop();
     silenceSystemVoice();
     clearGapState();
-    cancelFetches();
+    m_slotAudio.cancelFetches();
     cancelInterpretation();
 }
 
@@ -390,13 +387,6 @@ void PlaybackEngine::silenceSystemVoice()
     m_fallbackInFlight = false;
     m_fallbackBankedElapsed = 0;
     m_fallbackEngine->stop();
-}
-
-void PlaybackEngine::cancelFetches()
-{
-    for (auto &task : m_fetchTasks)
-        task.source.cancel();
-    m_fetchTasks.clear();
 }
 
 void PlaybackEngine::transportReset()
@@ -485,11 +475,10 @@ void PlaybackEngine::configure(const Voice &voice, bool interpreterOn)
         return;
     m_voice = voice;
     m_interpreterOn = interpreterOn;
-    m_slotAudioFailures.clear();
-    m_prefetchedBuffers.clear();
+    m_slotAudio.forget();
     cancelInterpretation();
     // Audio asked for or staged with the old settings is not heard or stored.
-    cancelFetches();
+    m_slotAudio.cancelFetches();
     const bool stagedOnNode = m_staged && m_staged->scheduledFormat;
     dropStagedSlot();
     if (m_isFallbackActive) {
@@ -516,7 +505,7 @@ void PlaybackEngine::setFallbackActive(bool on)
         if (std::exchange(m_configurationChangedDuringFallback, false))
             discardUpcomingAudio();
     } else {
-        cancelFetches();
+        m_slotAudio.cancelFetches();
         cancelInterpretation();
     }
 }
@@ -524,12 +513,11 @@ void PlaybackEngine::setFallbackActive(bool on)
 void PlaybackEngine::invalidateClientBinding()
 {
     cancelStartOfSlot();
-    m_slotAudioFailures.clear();
-    m_prefetchedBuffers.clear();
+    m_slotAudio.forget();
     m_clientEpoch = { m_clientEpoch.revision + 1, false };
     setBuffering(false);
     cancelInterpretation();
-    cancelFetches();
+    m_slotAudio.cancelFetches();
 }
 
 // The node reports playing only while audio is queued, so a rebind while a
@@ -581,7 +569,7 @@ std::optional<bool> PlaybackEngine::applyImageDescription(
     if (!m_session || m_session->id != readingID)
         return std::nullopt;
     const auto found = soleImageSentence(*m_session, slotID);
-    if (!found || m_session->sentences.at(*found).audioFileName || m_fetchTasks.contains(*found))
+    if (!found || m_session->sentences.at(*found).audioFileName || m_slotAudio.isFetching(*found))
         return false;
     const bool untouched = !m_isPlaying && !m_isBuffering && !m_fallbackInFlight && !anyGapFlag()
         && !m_sentenceStartedAt && m_startOffsetSeconds == 0;

@@ -13,6 +13,7 @@
 #include "playback/PlaybackContinuity.h"
 #include "playback/PlaybackTiming.h"
 #include "playback/ReadingStore.h"
+#include "playback/SlotAudioCache.h"
 
 #include <QHash>
 #include <QObject>
@@ -50,10 +51,8 @@ class PlaybackEngine : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
 
 public:
-    using AudioDecoder
-        = std::function<std::expected<AudioBuffer, PlaybackAudioFormat::Failure>(const QString &path)>;
-    using BlockOpener = std::function<std::expected<std::shared_ptr<PlaybackAudioFormat::BlockDecoder>,
-        PlaybackAudioFormat::Failure>(const QString &path)>;
+    using AudioDecoder = SlotAudioCache::AudioDecoder;
+    using BlockOpener = SlotAudioCache::BlockOpener;
 
     // The layers the player stands on.
     struct Services {
@@ -151,7 +150,6 @@ private:
         CancellationSource source;
         std::shared_ptr<SharedResult<T>> result;
     };
-    using FetchTask = AwaitableTask<bool>;
     using InterpretTask = AwaitableTask<PlaybackResult<void>>;
 
     // What one audio request captured when it began.
@@ -198,7 +196,6 @@ private:
     // Transport.
     void transportReset();
     void moveTo(qint64 index, double offset);
-    void cancelFetches();
     // The startup deadline and the playback task of the current slot.
     void cancelStartOfSlot();
     void silenceSystemVoice();
@@ -259,8 +256,6 @@ private:
 
     // Slot audio.
     [[nodiscard]] bool isCurrent(const RequestContext &context) const;
-    [[nodiscard]] std::optional<PlayableAudio> takePrefetched(const QString &slotID);
-    [[nodiscard]] PlaybackResult<PlayableAudio> decodeStored(const QString &path, bool whole = false) const;
     QCoro::Task<PlaybackResult<PlayableAudio>> bufferAfterFetch(
         PlaybackSlot slot, RequestContext context, CancellationToken token);
     QCoro::Task<PlaybackResult<PlayableAudio>> synthesizeRemembering(
@@ -271,7 +266,6 @@ private:
         PlaybackSlot slot, RequestContext context, PlaybackFailure failure, CancellationToken token);
     PlaybackResult<PlayableAudio> storeSynthesis(const PlaybackSlot &slot, bool prefetch,
         const RequestContext &context, const BackendClient::SynthesisResult &result);
-    [[nodiscard]] PlaybackResult<PlayableAudio> decodeSynthesis(const QByteArray &audio, bool whole) const;
 
     // Enhance.
     [[nodiscard]] QList<PlaybackSlot> interpretationCandidates(const PlaybackSlot &slot) const;
@@ -292,9 +286,8 @@ private:
     std::unique_ptr<AudioEngine> m_audio;
     std::shared_ptr<ReadingStore> m_store;
     std::shared_ptr<PlaybackClock> m_clock;
-    AudioDecoder m_decode;
-    BlockOpener m_openBlocks;
     PlaybackTiming m_timing;
+    SlotAudioCache m_slotAudio;
 
     bool m_isPlaying = false;
     bool m_isBuffering = false;
@@ -314,9 +307,6 @@ private:
     Voice m_voice;
     bool m_interpreterOn = true;
     std::shared_ptr<PlaybackBackend> m_client;
-    QHash<qint64, FetchTask> m_fetchTasks;
-    QHash<QString, PlaybackFailure> m_slotAudioFailures;
-    QHash<QString, PlayableAudio> m_prefetchedBuffers;
     QSet<QString> m_nativeOnlySlots;
     bool m_nativeOnlyReading = false;
     std::optional<CancellationSource> m_activePlaybackTask;

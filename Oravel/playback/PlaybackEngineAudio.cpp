@@ -2,11 +2,9 @@
 // remembered failure, or a synthesis that is stored with the reading.
 #include "model/TableDetection.h"
 #include "platform/Logging.h"
-#include "platform/files/AtomicWrite.h"
 #include "playback/PlaybackEngine.h"
 
 #include <QFile>
-#include <QStandardPaths>
 
 namespace oravel {
 
@@ -37,36 +35,6 @@ quint64 fnv1a64(const QByteArray &bytes)
     return hash;
 }
 
-// A temporary MP3 that removes itself, whatever happens to its decoding. It
-// lies in the user's own runtime folder, not in the shared /tmp; without one
-// nothing can be written.
-class TemporaryAudio {
-public:
-    TemporaryAudio()
-    {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (!folder.isEmpty())
-            m_path = folder + QStringLiteral("/orv-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                + QStringLiteral(".mp3");
-    }
-    ~TemporaryAudio()
-    {
-        if (!m_path.isEmpty())
-            QFile::remove(m_path);
-    }
-    TemporaryAudio(const TemporaryAudio &) = delete;
-    TemporaryAudio &operator=(const TemporaryAudio &) = delete;
-
-    [[nodiscard]] bool write(const QByteArray &audio) const
-    {
-        return !m_path.isEmpty() && writeFileAtomically(m_path, audio).has_value();
-    }
-    [[nodiscard]] const QString &path() const { return m_path; }
-
-private:
-    QString m_path;
-};
-
 } // namespace
 
 QString PlaybackEngine::synthesisKey(const QString &readingID, const QString &slotID, const Voice &voice,
@@ -85,30 +53,6 @@ bool PlaybackEngine::isCurrent(const RequestContext &context) const
         && context.revision == m_clientEpoch.revision && m_session && m_session->id == context.readingID;
 }
 
-std::optional<PlayableAudio> PlaybackEngine::takePrefetched(const QString &slotID)
-{
-    const auto found = m_prefetchedBuffers.find(slotID);
-    if (found == m_prefetchedBuffers.end())
-        return std::nullopt;
-    PlayableAudio audio = std::move(*found);
-    m_prefetchedBuffers.erase(found);
-    return audio;
-}
-
-PlaybackResult<PlayableAudio> PlaybackEngine::decodeStored(const QString &path, bool whole) const
-{
-    if (m_openBlocks && !whole) {
-        auto opened = m_openBlocks(path);
-        if (!opened)
-            return std::unexpected(decodingFailure());
-        return PlayableAudio { std::move(*opened) };
-    }
-    auto decoded = m_decode(path);
-    if (!decoded)
-        return std::unexpected(decodingFailure());
-    return PlayableAudio { std::move(*decoded) };
-}
-
 QCoro::Task<PlaybackResult<PlayableAudio>> PlaybackEngine::buffer(
     PlaybackSlot slot, bool prefetch, CancellationToken token)
 {
@@ -119,14 +63,14 @@ QCoro::Task<PlaybackResult<PlayableAudio>> PlaybackEngine::buffer(
     RequestContext context { m_generation, m_clientEpoch.revision, m_client, m_session->id, index,
         first.spokenText, first.audioFileName, prefetch };
 
-    if (auto kept = takePrefetched(slot.id))
+    if (auto kept = m_slotAudio.takePrefetched(slot.id))
         co_return std::move(*kept);
     if (context.audioFileName) {
         const auto path = storedAudioPath(context.readingID, *context.audioFileName);
         if (path && QFile::exists(*path))
-            co_return decodeStored(*path);
+            co_return m_slotAudio.decodeStored(*path);
     }
-    if (!prefetch && m_fetchTasks.contains(index))
+    if (!prefetch && m_slotAudio.isFetching(index))
         co_return co_await bufferAfterFetch(std::move(slot), std::move(context), std::move(token));
     co_return co_await synthesizeRemembering(std::move(slot), prefetch, std::move(context), std::move(token));
 }
@@ -136,19 +80,18 @@ QCoro::Task<PlaybackResult<PlayableAudio>> PlaybackEngine::bufferAfterFetch(
     PlaybackSlot slot, RequestContext context, CancellationToken token)
 {
     QPointer<PlaybackEngine> self(this);
-    const auto fetch = m_fetchTasks.value(context.firstIndex).result;
+    const auto fetch = m_slotAudio.fetch(context.firstIndex);
     co_await fetch->value();
     if (!self || token.isCancelled() || !isCurrent(context))
         co_return std::unexpected(cancelled());
-    if (auto kept = takePrefetched(slot.id))
+    if (auto kept = m_slotAudio.takePrefetched(slot.id))
         co_return std::move(*kept);
-    if (const auto remembered = m_slotAudioFailures.constFind(slot.id);
-        remembered != m_slotAudioFailures.cend())
-        co_return std::unexpected(*remembered);
+    if (auto remembered = m_slotAudio.failure(slot.id))
+        co_return std::unexpected(std::move(*remembered));
     const auto &fileName = m_session->sentences.at(context.firstIndex).audioFileName;
     if (fileName)
         if (const auto path = storedAudioPath(context.readingID, *fileName))
-            co_return decodeStored(*path);
+            co_return m_slotAudio.decodeStored(*path);
     co_return co_await synthesizeRemembering(std::move(slot), false, std::move(context), std::move(token));
 }
 
@@ -156,9 +99,8 @@ QCoro::Task<PlaybackResult<PlayableAudio>> PlaybackEngine::bufferAfterFetch(
 QCoro::Task<PlaybackResult<PlayableAudio>> PlaybackEngine::synthesizeRemembering(
     PlaybackSlot slot, bool prefetch, RequestContext context, CancellationToken token)
 {
-    if (const auto remembered = m_slotAudioFailures.constFind(slot.id);
-        remembered != m_slotAudioFailures.cend())
-        co_return std::unexpected(*remembered);
+    if (auto remembered = m_slotAudio.failure(slot.id))
+        co_return std::unexpected(std::move(*remembered));
     if (m_isFallbackActive)
         co_return std::unexpected(decodingFailure());
 
@@ -167,9 +109,9 @@ QCoro::Task<PlaybackResult<PlayableAudio>> PlaybackEngine::synthesizeRemembering
     auto result = co_await synthesize(std::move(slot), prefetch, context, std::move(token));
     if (result || isCancellation(result.error()))
         co_return result;
-    if (self && isCurrent(context) && !m_slotAudioFailures.contains(slotID)) {
+    if (self && isCurrent(context) && !m_slotAudio.hasFailed(slotID)) {
         qCInfo(lcPlayback).noquote() << "Slot" << slotID << "has no audio:" << logDescription(result.error());
-        m_slotAudioFailures.insert(slotID, result.error());
+        m_slotAudio.rememberFailure(slotID, result.error());
     }
     co_return result;
 }
@@ -244,21 +186,12 @@ QCoro::Task<PlaybackResult<QString>> PlaybackEngine::plainTextAfterEnhanceFailur
     co_return plain;
 }
 
-// A file opened for decoding in blocks stays readable once removed.
-PlaybackResult<PlayableAudio> PlaybackEngine::decodeSynthesis(const QByteArray &audio, bool whole) const
-{
-    const TemporaryAudio temporary;
-    if (!temporary.write(audio))
-        return std::unexpected(decodingFailure());
-    return decodeStored(temporary.path(), whole);
-}
-
 PlaybackResult<PlayableAudio> PlaybackEngine::storeSynthesis(const PlaybackSlot &slot, bool prefetch,
     const RequestContext &context, const BackendClient::SynthesisResult &result)
 {
     // Without a duration from the backend the audio's own is stored, which
     // only a whole decoding gives.
-    auto decoded = decodeSynthesis(result.audioData, !result.durationSeconds);
+    auto decoded = m_slotAudio.decodeSynthesis(result.audioData, !result.durationSeconds);
     if (!decoded)
         return decoded;
     const qint64 index = context.firstIndex;
@@ -273,8 +206,8 @@ PlaybackResult<PlayableAudio> PlaybackEngine::storeSynthesis(const PlaybackSlot 
     sentence.audioFileName = m_store->writeAudio(result.audioData, context.readingID, index);
     if (!sentence.audioFileName) {
         if (prefetch)
-            m_prefetchedBuffers.insert(slot.id, *decoded);
-        m_slotAudioFailures.insert(slot.id, decodingFailure());
+            m_slotAudio.keepPrefetched(slot.id, *decoded);
+        m_slotAudio.rememberFailure(slot.id, decodingFailure());
     }
     copy.expandedAcronyms = context.client->expandedAcronyms();
     copy.lastPlayedAt = QDateTime::currentDateTimeUtc();

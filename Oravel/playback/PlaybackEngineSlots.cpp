@@ -185,7 +185,7 @@ void PlaybackEngine::handleSlotFailure(const PlaybackFailure &failure, qint64 ge
         return;
     if (m_startupDeadline)
         m_startupDeadline->cancel();
-    if (const auto slot = currentSlot(); slot && !m_slotAudioFailures.contains(slot->id))
+    if (const auto slot = currentSlot(); slot && !m_slotAudio.hasFailed(slot->id))
         qCInfo(lcPlayback).noquote() << "Slot" << slot->id << "has no audio:" << logDescription(failure);
     if (const auto *backend = std::get_if<BackendError>(&failure);
         backend && PlaybackContinuity::isGate(*backend)) {
@@ -200,8 +200,8 @@ void PlaybackEngine::handleSlotFailure(const PlaybackFailure &failure, qint64 ge
         // Paused while buffering: the system voice takes the slot when play
         // resumes; an audio failure is never shown.
         setBuffering(false);
-        if (const auto slot = currentSlot(); slot && !m_slotAudioFailures.contains(slot->id))
-            m_slotAudioFailures.insert(slot->id, failure);
+        if (const auto slot = currentSlot())
+            m_slotAudio.rememberFirstFailure(slot->id, failure);
         return;
     }
     stopWithError(failure);
@@ -282,12 +282,11 @@ void PlaybackEngine::prefetchNextSlot()
     if (!following)
         return;
     const qint64 index = firstIndexOf(*following);
-    if (m_fetchTasks.contains(index) || m_prefetchedBuffers.contains(following->id) || hasAudio(index))
+    if (m_slotAudio.isFetching(index) || m_slotAudio.hasPrefetched(following->id) || hasAudio(index))
         return;
-    FetchTask task;
-    task.result = std::make_shared<SharedResult<bool>>(runFetchTask(*following, index, task.source.token()));
-    if (!task.result->isFinished())
-        m_fetchTasks.insert(index, std::move(task));
+    m_slotAudio.startFetch(index, [this, slot = *following, index](CancellationToken token) {
+        return runFetchTask(slot, index, std::move(token));
+    });
 }
 
 // The entry under the slot's index is this task's until it is cancelled:
@@ -297,7 +296,7 @@ QCoro::Task<bool> PlaybackEngine::runFetchTask(PlaybackSlot slot, qint64 firstIn
     QPointer<PlaybackEngine> self(this);
     (void)co_await buffer(slot, true, token);
     if (self && !token.isCancelled())
-        m_fetchTasks.remove(firstIndex);
+        m_slotAudio.finishFetch(firstIndex);
     co_return true;
 }
 
@@ -321,9 +320,8 @@ void PlaybackEngine::advanceToNextSlot()
     m_sentenceStartedAt.reset();
     persistProgress();
     if (!m_isFallbackActive) {
-        const auto remembered = m_slotAudioFailures.constFind(following->id);
-        if (remembered != m_slotAudioFailures.cend()
-            && PlaybackContinuity::shouldContinueWithSystemVoice(*remembered)) {
+        const auto remembered = m_slotAudio.failure(following->id);
+        if (remembered && PlaybackContinuity::shouldContinueWithSystemVoice(*remembered)) {
             fallBackToSystemVoice(false);
             return;
         }
@@ -542,7 +540,7 @@ void PlaybackEngine::stageNextSlot()
     dropStagedSlot();
     const auto slot = currentSlot();
     const auto following = slot ? slotAfterCurrent(*slot) : std::nullopt;
-    if (!m_isPlaying || !m_silenceQueued || !following || m_slotAudioFailures.contains(following->id)
+    if (!m_isPlaying || !m_silenceQueued || !following || m_slotAudio.hasFailed(following->id)
         || readsWithSystemVoice(*following))
         return;
     m_staged.emplace(StagedSlot { following->id, m_generation, m_clientEpoch.revision, {}, {}, {} });
@@ -646,7 +644,7 @@ void PlaybackEngine::dropStagedSlot()
 void PlaybackEngine::stopForGate(const BackendError &error)
 {
     ++m_generation;
-    cancelFetches();
+    m_slotAudio.cancelFetches();
     cancelInterpretation();
     clearGapState();
     setBuffering(false);
