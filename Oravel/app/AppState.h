@@ -158,7 +158,6 @@ public:
     [[nodiscard]] QUuid readingRequest() const { return m_readingRequest; }
     [[nodiscard]] AccountEpoch &epoch() { return m_epoch; }
     [[nodiscard]] HomePlayback &homePlayback() { return m_homePlayback; }
-    [[nodiscard]] int manualVoiceRevision() const { return m_manualVoiceRevision; }
 
     // Settings; each assignment writes its key, also for an unchanged value.
     void setInterpreterOn(bool on);

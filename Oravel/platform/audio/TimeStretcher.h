@@ -34,7 +34,6 @@ public:
     [[nodiscard]] bool hasUnflushedInput() const { return m_inputFrames > m_inputAtFlush; }
     // Input frames whose stretched output has been read, since init or reset.
     [[nodiscard]] std::int64_t inputFramesRead() const { return m_inputFramesRead; }
-    [[nodiscard]] std::int64_t inputFramesWritten() const { return m_inputFrames; }
     void reset();
 
 private:
