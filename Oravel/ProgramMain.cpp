@@ -69,10 +69,14 @@ int runProgram(const LaunchRequest &request)
     // when the first window is built.
     SecretServiceKeychain keychain{QLatin1String(AuthStore::service)};
     AppState state(AppState::Environment{
-        SettingsStore::shared(), keychain, LocalStore::shared(), makeSystemPlaybackServices(),
-        [] { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); },
-        &BackendClientPlayback::make, std::make_shared<FileDialogSavePanel>(), {}, AuthStore::systemServices(),
-        &X11KeyGrabber::create});
+        .settings = SettingsStore::shared(),
+        .keychain = keychain,
+        .store = LocalStore::shared(),
+        .player = makeSystemPlaybackServices(),
+        .clipboard = [] { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); },
+        .playbackClient = &BackendClientPlayback::make,
+        .keyGrabber = &X11KeyGrabber::create,
+    });
     AppDelegate delegate(state);
     SingleInstance instance(bus);
     instance.setSelectionHandler(

@@ -172,8 +172,13 @@ void BM_WebPageToFirstAudioAndLastImage(benchmark::State &state)
         auto services = makeSystemPlaybackServices(AudioSinkChoice::parse(QStringLiteral("null")));
         auto *graph = static_cast<AudioGraph *>(services.audio.get());
         auto app = std::make_unique<AppState>(AppState::Environment{
-            settings, keychain, store, std::move(services), [&clipboard] { return &clipboard; },
-            [&mp3](BackendClient) { return std::make_shared<ImmediateBackend>(mp3); }});
+            .settings = settings,
+            .keychain = keychain,
+            .store = store,
+            .player = std::move(services),
+            .clipboard = [&clipboard] { return &clipboard; },
+            .playbackClient = [&mp3](BackendClient) { return std::make_shared<ImmediateBackend>(mp3); },
+        });
         CloudProcessingConsent::accepted(app->consentScopeKey()).store(settings);
         state.ResumeTiming();
 

@@ -29,8 +29,13 @@ struct BenchProgram {
                                         = makeSystemPlaybackServices(AudioSinkChoice::parse(QStringLiteral("null"))))
     {
         return std::make_unique<AppState>(AppState::Environment{
-            settings, keychain, store, std::move(services), [this] { return &clipboard; },
-            &BackendClientPlayback::make});
+            .settings = settings,
+            .keychain = keychain,
+            .store = store,
+            .player = std::move(services),
+            .clipboard = [this] { return &clipboard; },
+            .playbackClient = &BackendClientPlayback::make,
+        });
     }
 };
 

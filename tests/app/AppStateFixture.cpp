@@ -68,14 +68,19 @@ void AppStateFixture::makeState()
     synth = fakeSynth.get();
     PlaybackEngine::Services services{std::move(fakeAudio), std::move(fakeSynth), nullptr, clock, decode ? decode : noDecode, {}};
     state = std::make_unique<AppState>(AppState::Environment{
-        *settings, keychain, store, std::move(services), [this] { return &clipboard; },
-        [this](BackendClient client) {
+        .settings = *settings,
+        .keychain = keychain,
+        .store = store,
+        .player = std::move(services),
+        .clipboard = [this] { return &clipboard; },
+        .playbackClient = [this](BackendClient client) {
             auto backend = std::make_shared<SilentPlaybackBackend>(std::move(client), synthesisFailure);
             clients.append(backend);
             return std::shared_ptr<PlaybackBackend>(backend);
         },
-        savePanel, reachability,
-        AuthStore::Services{[this](const QUrl &url) {
+        .savePanel = savePanel,
+        .reachability = reachability,
+        .auth = AuthStore::Services{[this](const QUrl &url) {
                                 opened.append(url);
                                 return true;
                             },
@@ -84,7 +89,7 @@ void AppStateFixture::makeState()
                             },
                             [] { return QDateTime::currentDateTimeUtc(); },
                             {}},
-        [this]() -> std::unique_ptr<KeyGrabber> {
+        .keyGrabber = [this]() -> std::unique_ptr<KeyGrabber> {
             grabber = nullptr;
             if (!grabAnswer)
                 return nullptr;
@@ -92,7 +97,8 @@ void AppStateFixture::makeState()
             fake->answer = *grabAnswer;
             grabber = fake.get();
             return fake;
-        }});
+        },
+    });
 }
 
 void AppStateFixture::settle()

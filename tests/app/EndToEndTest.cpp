@@ -53,8 +53,13 @@ protected:
         auto services = makeSystemPlaybackServices(AudioSinkChoice::parse(QStringLiteral("null")));
         graph = static_cast<AudioGraph *>(services.audio.get());
         state = std::make_unique<AppState>(AppState::Environment{
-            settings(), keychain, store, std::move(services), [] { return nullptr; },
-            &BackendClientPlayback::make});
+            .settings = settings(),
+            .keychain = keychain,
+            .store = store,
+            .player = std::move(services),
+            .clipboard = [] { return nullptr; },
+            .playbackClient = &BackendClientPlayback::make,
+        });
     }
     void TearDown() override
     {
