@@ -226,6 +226,28 @@ TEST_P(ThemedControls, KeyboardFocusShowsARing)
     }
 }
 
+// A disabled switch, on or off, still stands out from the card it sits on
+// (3:1, as for any part of a control one must see), instead of fading into it.
+TEST_P(ThemedControls, DisabledSwitchStandsOutOnTheCard)
+{
+    for (const char *qml : {"ORVSwitch { checked: false; enabled: false }", "ORVSwitch { checked: true; enabled: false }"}) {
+        SCOPED_TRACE(qml);
+        auto control = make(qml);
+        ASSERT_TRUE(control);
+        QQuickItem *track = child(control.get(), "switch-track");
+        QQuickItem *knob = child(control.get(), "switch-knob");
+        ASSERT_TRUE(track && knob);
+        const QColor card = theme.surface();
+        const bool on = control->property("checked").toBool();
+        const QColor edge = on ? track->property("color").value<QColor>()
+                               : track->property("border").value<QObject *>()->property("color").value<QColor>();
+        EXPECT_GE(contrast(over(edge, card), card), 3.0) << "track";
+        EXPECT_GE(contrast(knob->property("color").value<QColor>(), over(track->property("color").value<QColor>(), card)), 3.0)
+            << "knob";
+        EXPECT_DOUBLE_EQ(control->opacity(), 1.0);
+    }
+}
+
 // A chosen locked voice keeps its lock beside the check mark.
 TEST_P(ThemedControls, CheckedMenuItemShowsItsSymbolToo)
 {

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Templates as T
 import Oravel.Ui
 
-// An on/off switch: an accent track while on, a border-grey one while off,
-// the label in the primary text colour; dimmed while disabled.
+// An on/off switch: an accent track while on, an outlined border-grey one
+// while off, the label in the primary text colour. Disabled it is drawn in
+// the secondary text colour rather than faded, so it still stands out on a card.
 T.Switch {
     id: control
 
@@ -16,7 +17,6 @@ T.Switch {
     spacing: 8
     hoverEnabled: true
     font.pixelSize: 13
-    opacity: enabled ? 1 : 0.45
     Accessible.name: text
 
     indicator: Rectangle {
@@ -25,7 +25,10 @@ T.Switch {
         implicitWidth: 32
         implicitHeight: 18
         radius: 9
-        color: control.checked ? Theme.accent : Theme.border
+        objectName: "switch-track"
+        color: !control.checked ? Theme.border : (control.enabled ? Theme.accent : Theme.secondaryText)
+        border.width: control.checked ? 0 : 1
+        border.color: Theme.secondaryText
         FocusRing { shown: control.visualFocus; shapeRadius: 9 }
         Rectangle {
             x: control.checked ? parent.width - width - 2 : 2
@@ -33,7 +36,8 @@ T.Switch {
             width: 14
             height: 14
             radius: 7
-            color: "#ffffff"
+            objectName: "switch-knob"
+            color: control.enabled ? "#ffffff" : (control.checked ? Theme.background : Theme.secondaryText)
             border.color: Qt.rgba(0, 0, 0, 0.12)
         }
     }
@@ -41,7 +45,7 @@ T.Switch {
         leftPadding: control.indicator.width + control.spacing
         text: control.text
         font: control.font
-        color: Theme.primaryText
+        color: control.enabled ? Theme.primaryText : Theme.secondaryText
         verticalAlignment: Text.AlignVCenter
     }
 }

@@ -116,7 +116,7 @@ Flickable {
                         anchors.verticalCenter: parent.verticalCenter
                         text: enhance.text
                         font: enhance.font
-                        color: Theme.primaryText
+                        color: enhance.enabled ? Theme.primaryText : Theme.secondaryText
                     }
                 }
                 ORVToolTip {
