@@ -55,10 +55,7 @@ PlaybackEngine::~PlaybackEngine()
         if (*source)
             (*source)->cancel();
     m_slotAudio.cancelFetches();
-    for (auto &task : m_interpretTasks)
-        task.source.cancel();
-    for (auto &stream : m_interpretStreams)
-        stream.cancel();
+    m_enhance.cancel();
     m_audio->playerNode().stop();
     m_fallbackEngine->stop();
 }
@@ -255,7 +252,7 @@ void PlaybackEngine::load(const ListeningSession &reading, const Voice &voice, b
     setCurrentSentenceIndex(slot ? firstIndexOf(*slot) : clamped);
     m_startOffsetSeconds = m_currentSentenceIndex == clamped ? resumeOffset : 0;
     const auto startSlot = currentSlot();
-    m_fastPathEligibleSlotID = startSlot ? std::optional(startSlot->id) : std::nullopt;
+    m_enhance.offerFastPath(startSlot ? std::optional(startSlot->id) : std::nullopt);
     Q_EMIT sessionChanged();
 
     if (startPlaying)
@@ -575,8 +572,7 @@ std::optional<bool> PlaybackEngine::applyImageDescription(
         && !m_sentenceStartedAt && m_startOffsetSeconds == 0;
     if (!(m_currentSentenceIndex < *found || (*found == m_currentSentenceIndex && untouched)))
         return false;
-    if (m_interpretTasks.contains(slotID))
-        m_supersededInterpretSlotIDs.insert(slotID);
+    m_enhance.supersede(slotID);
 
     ListeningSession copy = *m_session;
     replaceImageText(copy, *found, slotID, description, generated);
@@ -601,15 +597,7 @@ void PlaybackEngine::discardUpcomingAudio()
 
 void PlaybackEngine::cancelInterpretation()
 {
-    ++m_interpretGeneration;
-    for (auto &task : m_interpretTasks)
-        task.source.cancel();
-    for (auto &stream : m_interpretStreams)
-        stream.cancel();
-    m_interpretStreams.clear();
-    m_interpretTasks.clear();
-    m_interpretTaskTokens.clear();
-    m_supersededInterpretSlotIDs.clear();
+    m_enhance.cancel();
 }
 
 void PlaybackEngine::clearGapState()

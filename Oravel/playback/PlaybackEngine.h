@@ -8,6 +8,7 @@
 #include "platform/audio/AudioBuffer.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/PlayableAudio.h"
+#include "playback/EnhanceRequests.h"
 #include "playback/PlaybackBackend.h"
 #include "playback/PlaybackClock.h"
 #include "playback/PlaybackContinuity.h"
@@ -145,13 +146,6 @@ Q_SIGNALS:
     void sessionChanged();
 
 private:
-    // A running task whose outcome another task may await.
-    template <typename T> struct AwaitableTask {
-        CancellationSource source;
-        std::shared_ptr<SharedResult<T>> result;
-    };
-    using InterpretTask = AwaitableTask<PlaybackResult<void>>;
-
     // What one audio request captured when it began.
     struct RequestContext {
         qint64 generation = 0;
@@ -270,15 +264,11 @@ private:
     // Enhance.
     [[nodiscard]] QList<PlaybackSlot> interpretationCandidates(const PlaybackSlot &slot) const;
     void startInterpretationBatch(const QList<PlaybackSlot> &candidates);
-    void startInterpretation(const QList<PlaybackSlot> &batch);
-    static QCoro::Task<PlaybackResult<void>> waitForSlot(
-        std::shared_ptr<InterpretationReadiness> readiness, QString slotID, CancellationToken token);
     QCoro::Task<> runInterpretStream(QUuid token, QList<PlaybackSlot> batch, InterpretContext context,
         std::shared_ptr<InterpretationReadiness> readiness, CancellationToken cancel);
     [[nodiscard]] bool acceptsChunk(const InterpretContext &context) const;
     void applyInterpretation(
         const QList<BackendClient::InterpretedSlot> &chunk, const PlaybackBackend &client);
-    void finishInterpretation(const QUuid &token, const QList<PlaybackSlot> &batch);
     void storeSpokenText(const QString &text, const PlaybackSlot &slot);
     QCoro::Task<PlaybackResult<std::optional<QString>>> awaitInterpretTask(
         PlaybackSlot slot, std::function<bool()> isStale);
@@ -307,16 +297,11 @@ private:
     Voice m_voice;
     bool m_interpreterOn = true;
     std::shared_ptr<PlaybackBackend> m_client;
+    EnhanceRequests m_enhance;
     QSet<QString> m_nativeOnlySlots;
     bool m_nativeOnlyReading = false;
     std::optional<CancellationSource> m_activePlaybackTask;
     std::optional<CancellationSource> m_startupDeadline;
-    QHash<QString, InterpretTask> m_interpretTasks;
-    QHash<QUuid, CancellationSource> m_interpretStreams;
-    QHash<QString, QUuid> m_interpretTaskTokens;
-    QSet<QString> m_supersededInterpretSlotIDs;
-    qint64 m_interpretGeneration = 0;
-    std::optional<QString> m_fastPathEligibleSlotID;
     std::optional<AudioFormat> m_lastBufferFormat;
     // The silence after the current slot is on the node right behind it.
     bool m_silenceQueued = false;

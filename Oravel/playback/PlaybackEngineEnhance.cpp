@@ -1,16 +1,12 @@
 // The Enhance flow: which slots go into one interpretation request, the
 // request itself, and synthesis waiting for a slot's interpreted text.
 #include "model/ListeningSessionRules.h"
-#include "model/UnicodeText.h"
 #include "playback/InterpretationReadiness.h"
 #include "playback/PlaybackEngine.h"
 
 namespace oravel {
 
 namespace {
-constexpr qsizetype kMaximumBatchSlots = 3;
-constexpr qsizetype kMaximumBatchBytes = 1600;
-
 PlaybackFailure cancelled()
 {
     return Cancelled {};
@@ -22,31 +18,24 @@ QCoro::Task<PlaybackResult<void>> finished(PlaybackResult<void> outcome)
 }
 } // namespace
 
-// The readiness object lives as long as any of its waits.
-QCoro::Task<PlaybackResult<void>> PlaybackEngine::waitForSlot(
-    std::shared_ptr<InterpretationReadiness> readiness, QString slotID, CancellationToken token)
-{
-    co_return co_await readiness->wait(std::move(slotID), std::move(token));
-}
-
 QCoro::Task<PlaybackResult<QString>> PlaybackEngine::awaitInterpretation(
     PlaybackSlot slot, CancellationToken token)
 {
     QPointer<PlaybackEngine> self(this);
     const qint64 generation = m_generation;
     const qint64 revision = m_clientEpoch.revision;
-    const qint64 interpretGeneration = m_interpretGeneration;
+    const qint64 interpretGeneration = m_enhance.generation();
     const std::optional<QString> readingID = m_session ? std::optional(m_session->id) : std::nullopt;
     const auto isStale = [=, this] {
         return !self || token.isCancelled() || generation != m_generation
-            || revision != m_clientEpoch.revision || interpretGeneration != m_interpretGeneration
+            || revision != m_clientEpoch.revision || interpretGeneration != m_enhance.generation()
             || !m_clientEpoch.isReady
             || (m_session ? std::optional(m_session->id) : std::nullopt) != readingID;
     };
     if (isStale())
         co_return std::unexpected(cancelled());
 
-    if (m_interpretTasks.contains(slot.id)) {
+    if (m_enhance.isRunning(slot.id)) {
         auto awaited = co_await awaitInterpretTask(slot, isStale);
         if (!awaited)
             co_return std::unexpected(awaited.error());
@@ -58,8 +47,7 @@ QCoro::Task<PlaybackResult<QString>> PlaybackEngine::awaitInterpretation(
     if (candidates.isEmpty() || candidates.first().id != slot.id)
         co_return storedSpokenText(slot).value_or(slot.text);
 
-    if (m_fastPathEligibleSlotID == slot.id) {
-        m_fastPathEligibleSlotID.reset();
+    if (m_enhance.takeFastPath(slot.id)) {
         if (isFastPathEligible(slot)) {
             const auto client = m_client;
             const auto mustSerialize = co_await client->providerWorkMustSerialize(token);
@@ -76,7 +64,7 @@ QCoro::Task<PlaybackResult<QString>> PlaybackEngine::awaitInterpretation(
     }
 
     startInterpretationBatch(candidates);
-    if (!m_interpretTasks.contains(slot.id))
+    if (!m_enhance.isRunning(slot.id))
         co_return storedSpokenText(slot).value_or(slot.text);
     auto awaited = co_await awaitInterpretTask(slot, isStale);
     if (!awaited)
@@ -89,7 +77,7 @@ QCoro::Task<PlaybackResult<QString>> PlaybackEngine::awaitInterpretation(
 QCoro::Task<PlaybackResult<std::optional<QString>>> PlaybackEngine::awaitInterpretTask(
     PlaybackSlot slot, std::function<bool()> isStale)
 {
-    const auto task = m_interpretTasks.value(slot.id).result;
+    const auto task = m_enhance.outcome(slot.id);
     const auto outcome = co_await task->value();
     if (!outcome)
         co_return std::unexpected(outcome.error());
@@ -118,7 +106,7 @@ QList<PlaybackSlot> PlaybackEngine::interpretationCandidates(const PlaybackSlot 
             break;
         const bool requested = it->id == slot.id;
         if (requested
-            || (!sentences.at(index).spokenText && !hasAudio(index) && !m_interpretTasks.contains(it->id)))
+            || (!sentences.at(index).spokenText && !hasAudio(index) && !m_enhance.isRunning(it->id)))
             candidates.append(*it);
     }
     return candidates;
@@ -126,37 +114,14 @@ QList<PlaybackSlot> PlaybackEngine::interpretationCandidates(const PlaybackSlot 
 
 void PlaybackEngine::startInterpretationBatch(const QList<PlaybackSlot> &candidates)
 {
-    if (candidates.isEmpty())
+    const QList<PlaybackSlot> batch = EnhanceRequests::batchOf(candidates);
+    if (batch.isEmpty() || !m_session)
         return;
-    QList<PlaybackSlot> batch { candidates.first() };
-    qsizetype bytes = UnicodeText::utf8Length(candidates.first().text);
-    for (qsizetype i = 1; i < candidates.size() && batch.size() < kMaximumBatchSlots; ++i) {
-        bytes += UnicodeText::utf8Length(candidates.at(i).text);
-        if (bytes > kMaximumBatchBytes)
-            break;
-        batch.append(candidates.at(i));
-    }
-    startInterpretation(batch);
-}
-
-void PlaybackEngine::startInterpretation(const QList<PlaybackSlot> &batch)
-{
-    if (!m_session)
-        return;
-    InterpretContext context { m_session->id, m_interpretGeneration, m_clientEpoch.revision, m_client,
+    InterpretContext context { m_session->id, m_enhance.generation(), m_clientEpoch.revision, m_client,
         m_voice };
-    const QUuid token = QUuid::createUuid();
-    auto readiness = std::make_shared<InterpretationReadiness>();
-    for (const PlaybackSlot &slot : batch) {
-        InterpretTask task;
-        task.result = std::make_shared<SharedResult<PlaybackResult<void>>>(
-            waitForSlot(readiness, slot.id, task.source.token()));
-        m_interpretTasks.insert(slot.id, std::move(task));
-        m_interpretTaskTokens.insert(slot.id, token);
-    }
-    CancellationSource stream;
-    m_interpretStreams.insert(token, stream);
-    runInterpretStream(token, batch, std::move(context), std::move(readiness), stream.token());
+    auto started = m_enhance.start(batch);
+    runInterpretStream(
+        started.token, batch, std::move(context), std::move(started.readiness), started.cancel);
 }
 
 QCoro::Task<> PlaybackEngine::runInterpretStream(QUuid token, QList<PlaybackSlot> batch,
@@ -180,17 +145,17 @@ QCoro::Task<> PlaybackEngine::runInterpretStream(QUuid token, QList<PlaybackSlot
         = co_await client->interpretStream(batch, context.voice, context.readingID, onChunk, cancel);
     if (outcome) {
         if (self)
-            finishInterpretation(token, batch);
+            m_enhance.finish(token, batch);
     } else {
         readiness->fail(outcome.error());
     }
     if (self)
-        m_interpretStreams.remove(token);
+        m_enhance.streamEnded(token);
 }
 
 bool PlaybackEngine::acceptsChunk(const InterpretContext &context) const
 {
-    return context.interpretGeneration == m_interpretGeneration && context.revision == m_clientEpoch.revision
+    return context.interpretGeneration == m_enhance.generation() && context.revision == m_clientEpoch.revision
         && m_clientEpoch.isReady && m_session && m_session->id == context.readingID;
 }
 
@@ -201,7 +166,7 @@ void PlaybackEngine::applyInterpretation(
         return;
     ListeningSession copy = *m_session;
     for (const auto &interpreted : chunk) {
-        if (m_supersededInterpretSlotIDs.remove(interpreted.id))
+        if (m_enhance.takeSuperseded(interpreted.id))
             continue;
         const auto position = m_slotTable.positionOf(interpreted.id);
         if (!position)
@@ -213,17 +178,6 @@ void PlaybackEngine::applyInterpretation(
     }
     copy.expandedAcronyms = client.expandedAcronyms();
     saveSession(std::move(copy));
-}
-
-void PlaybackEngine::finishInterpretation(const QUuid &token, const QList<PlaybackSlot> &batch)
-{
-    for (const PlaybackSlot &slot : batch) {
-        if (m_interpretTaskTokens.value(slot.id) != token)
-            continue;
-        m_interpretTasks.remove(slot.id);
-        m_interpretTaskTokens.remove(slot.id);
-        m_supersededInterpretSlotIDs.remove(slot.id);
-    }
 }
 
 void PlaybackEngine::storeSpokenText(const QString &text, const PlaybackSlot &slot)
