@@ -1,5 +1,6 @@
 #include "shared/handoff/SharedInbox.h"
 
+#include "support/FolderSnapshot.h"
 #include "support/HandoffRecorder.h"
 
 #include <QDir>
@@ -422,19 +423,6 @@ TEST_F(SharedInboxTest, RemovesItemsOlderThanTheCutoff)
 
 namespace {
 
-// Every entry below a folder with its size, and the folder's own permissions.
-QStringList snapshot(const QString &root)
-{
-    QStringList entries{QString::number(int(QFileInfo(root).permissions()), 16)};
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        entries << QDir(root).relativeFilePath(it.filePath()) + u' ' + QString::number(it.fileInfo().size());
-    }
-    entries.sort();
-    return entries;
-}
 
 struct LinkedLevel {
     const char *name;
@@ -460,7 +448,7 @@ TEST_P(LinkedInboxTest, NothingIsWrittenOrDeletedThroughIt)
     std::filesystem::last_write_time(QFile::encodeName(item).toStdString(),
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30));
     ASSERT_TRUE(QFile::setPermissions(target, QFile::Permissions(0x7755)));
-    const QStringList before = snapshot(outside.path());
+    const QStringList before = test::folderSnapshot(outside.path());
     const QString moved = container + QStringLiteral(".real");
     if (GetParam().containerIsLink) {
         ASSERT_TRUE(QDir().rename(container, moved));
@@ -475,7 +463,7 @@ TEST_P(LinkedInboxTest, NothingIsWrittenOrDeletedThroughIt)
     EXPECT_EQ(SharedInbox::read(id), std::nullopt);
     SharedInbox::removeItemsOlderThan(QDateTime::currentDateTimeUtc());
     SharedInbox::remove(id);
-    EXPECT_EQ(snapshot(outside.path()), before);
+    EXPECT_EQ(test::folderSnapshot(outside.path()), before);
 
     if (GetParam().containerIsLink) {
         QFile::remove(container);

@@ -1,5 +1,6 @@
 #include "model/LocalStore.h"
 #include "shared/handoff/SharedInbox.h"
+#include "support/FolderSnapshot.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -262,19 +263,6 @@ TEST_F(LocalStoreTest, LinkedReadingFolderIsNeitherLoadedNorWrittenAndTheSweepRe
 
 namespace {
 
-// Every entry below a folder with its size, and the folder's own mode.
-QStringList snapshot(const QString &root)
-{
-    QStringList entries{QString::number(modeOf(root), 8)};
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        entries << QDir(root).relativeFilePath(it.filePath()) + u' ' + QString::number(it.fileInfo().size());
-    }
-    entries.sort();
-    return entries;
-}
 
 void makeOld(const QString &path)
 {
@@ -304,7 +292,7 @@ TEST_P(LinkedStoreFolder, NothingIsWrittenOrDeletedThroughIt)
     writeFile(outside.filePath(u"Sessions/"_s + kept + u"/.session.json.Ab12Cd"_s), "half");
     makeOld(outside.filePath(u"Sessions/"_s + kept + u"/.session.json.Ab12Cd"_s));
     QDir().mkpath(outside.filePath(u"Sessions/"_s + abandoned));
-    const QStringList before = snapshot(outside.path());
+    const QStringList before = test::folderSnapshot(outside.path());
 
     const QString container = base.filePath(u"container"_s);
     if (GetParam().containerIsLink) {
@@ -322,7 +310,7 @@ TEST_P(LinkedStoreFolder, NothingIsWrittenOrDeletedThroughIt)
     EXPECT_EQ(store.writeAudio("mp3", kept, 0), std::nullopt);
     store.remove(kept);
     store.sweep(later);
-    EXPECT_EQ(snapshot(outside.path()), before);
+    EXPECT_EQ(test::folderSnapshot(outside.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LinkedStoreFolder,
