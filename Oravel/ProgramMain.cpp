@@ -24,8 +24,8 @@
 #include "ui/MainWindowController.h"
 #include "ui/MenuActionList.h"
 #include "ui/Theme.h"
-#include "ui/TrayTheme.h"
 #include "ui/TrayPopover.h"
+#include "ui/TrayTheme.h"
 #include "ui/UiEngine.h"
 
 #include <QApplication>
@@ -33,7 +33,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QThreadPool>
-
 #include <cstdlib>
 
 using namespace oravel;
@@ -67,8 +66,8 @@ int runProgram(const LaunchRequest &request)
 
     // The keychain is read before any view exists, so the account is known
     // when the first window is built.
-    SecretServiceKeychain keychain{QLatin1String(AuthStore::service)};
-    AppState state(AppState::Environment{
+    SecretServiceKeychain keychain { QLatin1String(AuthStore::service) };
+    AppState state(AppState::Environment {
         .settings = SettingsStore::shared(),
         .keychain = keychain,
         .store = LocalStore::shared(),
@@ -107,19 +106,21 @@ int runProgram(const LaunchRequest &request)
     installUi(engine, theme);
     const auto dockMenu = [&delegate](QMenu &menu) { delegate.makeDockMenu(menu); };
     MenuActionList trayActions(dockMenu);
-    QVariantMap windowProperties{{QStringLiteral("appState"), QVariant::fromValue(&state)},
-                                 {QStringLiteral("player"), QVariant::fromValue(&state.player())},
-                                 {QStringLiteral("auth"), QVariant::fromValue(&state.auth())},
-                                 {QStringLiteral("controller"), QVariant::fromValue(&windowController)}};
+    QVariantMap windowProperties { { QStringLiteral("appState"), QVariant::fromValue(&state) },
+        { QStringLiteral("player"), QVariant::fromValue(&state.player()) },
+        { QStringLiteral("auth"), QVariant::fromValue(&state.auth()) },
+        { QStringLiteral("controller"), QVariant::fromValue(&windowController) } };
     // Without a tray the window's menu carries the tray menu's actions.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         windowProperties.insert(QStringLiteral("trayActions"), QVariant::fromValue(&trayActions));
     engine.setInitialProperties(windowProperties);
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Oravel/ui/qml/Main.qml")));
-    auto *mainWindow = engine.rootObjects().isEmpty() ? nullptr
-                                                      : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    auto *mainWindow = engine.rootObjects().isEmpty()
+        ? nullptr
+        : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     TrayIcon tray;
     tray.setMenuBuilder(dockMenu);
     followTheme(tray, theme);
@@ -128,31 +129,33 @@ int runProgram(const LaunchRequest &request)
     // would be no way back to it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     std::optional<TrayPopover> popover;
-    if (auto *popoverWindow = mainWindow ? mainWindow->findChild<QQuickWindow *>(QStringLiteral("menu-bar-popover"))
-                                         : nullptr) {
+    if (auto *popoverWindow
+        = mainWindow ? mainWindow->findChild<QQuickWindow *>(QStringLiteral("menu-bar-popover")) : nullptr) {
         popover.emplace(*popoverWindow);
         QObject::connect(&tray, &TrayIcon::triggered, &*popover, &TrayPopover::toggle);
     }
     if (mainWindow) {
         QObject::connect(&tray, &TrayIcon::aboutRequested, mainWindow,
-                         [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openAbout"); });
-        QObject::connect(&tray, &TrayIcon::openRequested, mainWindow, [mainWindow] { bringForward(mainWindow, {}); });
+            [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openAbout"); });
+        QObject::connect(
+            &tray, &TrayIcon::openRequested, mainWindow, [mainWindow] { bringForward(mainWindow, {}); });
         // Closed (nothing else hides it): without a tray there is no way back.
         QObject::connect(mainWindow, &QWindow::visibleChanged, &tray, [&tray](bool visible) {
             if (!visible && !tray.isPresent())
                 QCoreApplication::quit();
         });
         QObject::connect(&delegate, &AppDelegate::settingsRequested, mainWindow,
-                         [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openSettings"); });
+            [mainWindow] { QMetaObject::invokeMethod(mainWindow, "openSettings"); });
         QObject::connect(&instance, &SingleInstance::activationRequested, mainWindow,
-                         [mainWindow](const QString &token) { bringForward(mainWindow, token); });
+            [mainWindow](const QString &token) { bringForward(mainWindow, token); });
         QObject::connect(&delegate, &AppDelegate::activationRequested, mainWindow,
-                         [mainWindow] { bringForward(mainWindow, {}); });
+            [mainWindow] { bringForward(mainWindow, {}); });
         QObject::connect(&state, &AppState::activationRequested, mainWindow,
-                         [mainWindow] { bringForward(mainWindow, {}); });
+            [mainWindow] { bringForward(mainWindow, {}); });
     }
     tray.show();
-    DockDragHintController dragHint(X11SystemDrag::create(), tray, DockDragHintController::installedDocumentTypes());
+    DockDragHintController dragHint(
+        X11SystemDrag::create(), tray, DockDragHintController::installedDocumentTypes());
 
     TerminationSignals signals;
     QObject::connect(&signals, &TerminationSignals::requested, app, &QCoreApplication::quit);

@@ -14,6 +14,6 @@ extern "C" Q_DECL_EXPORT int oravelHandOverSelection(int &argc, char **argv)
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("oravel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.oravel.mac"));
-    return oravel::handOver(QDBusConnection::sessionBus(), oravel::LaunchRequest::ofApplication(),
-                            oravel::currentSelection());
+    return oravel::handOver(
+        QDBusConnection::sessionBus(), oravel::LaunchRequest::ofApplication(), oravel::currentSelection());
 }

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-
 #include <csignal>
 
 using namespace oravel;
@@ -26,7 +25,8 @@ Start decide(int &handedOver)
 {
     static constexpr auto frontBus = "oravel-front";
     const Start start = [&] {
-        const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QLatin1String(frontBus));
+        const QDBusConnection bus
+            = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QLatin1String(frontBus));
         if (!SingleInstance::isRunning(bus))
             return Start::program;
         const LaunchRequest request = LaunchRequest::ofApplication();
@@ -55,8 +55,8 @@ int main(int argc, char *argv[])
         QCoreApplication::setApplicationName(QStringLiteral("oravel"));
         const Start decided = decide(handedOver);
         if (decided != Start::handedOver)
-            module = programModulePath(decided == Start::program ? ProgramEntry::program
-                                                                 : ProgramEntry::handOverSelection);
+            module = programModulePath(
+                decided == Start::program ? ProgramEntry::program : ProgramEntry::handOverSelection);
         return decided;
     }();
     switch (start) {

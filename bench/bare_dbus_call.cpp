@@ -8,8 +8,8 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-        QStringLiteral("app.oravel.mac"), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"),
-        QStringLiteral("Ping")));
+    const QDBusMessage reply
+        = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(QStringLiteral("app.oravel.mac"),
+            QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
     return reply.type() == QDBusMessage::ReplyMessage ? 0 : 1;
 }

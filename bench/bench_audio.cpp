@@ -11,10 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -35,8 +33,8 @@ const bench::RepeatedMp3 &longMp3()
 
 void reportRealTime(benchmark::State &state)
 {
-    state.counters["x_realtime"]
-        = benchmark::Counter(kAudioSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(
+        kAudioSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void stretchAll(const AudioBuffer &buffer, float speed)
@@ -54,12 +52,10 @@ void stretchAll(const AudioBuffer &buffer, float speed)
             interleaved[2 * i + 1] = buffer.channels[1][start + i];
         }
         stretcher.write(interleaved.data(), frames);
-        while (stretcher.read(output.data(), 8192) > 0) {
-        }
+        while (stretcher.read(output.data(), 8192) > 0) { }
     }
     stretcher.flush();
-    while (stretcher.read(output.data(), 8192) > 0) {
-    }
+    while (stretcher.read(output.data(), 8192) > 0) { }
     benchmark::DoNotOptimize(stretcher.inputFramesRead());
 }
 
@@ -149,7 +145,8 @@ void BM_ScheduleToSinkLatency(benchmark::State &state)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         state.SetIterationTime(
             std::chrono::duration<double>(bench::FirstSound::at(firstSound.written) - scheduled).count());
-        heardSeconds += std::chrono::duration<double>(bench::FirstSound::at(firstSound.heard) - scheduled).count();
+        heardSeconds
+            += std::chrono::duration<double>(bench::FirstSound::at(firstSound.heard) - scheduled).count();
         QCoreApplication::processEvents();
     }
     state.counters["heard_ms"] = 1000 * heardSeconds / static_cast<double>(state.iterations());

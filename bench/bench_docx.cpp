@@ -20,43 +20,42 @@
 #include "support/BenchMain.h"
 #include "support/PairedRuns.h"
 
-#include <benchmark/benchmark.h>
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
-#include <zip.h>
-
-#include <malloc.h>
-#include <sys/resource.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <malloc.h>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <vector>
+#include <zip.h>
 
 using namespace oravel::test::docx;
 
 namespace {
 
-constexpr int kPicturesEvery = 20;  // pages
+constexpr int kPicturesEvery = 20; // pages
 
 class Words {
 public:
     std::string sentence(int words)
     {
-        static constexpr std::string_view kVocabulary[] = {
-            "reading", "voice",  "table",   "report", "quarter", "growth", "market", "summary", "figure", "analysis",
-            "budget",  "team",   "project", "result", "review",  "design", "plan",   "history", "river",  "station",
-            "morning", "letter", "account", "record", "number",  "value",  "detail", "chapter", "notes",  "question"};
+        static constexpr std::string_view kVocabulary[] = { "reading", "voice", "table", "report", "quarter",
+            "growth", "market", "summary", "figure", "analysis", "budget", "team", "project", "result",
+            "review", "design", "plan", "history", "river", "station", "morning", "letter", "account",
+            "record", "number", "value", "detail", "chapter", "notes", "question" };
         std::string text;
         for (int i = 0; i < words; ++i) {
-            if (i > 0) text += ' ';
+            if (i > 0)
+                text += ' ';
             text += kVocabulary[next() % std::size(kVocabulary)];
         }
         return text + '.';
@@ -73,72 +72,74 @@ private:
 
 std::string run(std::string_view text, bool bold = false)
 {
-    return std::string("<w:r>") + (bold ? "<w:rPr><w:b/></w:rPr>" : "") + R"(<w:t xml:space="preserve">)" +
-           std::string(text) + "</w:t></w:r>";
+    return std::string("<w:r>") + (bold ? "<w:rPr><w:b/></w:rPr>" : "") + R"(<w:t xml:space="preserve">)"
+        + std::string(text) + "</w:t></w:r>";
 }
 
 std::string page(int number, Words &words)
 {
-    std::string xml = R"(<w:p><w:pPr><w:pStyle w:val="Heading2"/></w:pPr>)" + run("Section " + std::to_string(number)) +
-                      "</w:p>";
+    std::string xml = R"(<w:p><w:pPr><w:pStyle w:val="Heading2"/></w:pPr>)"
+        + run("Section " + std::to_string(number)) + "</w:p>";
     for (int i = 0; i < 5; ++i)
         xml += "<w:p>" + run(words.sentence(12), true) + run(" " + words.sentence(70)) + "</w:p>";
     for (int i = 0; i < 4; ++i)
-        xml += R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr>)" +
-               run(words.sentence(8)) + "</w:p>";
+        xml += R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr>)"
+            + run(words.sentence(8)) + "</w:p>";
     if (number % 2 == 0) {
         xml += R"(<w:tbl><w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid>)";
         for (int row = 0; row < 8; ++row) {
             xml += row == 0 ? "<w:tr><w:trPr><w:tblHeader/></w:trPr>" : "<w:tr>";
             for (int column = 0; column < 4; ++column)
-                xml += "<w:tc><w:p>" + run(row == 0 ? "Heading " + std::to_string(column + 1) : words.sentence(3)) +
-                       "</w:p></w:tc>";
+                xml += "<w:tc><w:p>"
+                    + run(row == 0 ? "Heading " + std::to_string(column + 1) : words.sentence(3))
+                    + "</w:p></w:tc>";
             xml += "</w:tr>";
         }
         xml += "</w:tbl>";
     }
     if (number % kPicturesEvery == 0)
-        xml += "<w:p>" + picture("rId" + std::to_string(number / kPicturesEvery), R"( descr="Chart of the section")") +
-               "</w:p>";
+        xml += "<w:p>"
+            + picture("rId" + std::to_string(number / kPicturesEvery), R"( descr="Chart of the section")")
+            + "</w:p>";
     return xml;
 }
 
 std::string readFile(std::string_view path)
 {
     std::ifstream file(std::string(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
 }
 
 // Real PNG files of 18 to 150 KB, taken in turn; empty when the test data is missing.
 std::string pictureData(int seed)
 {
-    static constexpr std::string_view kPictures[] = {"noise.png", "screenshot.png", "slide.png"};
-    return readFile(std::string(ORAVEL_TEST_DATA "/import/") +
-                    std::string(kPictures[static_cast<std::size_t>(seed) % std::size(kPictures)]));
+    static constexpr std::string_view kPictures[] = { "noise.png", "screenshot.png", "slide.png" };
+    return readFile(std::string(ORAVEL_TEST_DATA "/import/")
+        + std::string(kPictures[static_cast<std::size_t>(seed) % std::size(kPictures)]));
 }
 
 std::string generateBody(int pages)
 {
     Words words;
     std::string body;
-    for (int number = 1; number <= pages; ++number) body += page(number, words);
+    for (int number = 1; number <= pages; ++number)
+        body += page(number, words);
     return body;
 }
 
 std::string generateDocument(int pages)
 {
-    PackageParts parts{.body = generateBody(pages)};
+    PackageParts parts { .body = generateBody(pages) };
     for (int i = 1; i <= pages / kPicturesEvery; ++i) {
         const std::string name = "media/image" + std::to_string(i) + ".png";
         parts.relationships += relationship("rId" + std::to_string(i), name);
-        parts.extra.push_back({.name = "word/" + name, .data = pictureData(i), .method = ZipMethod::Stored});
+        parts.extra.push_back(
+            { .name = "word/" + name, .data = pictureData(i), .method = ZipMethod::Stored });
     }
     // Other readers find the main part through the package relationships.
-    parts.extra.push_back(
-        {.name = "_rels/.rels",
-         .data = relationshipsXml(relationship(
-             "rId1", "word/document.xml",
-             "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument"))});
+    parts.extra.push_back({ .name = "_rels/.rels",
+        .data = relationshipsXml(relationship("rId1", "word/document.xml",
+            "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument")) });
     return docxPackage(parts);
 }
 
@@ -146,7 +147,8 @@ const std::string &document(int pages)
 {
     static std::map<int, std::string> documents;
     auto found = documents.find(pages);
-    if (found == documents.end()) found = documents.emplace(pages, generateDocument(pages)).first;
+    if (found == documents.end())
+        found = documents.emplace(pages, generateDocument(pages)).first;
     return found->second;
 }
 
@@ -155,7 +157,8 @@ const std::string &mainPart(int pages)
 {
     static std::map<int, std::string> parts;
     auto found = parts.find(pages);
-    if (found == parts.end()) found = parts.emplace(pages, documentXml(generateBody(pages))).first;
+    if (found == parts.end())
+        found = parts.emplace(pages, documentXml(generateBody(pages))).first;
     return found->second;
 }
 
@@ -164,13 +167,13 @@ long statusKiB(std::string_view field)
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.starts_with(field)) return std::stol(line.substr(field.size()));
+        if (line.starts_with(field))
+            return std::stol(line.substr(field.size()));
     return 0;
 }
 
 // The rise of the resident set's high-water mark over one run.
-template <class Run>
-double peakMiBOf(Run run)
+template <class Run> double peakMiBOf(Run run)
 {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -189,16 +192,16 @@ bool convertOnce(const std::string &bytes)
 }
 
 // The converter's parse options, so that the bounds parse as it does.
-constexpr int kParseOptions =
-    XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+constexpr int kParseOptions
+    = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 // SAX2 callbacks that do nothing: the least any streaming walk costs.
 xmlSAXHandler idleHandler()
 {
-    xmlSAXHandler handler{};
+    xmlSAXHandler handler {};
     handler.initialized = XML_SAX2_MAGIC;
-    handler.startElementNs = [](void *, const xmlChar *, const xmlChar *, const xmlChar *, int, const xmlChar **, int,
-                                int, const xmlChar **) {};
+    handler.startElementNs = [](void *, const xmlChar *, const xmlChar *, const xmlChar *, int,
+                                 const xmlChar **, int, int, const xmlChar **) {};
     handler.endElementNs = [](void *, const xmlChar *, const xmlChar *, const xmlChar *) {};
     handler.characters = [](void *, const xmlChar *, int) {};
     return handler;
@@ -266,8 +269,18 @@ void BM_Pass(benchmark::State &state)
     state.counters["peakMiB"] = peak;
 }
 // 1600 pages make a main part of about 9 MB.
-BENCHMARK(BM_Pass<document, convertOnce>)->Name("BM_ConvertDocx")->Arg(100)->Arg(1000)->Arg(1600)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pass<document, saxPassOfPackage>)->Name("BM_SaxPassOfPackage")->Arg(100)->Arg(1000)->Arg(1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass<document, convertOnce>)
+    ->Name("BM_ConvertDocx")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass<document, saxPassOfPackage>)
+    ->Name("BM_SaxPassOfPackage")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pass<mainPart, treeBuildAndFree>)
     ->Name("BM_TreeBuildAndFreeOfMainPart")
     ->Arg(100)
@@ -295,7 +308,7 @@ std::optional<BesideSax> besideSax(const std::string &package, int runs)
             return std::nullopt;
         sax.push_back(oravel::bench::millisecondsSince(start));
     }
-    return BesideSax{oravel::bench::median(converter), oravel::bench::median(sax)};
+    return BesideSax { oravel::bench::median(converter), oravel::bench::median(sax) };
 }
 
 void BM_ConverterBesideSax(benchmark::State &state)
@@ -313,7 +326,12 @@ void BM_ConverterBesideSax(benchmark::State &state)
     state.counters["sax_ms"] = medians->saxMs;
     state.counters["convert_over_sax"] = medians->convertMs / medians->saxMs;
 }
-BENCHMARK(BM_ConverterBesideSax)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConverterBesideSax)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Shapes that would cost quadratic time if a test rescanned its siblings or
 // its surroundings for every node: each must convert in about linear time.
@@ -322,33 +340,34 @@ std::string degenerateBody(int shape)
     constexpr int kCount = 50'000;
     std::string body;
     const auto repeat = [&](std::string_view piece) {
-        for (int i = 0; i < kCount; ++i) body += piece;
+        for (int i = 0; i < kCount; ++i)
+            body += piece;
     };
     switch (shape) {
-    case 0:  // one run holding many paragraphs
+    case 0: // one run holding many paragraphs
         body = "<w:r>";
         repeat(paragraph("p"));
         body += "</w:r>";
         break;
-    case 1:  // many fallbacks without a choice
+    case 1: // many fallbacks without a choice
         body = "<mc:AlternateContent>";
         repeat("<mc:Fallback>" + paragraph("f") + "</mc:Fallback>");
         body += "</mc:AlternateContent>";
         break;
-    case 2:  // many choices after many other elements
+    case 2: // many choices after many other elements
         body = "<mc:AlternateContent>";
         repeat("<x/>");
         repeat("<mc:Choice>" + paragraph("c") + "</mc:Choice>");
         body += "</mc:AlternateContent>";
         break;
-    default:  // white space, then many pictures in one drawing
+    default: // white space, then many pictures in one drawing
         body = R"(<w:p><w:r><w:t xml:space="preserve">)" + std::string(kCount, ' ') + "</w:t><w:drawing>";
         repeat(R"(<a:blip r:embed="rId1"/>)");
         body += R"(<wp:docPr descr="last"/></w:drawing></w:r></w:p>)";
     }
-    return docxPackage(PackageParts{.body = body,
-                                    .relationships = relationship("rId1", "media/a.gif"),
-                                    .extra = {{.name = "word/media/a.gif", .data = "GIF"}}});
+    return docxPackage(PackageParts { .body = body,
+        .relationships = relationship("rId1", "media/a.gif"),
+        .extra = { { .name = "word/media/a.gif", .data = "GIF" } } });
 }
 
 void BM_ConvertDegenerate(benchmark::State &state)
@@ -364,7 +383,7 @@ BENCHMARK(BM_ConvertDegenerate)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)
 
 int writeDocuments(std::string_view folder)
 {
-    for (const int pages : {100, 1000, 1600}) {
+    for (const int pages : { 100, 1000, 1600 }) {
         const std::string path = std::string(folder) + "/document-" + std::to_string(pages) + ".docx";
         std::ofstream(path, std::ios::binary) << document(pages);
     }
@@ -378,7 +397,8 @@ int convertFile(std::string_view path)
     for (int i = 0; i < 5; ++i) {
         const auto start = std::chrono::steady_clock::now();
         docx_free_string(docx_convert(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::printf("%.2f\n", best);
     return 0;
@@ -386,7 +406,7 @@ int convertFile(std::string_view path)
 
 long peakRssKiB()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -401,7 +421,7 @@ int peakOfFile(std::string_view path)
     const char *json = docx_convert(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
     const long after = peakRssKiB();
     std::printf("peak rise %.2f MiB, envelope %.2f MiB\n", static_cast<double>(after - before) / 1024.0,
-                static_cast<double>(std::strlen(json)) / (1024.0 * 1024.0));
+        static_cast<double>(std::strlen(json)) / (1024.0 * 1024.0));
     docx_free_string(json);
     return 0;
 }
@@ -411,14 +431,14 @@ int besideSaxOfFile(std::string_view path)
     const auto medians = besideSax(readFile(path), 9);
     if (!medians)
         return 1;
-    std::printf("converter %.2f ms, SAX pass of the package %.2f ms, converter / SAX %.2f\n", medians->convertMs,
-                medians->saxMs, medians->convertMs / medians->saxMs);
+    std::printf("converter %.2f ms, SAX pass of the package %.2f ms, converter / SAX %.2f\n",
+        medians->convertMs, medians->saxMs, medians->convertMs / medians->saxMs);
     return 0;
 }
 
-const oravel::bench::RegisterBenchCommand writeDocumentsCommand({"--write-documents=", writeDocuments});
-const oravel::bench::RegisterBenchCommand convertCommand({"--convert=", convertFile});
-const oravel::bench::RegisterBenchCommand besideSaxCommand({"--beside-sax=", besideSaxOfFile});
-const oravel::bench::RegisterBenchCommand peakCommand({"--peak=", peakOfFile});
+const oravel::bench::RegisterBenchCommand writeDocumentsCommand({ "--write-documents=", writeDocuments });
+const oravel::bench::RegisterBenchCommand convertCommand({ "--convert=", convertFile });
+const oravel::bench::RegisterBenchCommand besideSaxCommand({ "--beside-sax=", besideSaxOfFile });
+const oravel::bench::RegisterBenchCommand peakCommand({ "--peak=", peakOfFile });
 
-}  // namespace
+} // namespace

@@ -19,7 +19,6 @@
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 using namespace oravel;
@@ -45,7 +44,8 @@ QImage photo(int width, int height)
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const int noise = int(grain.bounded(24));
-            line[x] = qRgb((x * 255 / width + noise) % 256, (y * 255 / height + noise) % 256, (96 + noise) % 256);
+            line[x]
+                = qRgb((x * 255 / width + noise) % 256, (y * 255 / height + noise) % 256, (96 + noise) % 256);
         }
     }
     return image;
@@ -67,16 +67,16 @@ public:
         : m_mp3(std::move(mp3))
     {
     }
-    QCoro::Task<PlaybackResult<BackendClient::SynthesisResult>> streamTTS(PlaybackSlot, QString, Voice, QString,
-                                                                          CancellationToken) override
+    QCoro::Task<PlaybackResult<BackendClient::SynthesisResult>> streamTTS(
+        PlaybackSlot, QString, Voice, QString, CancellationToken) override
     {
-        co_return BackendClient::SynthesisResult{m_mp3, std::nullopt, 1.2};
+        co_return BackendClient::SynthesisResult { m_mp3, std::nullopt, 1.2 };
     }
-    QCoro::Task<PlaybackResult<void>> interpretStream(QList<PlaybackSlot> slots, Voice, QString, ChunkHandler onChunk,
-                                                      CancellationToken) override
+    QCoro::Task<PlaybackResult<void>> interpretStream(
+        QList<PlaybackSlot> slots, Voice, QString, ChunkHandler onChunk, CancellationToken) override
     {
         for (const PlaybackSlot &slot : slots) {
-            const QList<BackendClient::InterpretedSlot> chunk{{slot.id, slot.text, false}};
+            const QList<BackendClient::InterpretedSlot> chunk { { slot.id, slot.text, false } };
             QCoro::Task<PlaybackResult<void>> delivery = onChunk(chunk);
             const PlaybackResult<void> delivered = co_await std::move(delivery);
             if (!delivered)
@@ -89,10 +89,13 @@ public:
     {
         co_return std::optional<bool>(false);
     }
-    QCoro::Task<std::optional<bool>> cachedProviderWorkMustSerialize() override { co_return std::optional<bool>(false); }
+    QCoro::Task<std::optional<bool>> cachedProviderWorkMustSerialize() override
+    {
+        co_return std::optional<bool>(false);
+    }
     [[nodiscard]] bool isConsentCurrent() const override { return true; }
     [[nodiscard]] QStringList expandedAcronyms() const override { return {}; }
-    void resetAcronyms(const QStringList &) override {}
+    void resetAcronyms(const QStringList &) override { }
 
 private:
     QByteArray m_mp3;
@@ -104,7 +107,7 @@ QByteArray page(int images)
     QByteArray html = "<html><head><title>Harbour notes</title></head><body><h1>Harbour notes</h1>";
     for (int i = 0; i < 60; ++i) {
         html += "<p>Paragraph " + QByteArray::number(i)
-                + " tells of the boats that come and go, the tides and the weather on the pier.</p>";
+            + " tells of the boats that come and go, the tides and the weather on the pier.</p>";
         if (i < images)
             html += "<img src=\"/img/" + QByteArray::number(i) + ".png\" width=\"320\" height=\"240\">";
     }
@@ -116,15 +119,18 @@ struct Site {
 
     Site()
     {
-        for (int images : {0, 50})
+        for (int images : { 0, 50 })
             server.setDefault("/page-" + QByteArray::number(images) + ".html",
-                              Response::withBody(200, "text/html; charset=utf-8", page(images)));
+                Response::withBody(200, "text/html; charset=utf-8", page(images)));
         const QByteArray picture = encoded(photo(320, 240), "png");
         for (int i = 0; i < 50; ++i)
-            server.setDefault("/img/" + QByteArray::number(i) + ".png", Response::withBody(200, "image/png", picture));
-        server.setDefault("/v1/capabilities", Response::json(200, test::capabilityRecord(false, std::nullopt)));
-        server.setDefault("/v1/interpret", Response::json(200, QJsonObject{{QStringLiteral("altText"),
-                                                                            QStringLiteral("Boats at the pier")}}));
+            server.setDefault(
+                "/img/" + QByteArray::number(i) + ".png", Response::withBody(200, "image/png", picture));
+        server.setDefault(
+            "/v1/capabilities", Response::json(200, test::capabilityRecord(false, std::nullopt)));
+        server.setDefault("/v1/interpret",
+            Response::json(
+                200, QJsonObject { { QStringLiteral("altText"), QStringLiteral("Boats at the pier") } }));
     }
 };
 
@@ -144,8 +150,8 @@ qsizetype describedImages(const AppState &app)
     const auto &held = app.player().session();
     if (!held)
         return 0;
-    return std::ranges::count_if(held->sentences,
-                                 [](const Sentence &s) { return s.hasGeneratedImageDescription.value_or(false); });
+    return std::ranges::count_if(
+        held->sentences, [](const Sentence &s) { return s.hasGeneratedImageDescription.value_or(false); });
 }
 
 // From openLink to the first audio frame heard, and to the last image description written.
@@ -165,13 +171,14 @@ void BM_WebPageToFirstAudioAndLastImage(benchmark::State &state)
         QTemporaryDir dir;
         SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
         settings.setString(QStringLiteral("backendBaseURL"), base);
-        settings.setString(QStringLiteral("macOnboardingVersion"), QLatin1String(AppState::onboardingVersion));
+        settings.setString(
+            QStringLiteral("macOnboardingVersion"), QLatin1String(AppState::onboardingVersion));
         MemoryKeychain keychain;
         LocalStore store([&dir] { return std::optional(dir.filePath(QStringLiteral("container"))); });
         QMimeData clipboard;
         auto services = makeSystemPlaybackServices(AudioSinkChoice::parse(QStringLiteral("null")));
         auto *graph = static_cast<AudioGraph *>(services.audio.get());
-        auto app = std::make_unique<AppState>(AppState::Environment{
+        auto app = std::make_unique<AppState>(AppState::Environment {
             .settings = settings,
             .keychain = keychain,
             .store = store,

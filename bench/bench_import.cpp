@@ -136,7 +136,8 @@ BENCHMARK(BM_RtfToText)->Unit(benchmark::kMicrosecond);
 
 void BM_PdfText(benchmark::State &state)
 {
-    QFile file(qEnvironmentVariable("ORAVEL_BENCH_PDF", QStringLiteral(ORAVEL_TEST_DATA "/import/three-pages.pdf")));
+    QFile file(
+        qEnvironmentVariable("ORAVEL_BENCH_PDF", QStringLiteral(ORAVEL_TEST_DATA "/import/three-pages.pdf")));
     auto document = PdfDocument::open(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
     if (!document) {
         state.SkipWithError("ORAVEL_BENCH_PDF is not a readable PDF");
@@ -210,7 +211,7 @@ int extract(std::string_view path)
     return 0;
 }
 
-const bench::RegisterBenchCommand writeInputsCommand({"--write-inputs=", writeInputs});
-const bench::RegisterBenchCommand extractCommand({"--extract=", extract});
+const bench::RegisterBenchCommand writeInputsCommand({ "--write-inputs=", writeInputs });
+const bench::RegisterBenchCommand extractCommand({ "--extract=", extract });
 
 } // namespace

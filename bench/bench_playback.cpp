@@ -1,16 +1,16 @@
+#include "../tests/support/GeneratedMp3.h"
+#include "../tests/support/QuietGaps.h"
 #include "model/AppConfig.h"
 #include "model/LocalStore.h"
 #include "model/TextPipeline.h"
+#include "platform/async/CancellableSleep.h"
 #include "platform/audio/AudioGraph.h"
 #include "platform/audio/NullAudioSink.h"
-#include "platform/async/CancellableSleep.h"
 #include "platform/audio/PlaybackAudioFormat.h"
 #include "platform/files/AtomicWrite.h"
 #include "platform/speech/EspeakSynthesizer.h"
 #include "playback/LocalReadingStore.h"
 #include "playback/PlaybackEngine.h"
-#include "../tests/support/GeneratedMp3.h"
-#include "../tests/support/QuietGaps.h"
 #include "support/BenchSinks.h"
 #include "support/PairedRuns.h"
 #include "support/RepeatedMp3.h"
@@ -22,12 +22,12 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <map>
 #include <thread>
 #include <unistd.h>
-#include <benchmark/benchmark.h>
 
 using namespace oravel;
 using namespace Qt::StringLiterals;
@@ -83,7 +83,10 @@ public:
     {
         co_return std::optional(true);
     }
-    QCoro::Task<std::optional<bool>> cachedProviderWorkMustSerialize() override { co_return std::optional(true); }
+    QCoro::Task<std::optional<bool>> cachedProviderWorkMustSerialize() override
+    {
+        co_return std::optional(true);
+    }
     [[nodiscard]] bool isConsentCurrent() const override { return true; }
     [[nodiscard]] QStringList expandedAcronyms() const override { return {}; }
     void resetAcronyms(const QStringList &) override { }
@@ -99,10 +102,10 @@ struct Player {
         PlaybackEngine::BlockOpener openBlocks = {})
     {
         auto voice = std::make_unique<EspeakSynthesizer>(*graph);
-        engine = std::make_unique<PlaybackEngine>(PlaybackEngine::Services { std::move(graph),
-            std::move(voice), std::make_shared<LocalReadingStore>(store),
-            std::make_shared<SteadyPlaybackClock>(), std::move(decode), PlaybackTiming {},
-            std::move(openBlocks) });
+        engine
+            = std::make_unique<PlaybackEngine>(PlaybackEngine::Services { std::move(graph), std::move(voice),
+                std::make_shared<LocalReadingStore>(store), std::make_shared<SteadyPlaybackClock>(),
+                std::move(decode), PlaybackTiming {}, std::move(openBlocks) });
     }
 };
 
@@ -137,7 +140,8 @@ void BM_ProgressSave(benchmark::State &state)
 {
     Player player(std::make_unique<AudioGraph>(AudioSinkChoice { AudioSinkChoice::Kind::null, {} }));
     const ListeningSession reading = readingOf(static_cast<int>(state.range(0)));
-    player.engine->load(reading, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), false);
+    player.engine->load(
+        reading, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), false);
     player.store.finishSaves();
     const QString bare = player.container.filePath(u"bare.json"_s);
     const QByteArray bytes = *toCompactJson(reading);
@@ -166,7 +170,12 @@ void BM_ProgressSave(benchmark::State &state)
     state.counters["save_over_bare"] = bench::median(saves) / bench::median(writes);
     state.counters["written_over_bare"] = bench::median(written) / bench::median(writes);
 }
-BENCHMARK(BM_ProgressSave)->Arg(1000)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProgressSave)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A reading built from plain text like an imported file: paragraphs of five
 // sentences, so segments, slots and paragraph starts are as in real use.
@@ -215,7 +224,8 @@ PlaybackEngine::BlockOpener openerFor(const benchmark::State &state)
 }
 
 // A reading of one slot whose stored audio is the given MP3 of range(0) seconds.
-std::optional<ListeningSession> storedSlot(const benchmark::State &state, Player &player, const QByteArray &mp3)
+std::optional<ListeningSession> storedSlot(
+    const benchmark::State &state, Player &player, const QByteArray &mp3)
 {
     if (mp3.isEmpty())
         return std::nullopt;
@@ -232,7 +242,8 @@ std::optional<ListeningSession> storedSlot(const benchmark::State &state, Player
     return storedSlot(state, player, bench::RepeatedMp3(static_cast<int>(state.range(0))).bytes());
 }
 
-double millisecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+double millisecondsBetween(
+    std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
@@ -243,7 +254,8 @@ std::expected<AudioBuffer, PlaybackAudioFormat::Failure> toneDecode(const QStrin
     AudioBuffer tone = AudioBuffer::silence(PlaybackAudioFormat::canonical(), 14400);
     for (auto &channel : tone.channels)
         for (std::size_t frame = 0; frame < channel.size(); ++frame)
-            channel[frame] = 0.5f * static_cast<float>(std::sin(2 * 3.14159265358979 * 440 * frame / 48000.0));
+            channel[frame]
+                = 0.5f * static_cast<float>(std::sin(2 * 3.14159265358979 * 440 * frame / 48000.0));
     return tone;
 }
 
@@ -298,7 +310,8 @@ private:
 void BM_PlayToFirstFrame(benchmark::State &state)
 {
     bench::FirstSound sound;
-    Player player(std::make_unique<AudioGraph>([&sound] { return std::make_unique<bench::FirstSoundSink>(sound); }),
+    Player player(
+        std::make_unique<AudioGraph>([&sound] { return std::make_unique<bench::FirstSoundSink>(sound); }),
         PlaybackAudioFormat::decode, openerFor(state));
     // Encoded once per length: the long ones take lame seconds.
     static std::map<int, QByteArray> tones;
@@ -360,7 +373,8 @@ BENCHMARK(BM_PlayToFirstFrame)
 void BM_SeekToFirstFrame(benchmark::State &state)
 {
     bench::FirstSound sound;
-    Player player(std::make_unique<AudioGraph>([&sound] { return std::make_unique<bench::FirstSoundSink>(sound); }),
+    Player player(
+        std::make_unique<AudioGraph>([&sound] { return std::make_unique<bench::FirstSoundSink>(sound); }),
         PlaybackAudioFormat::decode, PlaybackAudioFormat::BlockDecoder::open);
     constexpr double kSeconds = 300;
     const test::GeneratedMp3 mp3(22050, 1, kSeconds);
@@ -373,7 +387,8 @@ void BM_SeekToFirstFrame(benchmark::State &state)
     session.sentences[0].audioFileName = player.store.writeAudio(mp3.bytes(), session.id, 0);
     session.sentences[0].durationSeconds = kSeconds;
     session.resumeSentenceIndex = 0;
-    player.engine->load(session, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), true);
+    player.engine->load(
+        session, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), true);
     if (!waitForSound(sound)) {
         state.SkipWithError("nothing sounded");
         return;
@@ -446,8 +461,9 @@ void BM_PlayStoredSlotThrough(benchmark::State &state)
         peakMiB = std::max(peakMiB, static_cast<double>(peak.load() - before) / (1024.0 * 1024.0));
     }
     state.counters["peak_resident_MiB"] = peakMiB;
-    state.counters["x_realtime"] = benchmark::Counter(
-        static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"]
+        = benchmark::Counter(static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
+            benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlayStoredSlotThrough)
     ->ArgsProduct({ { 1, 60, 300 }, { 0, 1 } })
@@ -478,7 +494,8 @@ void BM_SlotGaps(benchmark::State &state)
         }
         session.resumeSentenceIndex = 0;
         player.engine->setSpeed(speed);
-        player.engine->load(session, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), true);
+        player.engine->load(
+            session, AppConfig::defaultVoice(), false, std::make_shared<StoredOnlyBackend>(), true);
         while (player.engine->isPlaying())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         player.engine.reset();

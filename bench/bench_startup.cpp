@@ -1,15 +1,12 @@
-#include "support/BenchMain.h"
-#include "support/BenchProgram.h"
-
 #include "accounts/CloudProcessingConsent.h"
 #include "platform/audio/AudioGraph.h"
+#include "support/BenchMain.h"
+#include "support/BenchProgram.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QUuid>
-
 #include <benchmark/benchmark.h>
-
 #include <charconv>
 #include <string_view>
 
@@ -29,7 +26,9 @@ ListeningSession storedReading(int n)
     for (int i = 0; i < 40; ++i) {
         Sentence sentence;
         sentence.id = i;
-        sentence.text = QStringLiteral("Sentence %1 of an ordinary stored reading, about eighty characters long.").arg(i);
+        sentence.text
+            = QStringLiteral("Sentence %1 of an ordinary stored reading, about eighty characters long.")
+                  .arg(i);
         sentence.segmentIndex = i / 12;
         sentence.paragraphIndex = i / 4;
         sentence.isParagraphStart = i % 4 == 0;
@@ -62,7 +61,8 @@ void BM_StartupToLibraryReady(benchmark::State &state)
     Program program;
     for (int i = 0; i < state.range(0); ++i)
         program.store.save(storedReading(i));
-    program.settings.setString(QStringLiteral("macOnboardingVersion"), QLatin1String(AppState::onboardingVersion));
+    program.settings.setString(
+        QStringLiteral("macOnboardingVersion"), QLatin1String(AppState::onboardingVersion));
     double blockedMs = 0;
     for (auto _ : state) {
         auto app = program.makeState();
@@ -81,8 +81,8 @@ void BM_StartupToLibraryReady(benchmark::State &state)
     // How long start() itself holds the main thread.
     state.counters["startCallMs"] = benchmark::Counter(blockedMs, benchmark::Counter::kAvgIterations);
     // Per reading, so that 10 000 can be seen to stay linear.
-    state.counters["us_per_reading"] = benchmark::Counter(
-        static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["us_per_reading"] = benchmark::Counter(static_cast<double>(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 // The CPU column counts every thread of the process: the store is read on several.
 BENCHMARK(BM_StartupToLibraryReady)
@@ -102,7 +102,12 @@ void BM_StoreDecode(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(program.store.loadAll());
 }
-BENCHMARK(BM_StoreDecode)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_StoreDecode)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // Fills the program's own store ($XDG_DATA_HOME) with `value` readings of 40
 // sentences, the in-process figure's, for bench/startup_to_window.sh.
@@ -110,7 +115,7 @@ int storeReadings(std::string_view value)
 {
     int count = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
-    if (error != std::errc{} || end != value.data() + value.size() || count <= 0)
+    if (error != std::errc {} || end != value.data() + value.size() || count <= 0)
         return 2;
     for (int i = 0; i < count; ++i) {
         if (!LocalStore::shared().save(storedReading(i)))
@@ -119,7 +124,7 @@ int storeReadings(std::string_view value)
     return 0;
 }
 
-const bench::RegisterBenchCommand storeReadingsCommand({"--store-readings=", storeReadings});
+const bench::RegisterBenchCommand storeReadingsCommand({ "--store-readings=", storeReadings });
 
 // 100 KB of clipboard text to the first frame the system voice renders.
 void BM_ClipboardTextToFirstAudioFrame(benchmark::State &state)
@@ -128,7 +133,7 @@ void BM_ClipboardTextToFirstAudioFrame(benchmark::State &state)
     QString text;
     for (int i = 0; text.size() < 100 * 1024; ++i)
         text += QStringLiteral("Paragraph %1 says a few plain things about the weather and the sea. ").arg(i)
-                + (i % 6 == 5 ? QStringLiteral("\n\n") : QString());
+            + (i % 6 == 5 ? QStringLiteral("\n\n") : QString());
     program.clipboard.setText(text);
     for (auto _ : state) {
         state.PauseTiming();

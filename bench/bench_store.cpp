@@ -5,18 +5,16 @@
 #include "support/BenchMain.h"
 #include "support/PairedRuns.h"
 
-#include <QJsonDocument>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonParseError>
 #include <QTemporaryDir>
 #include <QUuid>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 using namespace oravel;
 using namespace Qt::StringLiterals;
@@ -28,17 +26,17 @@ namespace {
 ListeningSession makeReading(int sentenceCount)
 {
     const QDateTime played = QDateTime(QDate(2026, 5, 1), QTime(9, 30), Qt::UTC);
-    ListeningSession session{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
-                             .title = u"A long article about listening"_s,
-                             .sourceDescription = u"https://example.org/articles/listening"_s,
-                             .createdAt = played.addDays(-2),
-                             .lastPlayedAt = played};
+    ListeningSession session { .id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+        .title = u"A long article about listening"_s,
+        .sourceDescription = u"https://example.org/articles/listening"_s,
+        .createdAt = played.addDays(-2),
+        .lastPlayedAt = played };
     session.sentences.reserve(sentenceCount);
     for (int i = 0; i < sentenceCount; ++i) {
-        Sentence sentence{.id = i,
-                          .text = u"Sentence number %1 carries about eighty characters of ordinary prose, caf\u00e9 "
-                                  u"included."_s.arg(i),
-                          .segmentIndex = i / 12};
+        Sentence sentence { .id = i,
+            .text = u"Sentence number %1 carries about eighty characters of ordinary prose, caf\u00e9 "
+                    u"included."_s.arg(i),
+            .segmentIndex = i / 12 };
         sentence.paragraphIndex = i / 4;
         sentence.isParagraphStart = i % 4 == 0;
         if (i % 40 == 0) {
@@ -46,15 +44,14 @@ ListeningSession makeReading(int sentenceCount)
             sentence.transcriptBlock = TranscriptBlock::heading(2);
         }
         if (i % 5 == 0) {
-            sentence.transcriptRuns = QList<TranscriptRun>{
-                {u"Sentence number "_s, 0, std::nullopt},
-                {QString::number(i), TranscriptRun::stronglyEmphasized, QUrl(u"https://example.org/n"_s)}};
+            sentence.transcriptRuns = QList<TranscriptRun> { { u"Sentence number "_s, 0, std::nullopt },
+                { QString::number(i), TranscriptRun::stronglyEmphasized, QUrl(u"https://example.org/n"_s) } };
         }
         if (i % 3 == 0) {
             sentence.audioFileName = u"sentence-%1.mp3"_s.arg(i);
             sentence.durationSeconds = 4.25;
-            sentence.voiceProvenance = VoiceProvenance{u"glimra"_s, u"google"_s, u"chirp-3-hd"_s,
-                                                       u"glimra"_s, u"google"_s, u"chirp-3-hd"_s, std::nullopt};
+            sentence.voiceProvenance = VoiceProvenance { u"glimra"_s, u"google"_s, u"chirp-3-hd"_s,
+                u"glimra"_s, u"google"_s, u"chirp-3-hd"_s, std::nullopt };
         }
         session.sentences.append(std::move(sentence));
     }
@@ -72,7 +69,8 @@ void BM_EncodeDecodeReading(benchmark::State &state)
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(encoded, &error);
         auto decoded = fromJson<ListeningSession>(document.object());
-        if (error.error != QJsonParseError::NoError || !decoded || decoded->sentences.size() != session.sentences.size())
+        if (error.error != QJsonParseError::NoError || !decoded
+            || decoded->sentences.size() != session.sentences.size())
             state.SkipWithError("round trip failed");
         benchmark::DoNotOptimize(decoded);
         bytes += encoded.size();
@@ -140,7 +138,10 @@ void BM_LoadAll(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * readings);
 }
-BENCHMARK(BM_LoadAll)->Args({500, 100})->ArgNames({"readings", "sentences"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAll)
+    ->Args({ 500, 100 })
+    ->ArgNames({ "readings", "sentences" })
+    ->Unit(benchmark::kMillisecond);
 
 // Saves a reading at the text ceiling into the store of the container folder
 // given (bench/startup_ceiling.sh): paragraphs of the shortest sentence, which
@@ -162,6 +163,7 @@ int storeCeilingReading(std::string_view container)
     return 0;
 }
 
-const bench::RegisterBenchCommand storeCeilingReadingCommand({"--store-ceiling-reading=", storeCeilingReading});
+const bench::RegisterBenchCommand storeCeilingReadingCommand(
+    { "--store-ceiling-reading=", storeCeilingReading });
 
 } // namespace

@@ -12,20 +12,18 @@
 
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <QUrl>
 #include <QString>
 #include <QStringList>
-
+#include <QTemporaryDir>
+#include <QUrl>
 #include <benchmark/benchmark.h>
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 #include <vector>
 
 using namespace oravel;
@@ -37,14 +35,14 @@ constexpr qsizetype megabyte = 1024 * 1024;
 
 const QStringList &words()
 {
-    static const QStringList list = u"the of and to in is was that for on with as by at from his her they this "
-                                    u"which had not but were are one all their there been when who will more "
-                                    u"would about into than them these its some could time only new years may "
-                                    u"people other over after first also most made like between such many "
-                                    u"before must through back where much should well even because each under "
-                                    u"never same another know while last might great since against river house "
-                                    u"garden morning evening letter window village quiet walked carefully"_s
-                                        .split(u' ');
+    static const QStringList list
+        = u"the of and to in is was that for on with as by at from his her they this "
+          u"which had not but were are one all their there been when who will more "
+          u"would about into than them these its some could time only new years may "
+          u"people other over after first also most made like between such many "
+          u"before must through back where much should well even because each under "
+          u"never same another know while last might great since against river house "
+          u"garden morning evening letter window village quiet walked carefully"_s.split(u' ');
     return list;
 }
 
@@ -62,7 +60,7 @@ QString sentence(QRandomGenerator &random)
             out += u"Dr. "_s;
         out += word;
     }
-    static const QStringList ends{u"."_s, u"."_s, u"."_s, u"."_s, u"?"_s, u"!"_s, u".\u201D"_s};
+    static const QStringList ends { u"."_s, u"."_s, u"."_s, u"."_s, u"?"_s, u"!"_s, u".\u201D"_s };
     return out + ends[random.bounded(int(ends.size()))];
 }
 
@@ -91,7 +89,8 @@ QString tablesAndLists(qsizetype bytes)
         text += u"## Section %1\n"_s.arg(n);
         text += sentence(random) + u' ' + sentence(random) + u'\n';
         text += u"- "_s + sentence(random) + u"\n* **"_s + sentence(random) + u"** and `code`\n"_s;
-        text += u"1. "_s + sentence(random) + u"\n2) "_s + sentence(random) + u"\n> "_s + sentence(random) + u"\n\n"_s;
+        text += u"1. "_s + sentence(random) + u"\n2) "_s + sentence(random) + u"\n> "_s + sentence(random)
+            + u"\n\n"_s;
         text += u"TableCaption: Results of round %1\nName | Score | Notes\n--- | ---: | ---\n"_s.arg(n);
         for (int row = 0; row < 5; ++row)
             text += u"Player %1 | %2 | %3\n"_s.arg(row).arg(random.bounded(100)).arg(words()[row]);
@@ -110,7 +109,8 @@ QString numberHeavy(qsizetype bytes)
     text.reserve(bytes + 256);
     while (text.size() < bytes) {
         const int a = int(random.bounded(2000));
-        text += u"On 20%1-%2-%3 at %4:%5 pm the fund paid $%6,%7.%8, up %9.5 % from 1,250,000 "_s.arg(random.bounded(30), 2, 10, QChar(u'0'))
+        text += u"On 20%1-%2-%3 at %4:%5 pm the fund paid $%6,%7.%8, up %9.5 % from 1,250,000 "_s
+                    .arg(random.bounded(30), 2, 10, QChar(u'0'))
                     .arg(1 + random.bounded(12))
                     .arg(1 + random.bounded(28))
                     .arg(1 + random.bounded(12))
@@ -157,7 +157,8 @@ std::unique_ptr<icu::BreakIterator> icuSentenceIterator()
 
 int64_t icuSentenceCount(icu::BreakIterator &iterator, const QString &text)
 {
-    const icu::UnicodeString unicode(false, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+    const icu::UnicodeString unicode(
+        false, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
     iterator.setText(unicode);
     int64_t sentences = 0;
     for (int32_t p = iterator.first(); p != icu::BreakIterator::DONE; p = iterator.next())
@@ -218,7 +219,7 @@ qsizetype characters(std::string_view value)
 {
     qsizetype count = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
-    return error == std::errc{} && end == value.data() + value.size() && count > 0 ? count : 0;
+    return error == std::errc {} && end == value.data() + value.size() && count > 0 ? count : 0;
 }
 
 // One pass over `value` characters of generated prose in a fresh process, for
@@ -246,8 +247,8 @@ int icuSentencesOnce(std::string_view value)
     return 0;
 }
 
-const bench::RegisterBenchCommand makeSessionCommand({"--make-session=", makeSessionOnce});
-const bench::RegisterBenchCommand icuSentencesCommand({"--icu-sentences=", icuSentencesOnce});
+const bench::RegisterBenchCommand makeSessionCommand({ "--make-session=", makeSessionOnce });
+const bench::RegisterBenchCommand icuSentencesCommand({ "--icu-sentences=", icuSentencesOnce });
 
 // What a new reading of a text file costs, for a memory measure around it
 // (bench/intake_ceiling.sh): extraction, building, the save and the player's
@@ -273,12 +274,12 @@ int intake(std::string_view path)
     slots.follow(*reading);
     const QFileInfo saved(*store.sessionDirectory(reading->id) + u"/session.json"_s);
     std::printf("accepted: %lld characters, %lld sentences, %lld slots, %lld bytes saved\n",
-                static_cast<long long>(extracted->text.size()), static_cast<long long>(reading->sentences.size()),
-                static_cast<long long>(slots.slots().size()), static_cast<long long>(saved.size()));
+        static_cast<long long>(extracted->text.size()), static_cast<long long>(reading->sentences.size()),
+        static_cast<long long>(slots.slots().size()), static_cast<long long>(saved.size()));
     return 0;
 }
 
-const bench::RegisterBenchCommand intakeCommand({"--intake=", intake});
+const bench::RegisterBenchCommand intakeCommand({ "--intake=", intake });
 
 // What the program does with a text item of the hand-off inbox, for a memory
 // measure around it (bench/import_peak.sh): the item read from the container,
@@ -290,10 +291,12 @@ int consumeInboxItem(std::string_view id)
     if (!read) {
         if (!SharedInbox::hasOversizedRecord(itemID))
             return 1;
-        std::printf("refused: %s\n", qPrintable(TextPipeline::PipelineError::textTooLarge().errorDescription()));
+        std::printf(
+            "refused: %s\n", qPrintable(TextPipeline::PipelineError::textTooLarge().errorDescription()));
         return 0;
     }
-    const auto reading = TextPipeline::makeSession(u"Shared"_s, u"Shared"_s, read->item.text.value_or(QString()));
+    const auto reading
+        = TextPipeline::makeSession(u"Shared"_s, u"Shared"_s, read->item.text.value_or(QString()));
     if (!reading) {
         std::printf("refused: %s\n", qPrintable(reading.error().errorDescription()));
         return 0;
@@ -302,6 +305,6 @@ int consumeInboxItem(std::string_view id)
     return 0;
 }
 
-const bench::RegisterBenchCommand consumeInboxItemCommand({"--consume-inbox-item=", consumeInboxItem});
+const bench::RegisterBenchCommand consumeInboxItemCommand({ "--consume-inbox-item=", consumeInboxItem });
 
 } // namespace

@@ -12,10 +12,11 @@ namespace {
 // slot of four rows every 50, runs on every fifth sentence.
 ListeningSession makeReading(int sentenceCount)
 {
-    ListeningSession session{.id = u"BENCH"_s};
+    ListeningSession session { .id = u"BENCH"_s };
     session.sentences.reserve(sentenceCount);
     for (int i = 0; i < sentenceCount; ++i) {
-        Sentence sentence{.id = i, .text = u"Sentence %1 reads like ordinary prose of about eighty characters."_s.arg(i)};
+        Sentence sentence { .id = i,
+            .text = u"Sentence %1 reads like ordinary prose of about eighty characters."_s.arg(i) };
         sentence.paragraphIndex = i / 4;
         sentence.isParagraphStart = i % 4 == 0;
         if (i % 40 == 0) {
@@ -30,7 +31,8 @@ ListeningSession makeReading(int sentenceCount)
             sentence.slotKind = SlotKind::table;
         }
         if (i % 5 == 0) {
-            sentence.transcriptRuns = QList<TranscriptRun>{{.text = sentence.text, .intent = TranscriptRun::emphasized}};
+            sentence.transcriptRuns
+                = QList<TranscriptRun> { { .text = sentence.text, .intent = TranscriptRun::emphasized } };
         }
         session.sentences.append(std::move(sentence));
     }

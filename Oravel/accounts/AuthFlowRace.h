@@ -2,12 +2,10 @@
 
 #include "accounts/AuthStore.h"
 
+#include <QCoroTask>
 #include <QMutex>
 #include <QObject>
 #include <QUrl>
-
-#include <QCoroTask>
-
 #include <expected>
 #include <optional>
 

@@ -13,7 +13,6 @@
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QStringDecoder>
-
 #include <array>
 
 namespace oravel {
@@ -27,9 +26,8 @@ const QString anonDeviceIDKey = QStringLiteral("anonDeviceID");
 const QString sessionOnlyDeviceIDKey = QStringLiteral("deviceID");
 
 // Items of earlier versions, in record field order.
-const std::array<QString, 4> legacyAccounts = {QStringLiteral("workos-access-token"),
-                                               QStringLiteral("workos-refresh-token"),
-                                               QStringLiteral("guest-token"), QStringLiteral("device-id")};
+const std::array<QString, 4> legacyAccounts = { QStringLiteral("workos-access-token"),
+    QStringLiteral("workos-refresh-token"), QStringLiteral("guest-token"), QStringLiteral("device-id") };
 
 std::optional<QString> strictUtf8(const QByteArray &bytes)
 {
@@ -49,7 +47,8 @@ std::optional<QJsonObject> jwtPayload(const QString &token)
     base64.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
     while (base64.size() % 4 != 0)
         base64.append(QLatin1Char('='));
-    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return strictjson::parseObject(*decoded);
@@ -82,7 +81,7 @@ std::optional<AuthStore::AuthState> AuthStore::AuthState::fromJson(const QByteAr
     const auto deviceID = strictjson::optionalString(*object, QLatin1StringView("deviceID"));
     if (!accessToken || !refreshToken || !guestToken || !deviceID)
         return std::nullopt;
-    return AuthState{*accessToken, *refreshToken, *guestToken, *deviceID};
+    return AuthState { *accessToken, *refreshToken, *guestToken, *deviceID };
 }
 
 QString AuthStore::AuthError::errorDescription() const
@@ -108,8 +107,8 @@ QString AuthStore::AuthError::errorDescription() const
 
 AuthStore::Services AuthStore::systemServices()
 {
-    return {[](const QUrl &url) { return QDesktopServices::openUrl(url); }, sleepFor,
-            [] { return QDateTime::currentDateTimeUtc(); }, {}};
+    return { [](const QUrl &url) { return QDesktopServices::openUrl(url); }, sleepFor,
+        [] { return QDateTime::currentDateTimeUtc(); }, {} };
 }
 
 AuthStore::AuthStore(Keychain &keychain, SettingsStore &settings, QObject *parent)
@@ -134,7 +133,7 @@ AuthStore::~AuthStore()
     // A waiting sign-in or refresh wakes, finds the store gone and ends.
     m_revisionWork.cancel();
     if (m_activeAuthRace)
-        m_activeAuthRace->resumeThrowing(AuthError{AuthError::Kind::cancelled, {}});
+        m_activeAuthRace->resumeThrowing(AuthError { AuthError::Kind::cancelled, {} });
 }
 
 AuthStore::AuthState AuthStore::currentState()
@@ -159,7 +158,7 @@ AuthStore::AuthState AuthStore::loadState()
             values.at(i) = strictUtf8(item.data);
         anyValue = anyValue || values.at(i).has_value();
     }
-    AuthState state{values.at(0), values.at(1), values.at(2), values.at(3)};
+    AuthState state { values.at(0), values.at(1), values.at(2), values.at(3) };
     if (anyValue) {
         saveState(state);
         for (const QString &account : legacyAccounts)
@@ -172,14 +171,15 @@ void AuthStore::saveState(const AuthState &state, bool removeIfUnwritten)
 {
     const quint64 write = ++m_recordWrites;
     m_keychain.write(QLatin1String(stateAccount), state.toJson(),
-                     [self = QPointer<AuthStore>(this), write, deviceID = state.deviceID, removeIfUnwritten](bool written) {
-                         if (self)
-                             self->recordWritten(write, written, deviceID, removeIfUnwritten);
-                     });
+        [self = QPointer<AuthStore>(this), write, deviceID = state.deviceID, removeIfUnwritten](
+            bool written) {
+            if (self)
+                self->recordWritten(write, written, deviceID, removeIfUnwritten);
+        });
 }
 
-void AuthStore::recordWritten(quint64 write, bool written, const std::optional<QString> &deviceID,
-                              bool removeIfUnwritten)
+void AuthStore::recordWritten(
+    quint64 write, bool written, const std::optional<QString> &deviceID, bool removeIfUnwritten)
 {
     // The device identifier is no secret; the consent given for it must not
     // be asked again at every launch.

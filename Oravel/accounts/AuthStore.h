@@ -11,7 +11,6 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
-
 #include <chrono>
 #include <expected>
 #include <functional>
@@ -24,8 +23,7 @@ namespace oravel {
 class AuthFlowRace;
 class Keychain;
 class SettingsStore;
-template<typename T>
-class SharedResult;
+template <typename T> class SharedResult;
 
 // The one holder of the user's account: the credential record in the
 // keychain, the signed-in flag, the account e-mail and the device identifier.
@@ -55,7 +53,15 @@ public:
     };
 
     struct AuthError {
-        enum class Kind { provider, notConfigured, cancelled, timedOut, alreadyInProgress, sessionExpired, badResponse };
+        enum class Kind {
+            provider,
+            notConfigured,
+            cancelled,
+            timedOut,
+            alreadyInProgress,
+            sessionExpired,
+            badResponse
+        };
         Kind kind = Kind::badResponse;
         QString message; // the provider's own message, for `provider`
 
@@ -85,8 +91,8 @@ public:
     [[nodiscard]] static Services systemServices();
 
     static constexpr auto redirectURI = "oravel://auth/callback";
-    static constexpr std::chrono::milliseconds webAuthTimeout{120000};
-    static constexpr std::chrono::milliseconds tokenRequestTimeout{30000};
+    static constexpr std::chrono::milliseconds webAuthTimeout { 120000 };
+    static constexpr std::chrono::milliseconds tokenRequestTimeout { 30000 };
     static constexpr qint64 maximumTokenResponseBytes = 1048576;
 
     // One query item of a URL; `value` is none for an item without "=".
@@ -142,13 +148,14 @@ public:
     [[nodiscard]] static QString randomURLSafeString(int byteCount);
     [[nodiscard]] static QString codeChallenge(const QString &verifier);
     [[nodiscard]] static QList<QueryItem> queryItems(const QUrl &url);
-    [[nodiscard]] static std::optional<QString> queryValue(const QString &name, const QList<QueryItem> &items);
+    [[nodiscard]] static std::optional<QString> queryValue(
+        const QString &name, const QList<QueryItem> &items);
     [[nodiscard]] static QUrl authorizeURL(const QUrl &host, const QString &clientID, Provider provider,
-                                           const QString &state, const QString &challenge);
+        const QString &state, const QString &challenge);
     // The code of a callback, checked against the sign-in's state first, so a
     // foreign page's error never shows.
-    [[nodiscard]] static std::expected<QString, AuthError> codeFromCallback(const QUrl &callback,
-                                                                            const QString &state);
+    [[nodiscard]] static std::expected<QString, AuthError> codeFromCallback(
+        const QUrl &callback, const QString &state);
 
 Q_SIGNALS:
     void isSignedInChanged();
@@ -167,7 +174,8 @@ private:
     [[nodiscard]] AuthState loadState();
     // `removeIfUnwritten`: a failed write removes the stored record instead.
     void saveState(const AuthState &state, bool removeIfUnwritten = false);
-    void recordWritten(quint64 write, bool written, const std::optional<QString> &deviceID, bool removeIfUnwritten);
+    void recordWritten(
+        quint64 write, bool written, const std::optional<QString> &deviceID, bool removeIfUnwritten);
     void keepDeviceIDInSettings(const QString &id);
     void setState(const AuthState &state);
     void setSignedIn(bool signedIn);
@@ -176,12 +184,12 @@ private:
     QCoro::Task<std::expected<void, SignInError>> runSignIn(Provider provider, QUuid revision);
     void finishSignIn(QUuid operation);
     QCoro::Task<std::expected<QUrl, AuthError>> presentWebAuth(QUrl url, QString state);
-    static QCoro::Task<> runWebAuthTimeout(std::shared_ptr<AuthFlowRace> race, QPointer<AuthStore> store,
-                                           CancellationToken stop);
+    static QCoro::Task<> runWebAuthTimeout(
+        std::shared_ptr<AuthFlowRace> race, QPointer<AuthStore> store, CancellationToken stop);
     // Stores the tokens of a successful response of either grant.
     QCoro::Task<std::expected<void, SignInError>> tokenRequest(QJsonObject body, QUuid revision);
-    [[nodiscard]] std::expected<void, SignInError> storeTokenResponse(const QJsonObject &body,
-                                                                      const QByteArray &data);
+    [[nodiscard]] std::expected<void, SignInError> storeTokenResponse(
+        const QJsonObject &body, const QByteArray &data);
     QCoro::Task<TokenOutcome> refresh(QString refreshToken, QUuid revision, QUuid flightID);
     void clearRefreshFlight(QUuid flightID);
     [[nodiscard]] QString clientID() const;

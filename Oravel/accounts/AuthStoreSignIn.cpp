@@ -1,8 +1,7 @@
 // Sign-in in the browser: the authorize request with PKCE, the wait for the
 // callback, and the code exchange.
-#include "accounts/AuthStore.h"
-
 #include "accounts/AuthFlowRace.h"
+#include "accounts/AuthStore.h"
 #include "model/AppConfig.h"
 #include "platform/Logging.h"
 #include "platform/settings/SettingsStore.h"
@@ -18,12 +17,13 @@ using Kind = AuthStore::AuthError::Kind;
 
 std::unexpected<AuthStore::AuthError> failure(Kind kind)
 {
-    return std::unexpected(AuthStore::AuthError{kind, {}});
+    return std::unexpected(AuthStore::AuthError { kind, {} });
 }
 
 QString urlSafeBase64(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QLatin1StringView providerValue(AuthStore::Provider provider)
@@ -48,7 +48,7 @@ QString AuthStore::describe(const SignInError &error)
     if (const auto *transport = std::get_if<IdentityTransportError>(&error))
         return transport->timedOut() ? QStringLiteral("The request timed out.")
                                      : QStringLiteral("The network connection was lost.");
-    return AuthError{Kind::badResponse, {}}.errorDescription();
+    return AuthError { Kind::badResponse, {} }.errorDescription();
 }
 
 bool AuthStore::isCancellation(const SignInError &error)
@@ -85,9 +85,9 @@ QList<AuthStore::QueryItem> AuthStore::queryItems(const QUrl &url)
         const qsizetype equals = piece.indexOf(u'=');
         const auto decoded = [](QStringView text) { return QUrl::fromPercentEncoding(text.toLatin1()); };
         if (equals < 0)
-            items.append({decoded(piece), std::nullopt});
+            items.append({ decoded(piece), std::nullopt });
         else
-            items.append({decoded(piece.left(equals)), decoded(piece.mid(equals + 1))});
+            items.append({ decoded(piece.left(equals)), decoded(piece.mid(equals + 1)) });
     }
     return items;
 }
@@ -101,21 +101,19 @@ std::optional<QString> AuthStore::queryValue(const QString &name, const QList<Qu
     return std::nullopt;
 }
 
-QUrl AuthStore::authorizeURL(const QUrl &host, const QString &clientID, Provider provider, const QString &state,
-                             const QString &challenge)
+QUrl AuthStore::authorizeURL(const QUrl &host, const QString &clientID, Provider provider,
+    const QString &state, const QString &challenge)
 {
     // As a query component: what is legal in a query (":" and "/" of the
     // redirect) stays; "+" is sent encoded so no server reads it as a space.
     const auto item = [](const char *name, const QString &value) -> QString {
-        return QLatin1StringView(name) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value, ":/?@!$'()*,;"));
+        return QLatin1StringView(name) + u'='
+            + QString::fromLatin1(QUrl::toPercentEncoding(value, ":/?@!$'()*,;"));
     };
-    const QStringList items{item("response_type", QStringLiteral("code")),
-                            item("client_id", clientID),
-                            item("redirect_uri", QLatin1StringView(redirectURI)),
-                            item("provider", providerValue(provider)),
-                            item("state", state),
-                            item("code_challenge", challenge),
-                            item("code_challenge_method", QStringLiteral("S256"))};
+    const QStringList items { item("response_type", QStringLiteral("code")), item("client_id", clientID),
+        item("redirect_uri", QLatin1StringView(redirectURI)), item("provider", providerValue(provider)),
+        item("state", state), item("code_challenge", challenge),
+        item("code_challenge_method", QStringLiteral("S256")) };
     QUrl url = host;
     QString path = url.path();
     while (path.endsWith(u'/'))
@@ -125,14 +123,15 @@ QUrl AuthStore::authorizeURL(const QUrl &host, const QString &clientID, Provider
     return url;
 }
 
-std::expected<QString, AuthStore::AuthError> AuthStore::codeFromCallback(const QUrl &callback, const QString &state)
+std::expected<QString, AuthStore::AuthError> AuthStore::codeFromCallback(
+    const QUrl &callback, const QString &state)
 {
     const QList<QueryItem> items = queryItems(callback);
     if (queryValue(QStringLiteral("state"), items) != state)
         return failure(Kind::badResponse);
     if (const auto error = queryValue(QStringLiteral("error"), items)) {
         const QString message = queryValue(QStringLiteral("error_description"), items).value_or(*error);
-        return std::unexpected(AuthError{Kind::provider, message});
+        return std::unexpected(AuthError { Kind::provider, message });
     }
     const std::optional<QString> code = queryValue(QStringLiteral("code"), items);
     if (!code)
@@ -157,13 +156,14 @@ QCoro::Task<std::expected<void, AuthStore::SignInError>> AuthStore::signIn(Provi
     co_return result;
 }
 
-QCoro::Task<std::expected<void, AuthStore::SignInError>> AuthStore::runSignIn(Provider provider, QUuid revision)
+QCoro::Task<std::expected<void, AuthStore::SignInError>> AuthStore::runSignIn(
+    Provider provider, QUuid revision)
 {
     QPointer<AuthStore> self(this);
     const QString verifier = randomURLSafeString(32);
     const QString state = randomURLSafeString(16);
-    const QUrl url = authorizeURL(AppConfig::identityProviderURL(m_settings), clientID(), provider, state,
-                                  codeChallenge(verifier));
+    const QUrl url = authorizeURL(
+        AppConfig::identityProviderURL(m_settings), clientID(), provider, state, codeChallenge(verifier));
     if (!url.isValid())
         co_return failure(Kind::badResponse);
     qCInfo(lcAccounts) << "Signing in with" << providerValue(provider) << "in the browser.";
@@ -175,10 +175,9 @@ QCoro::Task<std::expected<void, AuthStore::SignInError>> AuthStore::runSignIn(Pr
     const auto code = codeFromCallback(*callback, state);
     if (!code)
         co_return std::unexpected(code.error());
-    const QJsonObject body{{QStringLiteral("client_id"), clientID()},
-                           {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
-                           {QStringLiteral("code"), *code},
-                           {QStringLiteral("code_verifier"), verifier}};
+    const QJsonObject body { { QStringLiteral("client_id"), clientID() },
+        { QStringLiteral("grant_type"), QStringLiteral("authorization_code") },
+        { QStringLiteral("code"), *code }, { QStringLiteral("code_verifier"), verifier } };
     co_return co_await tokenRequest(body, revision);
 }
 
@@ -198,7 +197,7 @@ QCoro::Task<std::expected<QUrl, AuthStore::AuthError>> AuthStore::presentWebAuth
     runWebAuthTimeout(race, QPointer<AuthStore>(this), stopTimeout.token());
     if (!m_services.openURL(url)) {
         qCWarning(lcAccounts) << "The sign-in page could not be opened in the browser.";
-        if (race->resumeThrowing(AuthError{Kind::badResponse, {}}) && m_activeAuthRace == race)
+        if (race->resumeThrowing(AuthError { Kind::badResponse, {} }) && m_activeAuthRace == race)
             m_activeAuthRace.reset();
     }
     QPointer<AuthStore> self(this);
@@ -209,14 +208,14 @@ QCoro::Task<std::expected<QUrl, AuthStore::AuthError>> AuthStore::presentWebAuth
     co_return outcome;
 }
 
-QCoro::Task<> AuthStore::runWebAuthTimeout(std::shared_ptr<AuthFlowRace> race, QPointer<AuthStore> store,
-                                           CancellationToken stop)
+QCoro::Task<> AuthStore::runWebAuthTimeout(
+    std::shared_ptr<AuthFlowRace> race, QPointer<AuthStore> store, CancellationToken stop)
 {
     const bool elapsed = co_await store->m_services.sleep(webAuthTimeout, stop);
     if (!elapsed || !store || store->m_activeAuthRace != race)
         co_return;
     qCInfo(lcAccounts) << "Sign-in timed out.";
-    if (race->resumeThrowing(AuthError{Kind::timedOut, {}}))
+    if (race->resumeThrowing(AuthError { Kind::timedOut, {} }))
         store->m_activeAuthRace.reset();
 }
 
@@ -226,7 +225,7 @@ void AuthStore::cancelSignIn()
         return;
     invalidateCredentials();
     m_signInOperation.reset();
-    if (m_activeAuthRace && m_activeAuthRace->resumeThrowing(AuthError{Kind::cancelled, {}}))
+    if (m_activeAuthRace && m_activeAuthRace->resumeThrowing(AuthError { Kind::cancelled, {} }))
         m_activeAuthRace.reset();
 }
 

@@ -1,6 +1,5 @@
 // Access tokens: the token request of both grants, the shared refresh and sign-out.
 #include "accounts/AuthStore.h"
-
 #include "accounts/Keychain.h"
 #include "model/AppConfig.h"
 #include "platform/Logging.h"
@@ -21,7 +20,7 @@ const QString accountEmailKey = QStringLiteral("accountEmail");
 
 std::unexpected<AuthStore::AuthError> failure(Kind kind)
 {
-    return std::unexpected(AuthStore::AuthError{kind, {}});
+    return std::unexpected(AuthStore::AuthError { kind, {} });
 }
 
 } // namespace
@@ -44,7 +43,7 @@ QCoro::Task<std::expected<std::optional<QString>, AuthStore::AuthError>> AuthSto
         }
         const QUuid id = QUuid::createUuid();
         // The flight is in place before its task starts, in case the task ends at once.
-        m_refreshFlight = RefreshFlight{id, revision, nullptr};
+        m_refreshFlight = RefreshFlight { id, revision, nullptr };
         auto task = std::make_shared<SharedResult<TokenOutcome>>(refresh(*refreshToken, revision, id));
         if (m_refreshFlight && m_refreshFlight->id == id)
             m_refreshFlight->task = task;
@@ -73,9 +72,9 @@ QCoro::Task<std::expected<std::optional<QString>, AuthStore::AuthError>> AuthSto
 QCoro::Task<AuthStore::TokenOutcome> AuthStore::refresh(QString refreshToken, QUuid revision, QUuid flightID)
 {
     QPointer<AuthStore> self(this);
-    const QJsonObject body{{QStringLiteral("client_id"), clientID()},
-                           {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
-                           {QStringLiteral("refresh_token"), refreshToken}};
+    const QJsonObject body { { QStringLiteral("client_id"), clientID() },
+        { QStringLiteral("grant_type"), QStringLiteral("refresh_token") },
+        { QStringLiteral("refresh_token"), refreshToken } };
     const auto stored = co_await tokenRequest(body, revision);
     if (!self)
         co_return failure(Kind::cancelled);
@@ -98,7 +97,8 @@ void AuthStore::clearRefreshFlight(QUuid flightID)
         m_refreshFlight.reset();
 }
 
-QCoro::Task<std::expected<void, AuthStore::SignInError>> AuthStore::tokenRequest(QJsonObject body, QUuid revision)
+QCoro::Task<std::expected<void, AuthStore::SignInError>> AuthStore::tokenRequest(
+    QJsonObject body, QUuid revision)
 {
     QPointer<AuthStore> self(this);
     QUrl url = AppConfig::identityProviderURL(m_settings);
@@ -111,9 +111,8 @@ QCoro::Task<std::expected<void, AuthStore::SignInError>> AuthStore::tokenRequest
     if (!m_services.network)
         co_return failure(Kind::badResponse);
     const auto reply = co_await IdentityProviderRequest::post(m_services.network(), url,
-                                                              QJsonDocument(body).toJson(QJsonDocument::Compact),
-                                                              tokenRequestTimeout, maximumTokenResponseBytes,
-                                                              m_revisionWork.token());
+        QJsonDocument(body).toJson(QJsonDocument::Compact), tokenRequestTimeout, maximumTokenResponseBytes,
+        m_revisionWork.token());
     if (!self || m_credentialRevision != revision)
         co_return failure(Kind::cancelled);
     if (!reply) {
@@ -130,18 +129,20 @@ QCoro::Task<std::expected<void, AuthStore::SignInError>> AuthStore::tokenRequest
     co_return storeTokenResponse(body, reply->body);
 }
 
-std::expected<void, AuthStore::SignInError> AuthStore::storeTokenResponse(const QJsonObject &body,
-                                                                         const QByteArray &data)
+std::expected<void, AuthStore::SignInError> AuthStore::storeTokenResponse(
+    const QJsonObject &body, const QByteArray &data)
 {
     const auto parsed = strictjson::parseObjectReporting(data);
     if (!parsed && parsed.error().error != QJsonParseError::NoError)
-        return std::unexpected(IdentityJsonError{parsed.error().error});
+        return std::unexpected(IdentityJsonError { parsed.error().error });
     const QJsonObject response = parsed.value_or(QJsonObject());
     const auto accessToken = strictjson::nonEmptyStringIfPresent(response, QLatin1StringView("access_token"));
     if (!parsed || !accessToken)
         return failure(Kind::badResponse);
-    const bool codeGrant = body.value(QLatin1StringView("grant_type")).toString() == QLatin1StringView("authorization_code");
-    const auto refreshToken = strictjson::nonEmptyStringIfPresent(response, QLatin1StringView("refresh_token"));
+    const bool codeGrant
+        = body.value(QLatin1StringView("grant_type")).toString() == QLatin1StringView("authorization_code");
+    const auto refreshToken
+        = strictjson::nonEmptyStringIfPresent(response, QLatin1StringView("refresh_token"));
     if (codeGrant && !refreshToken)
         return failure(Kind::badResponse);
 
@@ -151,8 +152,8 @@ std::expected<void, AuthStore::SignInError> AuthStore::storeTokenResponse(const 
         state.refreshToken = refreshToken;
     setState(state);
 
-    const auto email = strictjson::nonEmptyStringIfPresent(response.value(QLatin1StringView("user")).toObject(),
-                                                           QLatin1StringView("email"));
+    const auto email = strictjson::nonEmptyStringIfPresent(
+        response.value(QLatin1StringView("user")).toObject(), QLatin1StringView("email"));
     if (codeGrant || email) {
         setAccountEmail(email);
         persistEmail(email);

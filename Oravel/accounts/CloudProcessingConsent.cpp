@@ -12,7 +12,7 @@ namespace {
 QByteArray jsonString(const QString &text)
 {
     // A one-element array is the simplest way to get Qt's string escaping.
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
     return array.sliced(1, array.size() - 2);
 }
 
@@ -20,7 +20,7 @@ QByteArray jsonString(const QString &text)
 
 CloudProcessingConsent CloudProcessingConsent::accepted(const QString &scope)
 {
-    return {QString(currentVersion), scope, CloudProcessingPolicy::ordinary};
+    return { QString(currentVersion), scope, CloudProcessingPolicy::ordinary };
 }
 
 QByteArray CloudProcessingConsent::encoded() const
@@ -43,11 +43,11 @@ std::optional<CloudProcessingConsent> CloudProcessingConsent::decode(const QByte
     const auto parsedPolicy = cloudProcessingPolicyFromRawValue(*policy);
     if (!parsedPolicy)
         return std::nullopt;
-    return CloudProcessingConsent{*version, *scope, *parsedPolicy};
+    return CloudProcessingConsent { *version, *scope, *parsedPolicy };
 }
 
-CloudProcessingPolicy CloudProcessingConsent::policyInForce(const std::optional<QByteArray> &stored,
-                                                            const QString &currentScope)
+CloudProcessingPolicy CloudProcessingConsent::policyInForce(
+    const std::optional<QByteArray> &stored, const QString &currentScope)
 {
     if (!stored)
         return CloudProcessingPolicy::unselected;
@@ -62,7 +62,8 @@ bool CloudProcessingConsent::store(SettingsStore &settings) const
     return settings.setData(QString(settingsKey), encoded());
 }
 
-CloudProcessingPolicy CloudProcessingConsent::storedPolicy(const SettingsStore &settings, const QString &currentScope)
+CloudProcessingPolicy CloudProcessingConsent::storedPolicy(
+    const SettingsStore &settings, const QString &currentScope)
 {
     return policyInForce(settings.data(QString(settingsKey)), currentScope);
 }

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 namespace oravel {
@@ -14,8 +13,8 @@ class SettingsStore;
 // The persisted acceptance of the cloud-processing terms, stored as compact
 // JSON bytes under one user-defaults key.
 struct CloudProcessingConsent {
-    static constexpr QLatin1StringView settingsKey{"cloudProcessingConsentV1"};
-    static constexpr QLatin1StringView currentVersion{"2026-12-18-provider-terms-v1"};
+    static constexpr QLatin1StringView settingsKey { "cloudProcessingConsentV1" };
+    static constexpr QLatin1StringView currentVersion { "2026-12-18-provider-terms-v1" };
 
     QString version;
     QString scope;
@@ -32,7 +31,8 @@ struct CloudProcessingConsent {
     // The policy in force for the stored bytes (none when nothing is stored)
     // and the current scope: unselected unless they hold the current terms
     // for exactly that scope.
-    static CloudProcessingPolicy policyInForce(const std::optional<QByteArray> &stored, const QString &currentScope);
+    static CloudProcessingPolicy policyInForce(
+        const std::optional<QByteArray> &stored, const QString &currentScope);
 
     // The record under the settings key (replacing any earlier one); false
     // when it could not be written.

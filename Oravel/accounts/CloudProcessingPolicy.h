@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -10,8 +9,8 @@ namespace oravel {
 // Which cloud processing the user accepted.
 enum class CloudProcessingPolicy { unselected, ordinary, strict };
 
-inline constexpr std::array allCloudProcessingPolicies{
-    CloudProcessingPolicy::unselected, CloudProcessingPolicy::ordinary, CloudProcessingPolicy::strict};
+inline constexpr std::array allCloudProcessingPolicies { CloudProcessingPolicy::unselected,
+    CloudProcessingPolicy::ordinary, CloudProcessingPolicy::strict };
 
 QString rawValue(CloudProcessingPolicy policy);
 // Exactly the three raw values, case-sensitive.

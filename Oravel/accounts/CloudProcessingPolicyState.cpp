@@ -3,7 +3,7 @@
 namespace oravel {
 
 CloudProcessingPolicyState::CloudProcessingPolicyState()
-    : m_value{QString(), CloudProcessingPolicy::unselected, QUuid::createUuid()}
+    : m_value { QString(), CloudProcessingPolicy::unselected, QUuid::createUuid() }
 {
 }
 
@@ -19,7 +19,7 @@ void CloudProcessingPolicyState::update(const QString &scope, CloudProcessingPol
     QMutexLocker locker(&m_lock);
     if (m_value.scope == scope && m_value.policy == policy)
         return;
-    m_value = Snapshot{scope, policy, QUuid::createUuid()};
+    m_value = Snapshot { scope, policy, QUuid::createUuid() };
 }
 
 bool CloudProcessingPolicyState::isCurrent(const Snapshot &snapshot) const

@@ -6,22 +6,21 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
-
 #include <memory>
 
 namespace oravel {
 
 QCoro::Task<std::expected<IdentityProviderRequest::Reply, IdentityProviderRequest::Failure>>
 IdentityProviderRequest::post(QNetworkAccessManager &network, QUrl url, QByteArray body,
-                              std::chrono::milliseconds idleTimeout, qint64 limit, CancellationToken cancellation)
+    std::chrono::milliseconds idleTimeout, qint64 limit, CancellationToken cancellation)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(idleTimeout.count()));
     auto *once = new SingleSendBody(std::move(body));
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network.post(request, once),
-                                                                          [](QNetworkReply *r) { r->deleteLater(); });
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        network.post(request, once), [](QNetworkReply *r) { r->deleteLater(); });
     once->setParent(reply.get());
     bool cancelled = false;
     bool tooLarge = false;
@@ -31,12 +30,13 @@ IdentityProviderRequest::post(QNetworkAccessManager &network, QUrl url, QByteArr
         if (watched)
             watched->abort();
     });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [watched, limit, &tooLarge](qint64 received, qint64) {
-        if (received > limit && watched) {
-            tooLarge = true;
-            watched->abort();
-        }
-    });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+        [watched, limit, &tooLarge](qint64 received, qint64) {
+            if (received > limit && watched) {
+                tooLarge = true;
+                watched->abort();
+            }
+        });
     if (!cancellation.isCancelled())
         co_await reply.get();
     else
@@ -49,11 +49,11 @@ IdentityProviderRequest::post(QNetworkAccessManager &network, QUrl url, QByteArr
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = SingleSendBody::errorOf(*reply);
     if (!status.isValid() || (error > 0 && error < 200))
-        co_return std::unexpected(Failure(IdentityTransportError{error}));
+        co_return std::unexpected(Failure(IdentityTransportError { error }));
     const QByteArray data = reply->readAll();
     if (data.size() > limit)
         co_return std::unexpected(Failure(Refusal::tooLarge));
-    co_return Reply{status.toInt(), data};
+    co_return Reply { status.toInt(), data };
 }
 
 } // namespace oravel

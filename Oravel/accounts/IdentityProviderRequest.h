@@ -3,12 +3,10 @@
 #include "platform/async/CancellationToken.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QJsonParseError>
 #include <QNetworkReply>
 #include <QUrl>
-
-#include <QCoroTask>
-
 #include <chrono>
 #include <expected>
 #include <variant>
@@ -45,9 +43,8 @@ struct IdentityProviderRequest {
     enum class Refusal { cancelled, tooLarge };
     using Failure = std::variant<IdentityTransportError, Refusal>;
 
-    static QCoro::Task<std::expected<Reply, Failure>> post(QNetworkAccessManager &network, QUrl url, QByteArray body,
-                                                            std::chrono::milliseconds idleTimeout, qint64 limit,
-                                                            CancellationToken cancellation);
+    static QCoro::Task<std::expected<Reply, Failure>> post(QNetworkAccessManager &network, QUrl url,
+        QByteArray body, std::chrono::milliseconds idleTimeout, qint64 limit, CancellationToken cancellation);
 };
 
 } // namespace oravel

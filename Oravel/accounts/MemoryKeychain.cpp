@@ -7,7 +7,7 @@ Keychain::ReadResult MemoryKeychain::read(const QString &account)
     const auto it = m_items.constFind(account);
     if (it == m_items.constEnd())
         return {};
-    return {ReadStatus::found, *it};
+    return { ReadStatus::found, *it };
 }
 
 void MemoryKeychain::write(const QString &account, const QByteArray &data, WriteDone done)

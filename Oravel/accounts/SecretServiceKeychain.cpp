@@ -2,9 +2,8 @@
 
 #include "platform/Logging.h"
 
-#include <qt6keychain/keychain.h>
-
 #include <QEventLoop>
+#include <qt6keychain/keychain.h>
 
 namespace oravel {
 
@@ -29,7 +28,7 @@ Keychain::ReadResult SecretServiceKeychain::read(const QString &account)
 
     switch (job.error()) {
     case QKeychain::NoError:
-        return {ReadStatus::found, job.binaryData()};
+        return { ReadStatus::found, job.binaryData() };
     case QKeychain::EntryNotFound:
         return {};
     default:
@@ -51,8 +50,10 @@ void SecretServiceKeychain::write(const QString &account, const QByteArray &data
     job->setKey(account);
     job->setBinaryData(data);
     if (done) {
-        QObject::connect(job, &QKeychain::Job::finished, job,
-                         [done = std::move(done)](QKeychain::Job *finished) { done(finished->error() == QKeychain::NoError); });
+        QObject::connect(
+            job, &QKeychain::Job::finished, job, [done = std::move(done)](QKeychain::Job *finished) {
+                done(finished->error() == QKeychain::NoError);
+            });
     }
     job->start();
 }
@@ -71,8 +72,8 @@ void SecretServiceKeychain::remove(const QString &account)
 void SecretServiceKeychain::becomeUnavailable(const QString &reason)
 {
     m_unavailable = true;
-    qCWarning(lcAccounts).nospace().noquote() << "Secret Service unavailable (" << reason
-                                    << "); keeping credentials in memory for this session.";
+    qCWarning(lcAccounts).nospace().noquote()
+        << "Secret Service unavailable (" << reason << "); keeping credentials in memory for this session.";
 }
 
 } // namespace oravel

@@ -24,7 +24,7 @@ private:
 
     QString m_service;
     bool m_unavailable = false;
-    MemoryKeychain m_session{false};
+    MemoryKeychain m_session { false };
 };
 
 } // namespace oravel

@@ -131,10 +131,11 @@ void AppDelegate::handleFinderURL(const QUrlQuery &query)
     const bool reveal = !m_finderPanel.isNull();
     if (!reveal) {
         m_finderPanel = new FinderPanel;
-        connect(m_finderPanel, &QFileDialog::finished, this, [this, panel = m_finderPanel.data()](int result) {
-            // Handled in its own turn, as the dialog's own work finishes first.
-            QTimer::singleShot(0, this, [this, panel, result] { finishFinderPanel(panel, result); });
-        });
+        connect(
+            m_finderPanel, &QFileDialog::finished, this, [this, panel = m_finderPanel.data()](int result) {
+                // Handled in its own turn, as the dialog's own work finishes first.
+                QTimer::singleShot(0, this, [this, panel, result] { finishFinderPanel(panel, result); });
+            });
     }
     pointFinderPanel(path);
     // The program comes forward first, so the panel ends up in front of its
@@ -143,8 +144,8 @@ void AppDelegate::handleFinderURL(const QUrlQuery &query)
     m_finderPanel->show();
     m_finderPanel->raise();
     m_finderPanel->activateWindow();
-    ShareHandoffLog::log(reveal ? ShareHandoffPhase::finderPermissionRevealed
-                                : ShareHandoffPhase::finderPermissionPresented);
+    ShareHandoffLog::log(
+        reveal ? ShareHandoffPhase::finderPermissionRevealed : ShareHandoffPhase::finderPermissionPresented);
 }
 
 // The path came from outside: it only preselects the file, and one that
@@ -219,7 +220,8 @@ void AppDelegate::makeDockMenu(QMenu &menu)
     addDockAction(menu, QStringLiteral("Skip Back 15 Seconds"), loaded, [&player] { player.skip(-15); });
     addDockAction(menu, QStringLiteral("Skip Forward 15 Seconds"), loaded, [&player] { player.skip(15); });
     menu.addSeparator();
-    addDockAction(menu, QStringLiteral("Read Clipboard"), true, [state = &m_state] { state->readClipboard(); });
+    addDockAction(
+        menu, QStringLiteral("Read Clipboard"), true, [state = &m_state] { state->readClipboard(); });
     menu.addSeparator();
     addDockAction(menu, QStringLiteral("Settings\u2026"), true, [this] { Q_EMIT settingsRequested(); });
 }
@@ -229,7 +231,7 @@ void AppDelegate::addDockAction(QMenu &menu, const QString &title, bool enabled,
     QAction *item = menu.addAction(title);
     item->setEnabled(enabled);
     connect(item, &QAction::triggered, this,
-            [this, action = std::move(action)] { QTimer::singleShot(0, this, action); });
+        [this, action = std::move(action)] { QTimer::singleShot(0, this, action); });
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -9,11 +9,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 #include <optional>
-
 
 class QUrlQuery;
 class QWindow;

@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
-
 #include <cmath>
 
 namespace oravel {
@@ -54,7 +53,8 @@ AppState::AppState(Environment environment, QObject *parent)
     AuthStore::Services auth = m_environment.auth;
     if (!auth.network)
         auth.network = sharedNetworkSession;
-    m_auth = std::make_unique<AuthStore>(m_environment.keychain, m_environment.settings, std::move(auth), this);
+    m_auth
+        = std::make_unique<AuthStore>(m_environment.keychain, m_environment.settings, std::move(auth), this);
     PlaybackEngine::Services services = std::move(m_environment.player);
     services.store = m_readingStore;
     m_player = std::make_unique<PlaybackEngine>(std::move(services), this);
@@ -78,8 +78,9 @@ void AppState::readSettings()
     if (!m_auth->isSignedIn() && isStudioVoice(m_voice))
         m_voice = AppConfig::defaultVoice();
     m_newReadingVoicePreferences = NewReadingVoicePreferences::load(settings, m_voice);
-    m_autoDeletePolicy = settings.string(settingsKey::autoDeletePolicy) == QLatin1String("24h") ? AutoDeletePolicy::hours24
-                                                                                      : AutoDeletePolicy::days7;
+    m_autoDeletePolicy = settings.string(settingsKey::autoDeletePolicy) == QLatin1String("24h")
+        ? AutoDeletePolicy::hours24
+        : AutoDeletePolicy::days7;
     m_player->setSpeed(storedSpeed(settings));
 }
 
@@ -153,7 +154,8 @@ void AppState::setAutoDeletePolicyText(const QString &raw)
 
 void AppState::applyAutoDelete()
 {
-    setSessions(m_environment.store.autoDeleteAndLoadAll(m_autoDeletePolicy, QDateTime::currentDateTimeUtc()));
+    setSessions(
+        m_environment.store.autoDeleteAndLoadAll(m_autoDeletePolicy, QDateTime::currentDateTimeUtc()));
 }
 
 void AppState::reloadSessions()

@@ -24,7 +24,6 @@
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
-
 #include <expected>
 #include <functional>
 #include <memory>
@@ -50,22 +49,24 @@ class SettingsStore;
 class AppState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString selectedSessionID READ selectedSessionIDText WRITE setSelectedSessionIDText NOTIFY
-                   selectedSessionIDChanged)
+            selectedSessionIDChanged)
     Q_PROPERTY(QString startingSessionID READ startingSessionIDText NOTIFY startingSessionIDChanged)
-    Q_PROPERTY(bool showAccountGate READ showAccountGate WRITE setShowAccountGate NOTIFY showAccountGateChanged)
+    Q_PROPERTY(
+        bool showAccountGate READ showAccountGate WRITE setShowAccountGate NOTIFY showAccountGateChanged)
     Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
-    Q_PROPERTY(bool showCloudProcessingConsent READ showCloudProcessingConsent WRITE setShowCloudProcessingConsent
-                   NOTIFY showCloudProcessingConsentChanged)
+    Q_PROPERTY(bool showCloudProcessingConsent READ showCloudProcessingConsent WRITE
+            setShowCloudProcessingConsent NOTIFY showCloudProcessingConsentChanged)
     Q_PROPERTY(QString statusMessage READ statusMessageText NOTIFY statusMessageChanged)
     Q_PROPERTY(oravel::ImportActivity importActivity READ importActivity NOTIFY importActivityChanged)
     Q_PROPERTY(bool fallbackActive READ fallbackActive NOTIFY fallbackActiveChanged)
-    Q_PROPERTY(bool serviceContinuityActive READ serviceContinuityActive NOTIFY serviceContinuityActiveChanged)
-    Q_PROPERTY(bool fallbackBannerDismissed READ fallbackBannerDismissed WRITE setFallbackBannerDismissed NOTIFY
-                   fallbackBannerDismissedChanged)
+    Q_PROPERTY(
+        bool serviceContinuityActive READ serviceContinuityActive NOTIFY serviceContinuityActiveChanged)
+    Q_PROPERTY(bool fallbackBannerDismissed READ fallbackBannerDismissed WRITE setFallbackBannerDismissed
+            NOTIFY fallbackBannerDismissedChanged)
     Q_PROPERTY(bool interpreterOn READ interpreterOn WRITE setInterpreterOn NOTIFY interpreterOnChanged)
     Q_PROPERTY(QString voiceID READ voiceID NOTIFY voiceChanged)
     Q_PROPERTY(QString autoDeletePolicy READ autoDeletePolicyText WRITE setAutoDeletePolicyText NOTIFY
-                   autoDeletePolicyChanged)
+            autoDeletePolicyChanged)
     Q_PROPERTY(bool libraryReady READ libraryReady NOTIFY libraryReadyChanged)
     Q_PROPERTY(QString signInProvider READ signInProvider NOTIFY signInChanged)
     Q_PROPERTY(QString signInError READ signInError NOTIFY signInChanged)
@@ -142,7 +143,10 @@ public:
     [[nodiscard]] QString signInError() const { return m_signInError; }
 
     // Held and bookkeeping state.
-    [[nodiscard]] const std::optional<ListeningSession> &pendingCloudSession() const { return m_pendingCloudSession; }
+    [[nodiscard]] const std::optional<ListeningSession> &pendingCloudSession() const
+    {
+        return m_pendingCloudSession;
+    }
     [[nodiscard]] const ImageSlots &pendingCloudImages() const { return m_pendingCloudImages; }
     [[nodiscard]] const ImageSlots &currentCloudImageSlots() const { return m_currentCloudImageSlots; }
     [[nodiscard]] const std::optional<ListeningSession> &pendingSessionAfterGate() const
@@ -153,7 +157,10 @@ public:
     {
         return m_pendingNewReadingVoice;
     }
-    [[nodiscard]] const std::optional<Voice> &pendingVoiceAfterSignIn() const { return m_pendingVoiceAfterSignIn; }
+    [[nodiscard]] const std::optional<Voice> &pendingVoiceAfterSignIn() const
+    {
+        return m_pendingVoiceAfterSignIn;
+    }
     [[nodiscard]] bool resumeAfterGate() const { return m_resumeAfterGate; }
     [[nodiscard]] QUuid readingRequest() const { return m_readingRequest; }
     [[nodiscard]] AccountEpoch &epoch() { return m_epoch; }
@@ -195,9 +202,10 @@ public:
 
     // From a prepared reading to playback.
     void beginCloudProcessing(const ListeningSession &reading, QUuid request, const ImageSlots &images);
-    void resolveReadingImages(const QString &readingID, const ImageSlots &images, std::function<void()> completion);
-    void startPlayback(const ListeningSession &reading, QUuid request, bool preferStoredCopy, int voiceRevision,
-                       bool existingReading);
+    void resolveReadingImages(
+        const QString &readingID, const ImageSlots &images, std::function<void()> completion);
+    void startPlayback(const ListeningSession &reading, QUuid request, bool preferStoredCopy,
+        int voiceRevision, bool existingReading);
 
     // Images of a reading.
     // True when the network path is known to be unusable; "online" after 2 s without an answer.
@@ -205,11 +213,11 @@ public:
     // The bytes of an image's web address, or nothing; never fails.
     QCoro::Task<std::optional<QByteArray>> fetchImageData(QString src);
     // Writes recognised text or a cloud description into whichever copy holds the reading.
-    void applyImageResolution(const ImagePipeline::Resolution &outcome, const QString &readingID,
-                              const QString &slotID);
+    void applyImageResolution(
+        const ImagePipeline::Resolution &outcome, const QString &readingID, const QString &slotID);
     // False when the image sentence is not unique, has audio or playback has reached it.
-    static bool writeImageDescription(ListeningSession &reading, const QString &slotID, const QString &text,
-                                      bool generated);
+    static bool writeImageDescription(
+        ListeningSession &reading, const QString &slotID, const QString &text, bool generated);
     [[nodiscard]] Q_INVOKABLE bool isPlaying(const QString &readingID) const;
     void togglePlayback(const ListeningSession &reading);
     void storePlayerSession();
@@ -323,19 +331,21 @@ private:
     // Intake tasks.
     [[nodiscard]] bool isCurrent(QUuid request, qint64 generation) const;
     // Hands a current reading to cloud processing; drops a stale one; shows a failure.
-    void finishIntake(QUuid request, qint64 generation, const PreparedReading &reading, const ImageSlots &images);
+    void finishIntake(
+        QUuid request, qint64 generation, const PreparedReading &reading, const ImageSlots &images);
     void applyIntakeFailure(QUuid request, qint64 generation, const std::optional<QString> &message);
     QCoro::Task<> runStartReading(QUuid request, qint64 generation, QString text, QString title);
     QCoro::Task<> runOpenLink(QUuid request, qint64 generation, QUrl url, QString address);
-    QCoro::Task<> runOpenFile(QUuid request, qint64 generation, QUrl url, std::shared_ptr<class ReadingFileAccess> access,
-                              std::function<void()> completion);
+    QCoro::Task<> runOpenFile(QUuid request, qint64 generation, QUrl url,
+        std::shared_ptr<class ReadingFileAccess> access, std::function<void()> completion);
     void continueAfterStartImage(QUuid request, qint64 generation, QString readingID, int voiceRevision,
-                                 ImageSlots images, QString startImageID);
+        ImageSlots images, QString startImageID);
 
     // Playback start.
     [[nodiscard]] bool adoptNewReadingVoice(const ListeningSession &reading, QUuid request);
     QCoro::Task<> runOrdinaryStart(QUuid request, bool preferStoredCopy, ListeningSession reading);
-    [[nodiscard]] ListeningSession chooseReadingToLoad(bool preferStoredCopy, const ListeningSession &reading) const;
+    [[nodiscard]] ListeningSession chooseReadingToLoad(
+        bool preferStoredCopy, const ListeningSession &reading) const;
     void loadIntoPlayer(const ListeningSession &reading, std::shared_ptr<PlaybackBackend> client);
     void loadWithSystemVoice(const ListeningSession &reading, QUuid request);
     void refreshPolicy();
@@ -360,8 +370,8 @@ private:
     QCoro::Task<ImageSlots> recogniseLocally(ImageTask task);
     QCoro::Task<> describeRemaining(ImageTask task, ImageSlots remaining);
     QCoro::Task<std::optional<QByteArray>> bytesForCloud(ImagePipeline::ImageSlot slot, bool allowCloud);
-    [[nodiscard]] ImagePipeline::CloudDescriber makeDescriber(BackendClient client, Voice voice,
-                                                              const ImageTask &task);
+    [[nodiscard]] ImagePipeline::CloudDescriber makeDescriber(
+        BackendClient client, Voice voice, const ImageTask &task);
     // The reading goes on with the system voice; its open images wait for a retry.
     void enterImageFallback();
 

@@ -1,7 +1,6 @@
 // Sign-in and sign-out: every account change moves the generation, asks the
 // consent again, rebinds the player and continues what a gate held.
 #include "app/AppState.h"
-
 #include "model/AppConfig.h"
 
 #include <QPointer>
@@ -65,9 +64,9 @@ void AppState::beginSignIn(const QString &provider)
 {
     if (!m_signInProvider.isEmpty())
         return;
-    const AuthStore::Provider chosen = provider == QLatin1String("apple")    ? AuthStore::Provider::apple
-                                       : provider == QLatin1String("google") ? AuthStore::Provider::google
-                                                                             : AuthStore::Provider::email;
+    const AuthStore::Provider chosen = provider == QLatin1String("apple") ? AuthStore::Provider::apple
+        : provider == QLatin1String("google")                             ? AuthStore::Provider::google
+                                                                          : AuthStore::Provider::email;
     setSignInProgress(provider, {});
     runSignInForView(chosen);
 }

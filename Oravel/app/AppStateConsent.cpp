@@ -1,8 +1,7 @@
 // Cloud consent, backend clients and the gates in front of the cloud.
-#include "app/AppState.h"
-
 #include "accounts/CloudProcessingConsent.h"
 #include "accounts/CloudProcessingPolicyState.h"
+#include "app/AppState.h"
 #include "app/GuardedReadingStore.h"
 #include "app/SettingsKeys.h"
 #include "model/AppConfig.h"
@@ -31,13 +30,13 @@ QString AppState::consentScopeKey()
 {
     QString identity;
     if (m_auth->isSignedIn()) {
-        identity = m_auth->accessTokenSubject().value_or(QStringLiteral("unknown-account-")
-                                                         + uuidText(m_auth->credentialRevision()));
+        identity = m_auth->accessTokenSubject().value_or(
+            QStringLiteral("unknown-account-") + uuidText(m_auth->credentialRevision()));
     } else {
         identity = QStringLiteral("guest-") + m_auth->deviceID();
     }
     const QString text = AppConfig::backendBaseURL(m_environment.settings).toString(QUrl::FullyEncoded)
-                         + QLatin1Char('\n') + identity;
+        + QLatin1Char('\n') + identity;
     const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
     return hexEncodedBytes(digest).join(QString());
 }
@@ -99,7 +98,8 @@ bool AppState::completeOnboarding(bool agrees, const QString &scope)
 void AppState::handleServerChanged()
 {
     const std::optional<ListeningSession> reading = readingToContinue();
-    const ImageSlots images = m_pendingCloudImages.isEmpty() ? m_currentCloudImageSlots : m_pendingCloudImages;
+    const ImageSlots images
+        = m_pendingCloudImages.isEmpty() ? m_currentCloudImageSlots : m_pendingCloudImages;
     if (reading) {
         resetForNewReading();
     } else if (m_player->isPlaying() || m_player->isBuffering()) {
@@ -109,14 +109,15 @@ void AppState::handleServerChanged()
     m_player->invalidateClientBinding();
     refreshPolicy();
     m_pendingCloudSession = reading;
-    m_pendingCloudImages = reading ? images : ImageSlots{};
+    m_pendingCloudImages = reading ? images : ImageSlots {};
     setShowCloudProcessingConsent(false);
     setStatusMessage(QStringLiteral("The server address changed. Review terms before continuing."));
 }
 
 bool AppState::needsCloudRecovery() const
 {
-    return m_pendingCloudSession.has_value() || !m_player->errorMessage().isEmpty() || m_serviceContinuityActive;
+    return m_pendingCloudSession.has_value() || !m_player->errorMessage().isEmpty()
+        || m_serviceContinuityActive;
 }
 
 void AppState::retryCloudProcessing()
@@ -156,7 +157,7 @@ QCoro::Task<std::expected<BackendClient, AppState::ClientError>> AppState::makeB
     QPointer<AppState> self(this);
     const auto token = co_await m_auth->validAccessToken();
     if (!self)
-        co_return std::unexpected(ClientError(Cancelled{}));
+        co_return std::unexpected(ClientError(Cancelled {}));
     if (!token)
         co_return std::unexpected(ClientError(token.error()));
     if (!*token)

@@ -1,9 +1,8 @@
 // Image resolution of a reading: recognised text or a cloud description for each
 // open image slot, worked out while the reading plays and written into it as it
 // is known; the offline check; the system-voice switch when the cloud fails.
-#include "app/AppState.h"
-
 #include "accounts/CloudProcessingPolicy.h"
+#include "app/AppState.h"
 #include "app/GuardedReadingStore.h"
 #include "backend/ImageDownload.h"
 #include "backend/NetworkSession.h"
@@ -30,24 +29,23 @@ std::pair<AppState::ClientError, bool> routed(const BackendFailure &failure)
 {
     const bool continuable = PlaybackContinuity::shouldContinueWithSystemVoice(toPlaybackFailure(failure));
     if (isCancellation(failure))
-        return {Cancelled{}, false};
+        return { Cancelled {}, false };
     if (const auto *error = std::get_if<BackendError>(&failure))
-        return {*error, continuable};
+        return { *error, continuable };
     if (const auto *transport = std::get_if<TransportError>(&failure);
         transport && transport->code == QNetworkReply::OperationCanceledError)
-        return {Cancelled{}, false};
-    return {BackendError::of(BackendError::Kind::badResponse), continuable};
+        return { Cancelled {}, false };
+    return { BackendError::of(BackendError::Kind::badResponse), continuable };
 }
 
 std::pair<AppState::ClientError, bool> routed(const AppState::ClientError &error)
 {
     const auto *backend = std::get_if<BackendError>(&error);
-    return {error, backend && PlaybackContinuity::shouldContinueWithSystemVoice(PlaybackFailure(*backend))};
+    return { error, backend && PlaybackContinuity::shouldContinueWithSystemVoice(PlaybackFailure(*backend)) };
 }
 
-QCoro::Task<std::optional<QString>> describeOnMainThread(QPointer<AppState> state, BackendClient client, Voice voice,
-                                                         QUuid request, qint64 generation,
-                                                         ImagePipeline::PreparedImage image)
+QCoro::Task<std::optional<QString>> describeOnMainThread(QPointer<AppState> state, BackendClient client,
+    Voice voice, QUuid request, qint64 generation, ImagePipeline::PreparedImage image)
 {
     if (!state || state->readingRequest() != request || state->epoch().generation != generation
         || !state->interpreterOn() || state->fallbackActive())
@@ -61,8 +59,8 @@ QCoro::Task<std::optional<QString>> describeOnMainThread(QPointer<AppState> stat
 
 } // namespace
 
-void AppState::resolveReadingImages(const QString &readingID, const ImageSlots &images,
-                                    std::function<void()> completion)
+void AppState::resolveReadingImages(
+    const QString &readingID, const ImageSlots &images, std::function<void()> completion)
 {
     ImageSlots open;
     for (const auto &image : images) {
@@ -74,7 +72,7 @@ void AppState::resolveReadingImages(const QString &readingID, const ImageSlots &
             completion();
         return;
     }
-    runImageResolution({readingID, open, std::move(completion), m_readingRequest, m_epoch.generation});
+    runImageResolution({ readingID, open, std::move(completion), m_readingRequest, m_epoch.generation });
 }
 
 QCoro::Task<> AppState::runImageResolution(ImageTask task)
@@ -116,8 +114,8 @@ QCoro::Task<AppState::TaskStep> AppState::checkCloudAvailability(ImageTask task)
     if (!self)
         co_return TaskStep::ended;
     if (offline)
-        co_return routeAvailabilityFailure(BackendError::of(BackendError::Kind::cloudProcessingUnavailable), true,
-                                           task);
+        co_return routeAvailabilityFailure(
+            BackendError::of(BackendError::Kind::cloudProcessingUnavailable), true, task);
     auto client = co_await makeBackendClient();
     if (!self)
         co_return TaskStep::ended;
@@ -135,8 +133,8 @@ QCoro::Task<AppState::TaskStep> AppState::checkCloudAvailability(ImageTask task)
     co_return isCurrent(task.request, task.generation) ? TaskStep::goOn : TaskStep::ended;
 }
 
-AppState::TaskStep AppState::routeAvailabilityFailure(const ClientError &error, bool continuable,
-                                                      const ImageTask &task)
+AppState::TaskStep AppState::routeAvailabilityFailure(
+    const ClientError &error, bool continuable, const ImageTask &task)
 {
     if (!isCurrent(task.request, task.generation))
         return TaskStep::ended;
@@ -164,20 +162,20 @@ QCoro::Task<AppState::ImageSlots> AppState::recogniseLocally(ImageTask task)
     ImageSlots remaining;
     for (const auto &slot : task.images) {
         if (!isCurrent(task.request, task.generation))
-            co_return ImageSlots{};
+            co_return ImageSlots {};
         if (!slot.imageData) {
             remaining.append(slot);
             continue;
         }
         const auto text = co_await ImagePipeline::acceptedText(*slot.imageData);
         if (!self)
-            co_return ImageSlots{};
+            co_return ImageSlots {};
         if (!text) {
             remaining.append(slot);
             continue;
         }
         if (!isCurrent(task.request, task.generation))
-            co_return ImageSlots{};
+            co_return ImageSlots {};
         applyImageResolution(Resolution::ocrText(*text), task.readingID, slot.id);
     }
     co_return remaining;
@@ -192,7 +190,8 @@ QCoro::Task<> AppState::describeRemaining(ImageTask task, ImageSlots remaining)
         co_return;
     const bool enhance = m_interpreterOn;
     const Voice voice = m_voice;
-    const bool allowCloud = enhance && !offline && !m_fallbackActive && allowsCloud(storedCloudProcessingPolicy());
+    const bool allowCloud
+        = enhance && !offline && !m_fallbackActive && allowsCloud(storedCloudProcessingPolicy());
     ImagePipeline::CloudDescriber describer;
     if (allowCloud) {
         auto client = co_await makeBackendClient();
@@ -203,7 +202,7 @@ QCoro::Task<> AppState::describeRemaining(ImageTask task, ImageSlots remaining)
     }
     if (!current())
         co_return;
-    const ImagePipeline::ResolutionEnvironment environment{enhance, offline, !m_fallbackActive, describer};
+    const ImagePipeline::ResolutionEnvironment environment { enhance, offline, !m_fallbackActive, describer };
 
     for (const auto &slot : remaining) {
         if (!current())
@@ -216,7 +215,7 @@ QCoro::Task<> AppState::describeRemaining(ImageTask task, ImageSlots remaining)
             co_return;
         if (outcome.kind == Resolution::Kind::retryableCloudFailure) {
             enterImageFallback();
-            outcome = co_await ImagePipeline::resolve(slot, bytes, {false, true, false, {}});
+            outcome = co_await ImagePipeline::resolve(slot, bytes, { false, true, false, {} });
             if (!current())
                 co_return;
         }
@@ -238,17 +237,18 @@ QCoro::Task<std::optional<QByteArray>> AppState::bytesForCloud(ImagePipeline::Im
     const auto bytes = co_await fetchImageData(*slot.src);
     if (!self || !bytes || !isCurrent(request, generation))
         co_return std::nullopt;
-    const auto entry = std::ranges::find_if(m_currentCloudImageSlots,
-                                            [&slot](const ImagePipeline::ImageSlot &s) { return s.id == slot.id; });
+    const auto entry = std::ranges::find_if(
+        m_currentCloudImageSlots, [&slot](const ImagePipeline::ImageSlot &s) { return s.id == slot.id; });
     if (entry != m_currentCloudImageSlots.end())
         entry->imageData = *bytes;
     co_return bytes;
 }
 
-ImagePipeline::CloudDescriber AppState::makeDescriber(BackendClient client, Voice voice, const ImageTask &task)
+ImagePipeline::CloudDescriber AppState::makeDescriber(
+    BackendClient client, Voice voice, const ImageTask &task)
 {
     return [self = QPointer<AppState>(this), client = std::move(client), voice = std::move(voice),
-            request = task.request, generation = task.generation](ImagePipeline::PreparedImage image) {
+               request = task.request, generation = task.generation](ImagePipeline::PreparedImage image) {
         return describeOnMainThread(self, client, voice, request, generation, std::move(image));
     };
 }
@@ -265,12 +265,14 @@ QCoro::Task<std::optional<QByteArray>> AppState::fetchImageData(QString src)
     co_return co_await ImageDownload::fetch(sharedNetworkSession(), src);
 }
 
-void AppState::applyImageResolution(const Resolution &outcome, const QString &readingID, const QString &slotID)
+void AppState::applyImageResolution(
+    const Resolution &outcome, const QString &readingID, const QString &slotID)
 {
     if (outcome.kind != Resolution::Kind::ocrText && outcome.kind != Resolution::Kind::cloudSummary)
         return;
     const bool generated = outcome.kind == Resolution::Kind::cloudSummary;
-    m_currentCloudImageSlots.removeIf([&slotID](const ImagePipeline::ImageSlot &slot) { return slot.id == slotID; });
+    m_currentCloudImageSlots.removeIf(
+        [&slotID](const ImagePipeline::ImageSlot &slot) { return slot.id == slotID; });
     const QString text = outcome.text.trimmed();
     if (text.isEmpty())
         return;
@@ -295,8 +297,8 @@ void AppState::applyImageResolution(const Resolution &outcome, const QString &re
     }
 }
 
-bool AppState::writeImageDescription(ListeningSession &reading, const QString &slotID, const QString &text,
-                                     bool generated)
+bool AppState::writeImageDescription(
+    ListeningSession &reading, const QString &slotID, const QString &text, bool generated)
 {
     const auto found = soleImageSentence(reading, slotID);
     if (!found || reading.sentences.at(*found).audioFileName)

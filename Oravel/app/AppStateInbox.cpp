@@ -1,18 +1,16 @@
 // Items handed over by the companion programs through the shared inbox.
 #include "app/AppState.h"
-
 #include "model/TextPipeline.h"
 #include "shared/handoff/ShareHandoffLog.h"
 #include "shared/handoff/SharedInbox.h"
 
 #include <QPointer>
-
 #include <algorithm>
 
 namespace oravel {
 
 static_assert(SharedInbox::recordSizeLimit >= 6 * TextPipeline::preparedTextLimit,
-              "the inbox reads any text a reading can take");
+    "the inbox reads any text a reading can take");
 
 void AppState::consumeInbox(const QString &id)
 {

@@ -1,7 +1,6 @@
 // Reading intake: the clipboard, text, web links and files become readings in
 // background tasks; only the newest request of the current account applies.
 #include "app/AppState.h"
-
 #include "app/ReadingClipboard.h"
 #include "app/ReadingFileAccess.h"
 #include "import/ImagePlacement.h"
@@ -25,7 +24,7 @@ struct Prepared {
     AppState::ImageSlots images;
 };
 
-template<typename T>
+template <typename T>
 using Outcome = std::expected<T, std::optional<QString>>; // the sentence to show, if any
 
 AppState::PreparedReading makeReading(const QString &title, const QString &source, const QString &text)
@@ -53,7 +52,8 @@ bool AppState::isCurrent(QUuid request, qint64 generation) const
     return m_readingRequest == request && m_epoch.generation == generation;
 }
 
-void AppState::finishIntake(QUuid request, qint64 generation, const PreparedReading &reading, const ImageSlots &images)
+void AppState::finishIntake(
+    QUuid request, qint64 generation, const PreparedReading &reading, const ImageSlots &images)
 {
     if (!reading) {
         applyIntakeFailure(request, generation, reading.error());
@@ -103,7 +103,7 @@ void AppState::readClipboardFromHotkey()
         return;
     }
     setStatusMessage(QStringLiteral("Your clipboard is empty. Copy text, a link, or a file, then press ")
-                     + shortName(m_hotkeys->preset()) + QStringLiteral(" again."));
+        + shortName(m_hotkeys->preset()) + QStringLiteral(" again."));
     Q_EMIT activationRequested();
 }
 
@@ -160,8 +160,7 @@ QCoro::Task<> AppState::runOpenLink(QUuid request, qint64 generation, QUrl url, 
         finishImport(request);
         co_return;
     }
-    const auto extracted
-        = co_await TextPipeline::extractWebPage(url, {}, address);
+    const auto extracted = co_await TextPipeline::extractWebPage(url, {}, address);
     if (!self)
         co_return;
     if (!extracted) {
@@ -173,8 +172,9 @@ QCoro::Task<> AppState::runOpenLink(QUuid request, qint64 generation, QUrl url, 
         co_return;
     }
     const QString source = url.host().isEmpty() ? QStringLiteral("Web page") : url.host();
-    auto building = QtConcurrent::run(
-        [title = extracted->title, source, text = extracted->text] { return makeReading(title, source, text); });
+    auto building = QtConcurrent::run([title = extracted->title, source, text = extracted->text] {
+        return makeReading(title, source, text);
+    });
     const PreparedReading reading = co_await building;
     if (self)
         finishIntake(request, generation, reading, extracted->imageSlots);
@@ -190,7 +190,7 @@ void AppState::openFile(const QUrl &url, std::function<void()> completion)
 }
 
 QCoro::Task<> AppState::runOpenFile(QUuid request, qint64 generation, QUrl url,
-                                    std::shared_ptr<ReadingFileAccess> access, std::function<void()> completion)
+    std::shared_ptr<ReadingFileAccess> access, std::function<void()> completion)
 {
     QPointer<AppState> self(this);
     co_await nextMainThreadTurn();
@@ -213,8 +213,9 @@ QCoro::Task<> AppState::runOpenFile(QUuid request, qint64 generation, QUrl url,
         const QString source = QFileInfo(url.path()).fileName();
         auto reading = TextPipeline::makeSession(extracted->title, source, extracted->text);
         if (!reading)
-            return std::unexpected(FileImportError::userMessage(DescribedError{reading.error().errorDescription()}));
-        return Prepared{*reading, extracted->imageSlots};
+            return std::unexpected(
+                FileImportError::userMessage(DescribedError { reading.error().errorDescription() }));
+        return Prepared { *reading, extracted->imageSlots };
     });
     const Outcome<Prepared> prepared = co_await preparing;
     if (!self)

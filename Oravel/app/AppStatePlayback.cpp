@@ -1,7 +1,6 @@
 // The road from a prepared reading to the player: beginning cloud processing,
 // starting playback, and reset, selection, deletion and voice choice.
 #include "app/AppState.h"
-
 #include "app/GuardedReadingStore.h"
 #include "app/ReadingExport.h"
 #include "app/SettingsKeys.h"
@@ -77,14 +76,14 @@ void AppState::beginCloudProcessing(const ListeningSession &reading, QUuid reque
     const qint64 generation = m_epoch.generation;
     QPointer<AppState> self(this);
     resolveReadingImages(reading.id, startImages,
-                         [self, request, generation, id = reading.id, voiceRevision, images, start = *startImageID] {
-                             if (self)
-                                 self->continueAfterStartImage(request, generation, id, voiceRevision, images, start);
-                         });
+        [self, request, generation, id = reading.id, voiceRevision, images, start = *startImageID] {
+            if (self)
+                self->continueAfterStartImage(request, generation, id, voiceRevision, images, start);
+        });
 }
 
 void AppState::continueAfterStartImage(QUuid request, qint64 generation, QString readingID, int voiceRevision,
-                                       ImageSlots images, QString startImageID)
+    ImageSlots images, QString startImageID)
 {
     if (m_readingRequest != request)
         return;
@@ -99,12 +98,13 @@ void AppState::continueAfterStartImage(QUuid request, qint64 generation, QString
         return;
     }
     startPlayback(*stored, request, true, voiceRevision, false);
-    images.removeIf([&startImageID](const ImagePipeline::ImageSlot &image) { return image.id == startImageID; });
+    images.removeIf(
+        [&startImageID](const ImagePipeline::ImageSlot &image) { return image.id == startImageID; });
     resolveReadingImages(readingID, images, {});
 }
 
-void AppState::startPlayback(const ListeningSession &reading, QUuid request, bool preferStoredCopy, int voiceRevision,
-                             bool existingReading)
+void AppState::startPlayback(const ListeningSession &reading, QUuid request, bool preferStoredCopy,
+    int voiceRevision, bool existingReading)
 {
     if (m_readingRequest != request)
         return;
@@ -134,13 +134,14 @@ void AppState::startPlayback(const ListeningSession &reading, QUuid request, boo
 bool AppState::adoptNewReadingVoice(const ListeningSession &reading, QUuid request)
 {
     const NewReadingVoicePreferences preferences = m_newReadingVoicePreferences;
-    const Voice lastVoice = AppConfig::voice(m_environment.settings.string(settingsKey::voiceID).value_or(m_voice.id));
+    const Voice lastVoice
+        = AppConfig::voice(m_environment.settings.string(settingsKey::voiceID).value_or(m_voice.id));
     const Voice target = preferences.mode == NewReadingVoiceMode::defaultVoice
-                             ? AppConfig::voice(preferences.defaultVoiceID)
-                             : lastVoice;
+        ? AppConfig::voice(preferences.defaultVoiceID)
+        : lastVoice;
     if (!m_auth->isSignedIn() && isStudioVoice(target)) {
         m_pendingVoiceAfterSignIn.reset();
-        m_pendingNewReadingVoice = PendingNewReadingVoice{request, reading.id, target};
+        m_pendingNewReadingVoice = PendingNewReadingVoice { request, reading.id, target };
         m_pendingSessionAfterGate = reading;
         finishImport(request);
         handleGateRequired(BackendError::of(BackendError::Kind::studioVoiceRequiresAccount));
@@ -254,7 +255,7 @@ QUuid AppState::resetForNewReading()
     m_pendingCloudSession.reset();
     m_pendingCloudImages.clear();
     m_currentCloudImageSlots.clear();
-    setImportActivity(ImportActivity{});
+    setImportActivity(ImportActivity {});
     setStatusMessage(std::nullopt);
     m_player->clearErrorMessage();
     m_pausedFallbackReadingID.reset();

@@ -8,8 +8,8 @@
 
 namespace oravel {
 
-DockDragHintController::DockDragHintController(std::unique_ptr<SystemDrag> drag, TrayIcon &tray,
-                                               QStringList documentTypes, QObject *parent)
+DockDragHintController::DockDragHintController(
+    std::unique_ptr<SystemDrag> drag, TrayIcon &tray, QStringList documentTypes, QObject *parent)
     : QObject(parent)
     , m_drag(std::move(drag))
     , m_tray(tray)
@@ -92,8 +92,8 @@ void DockDragHintController::hideHint()
 
 QStringList DockDragHintController::installedDocumentTypes()
 {
-    const QString path =
-        QStandardPaths::locate(QStandardPaths::ApplicationsLocation, QStringLiteral("app.oravel.mac.desktop"));
+    const QString path = QStandardPaths::locate(
+        QStandardPaths::ApplicationsLocation, QStringLiteral("app.oravel.mac.desktop"));
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
@@ -109,7 +109,8 @@ QStringList DockDragHintController::documentTypes(const QString &mimeTypeLine)
 {
     QStringList types;
     for (const QString &type : mimeTypeLine.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        if (type != QLatin1String("application/epub+zip") && !type.startsWith(QLatin1String("x-scheme-handler/")))
+        if (type != QLatin1String("application/epub+zip")
+            && !type.startsWith(QLatin1String("x-scheme-handler/")))
             types.append(type);
     }
     return types;

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,7 +25,7 @@ public:
 
     // The drag may be missing (not on X11): then nothing ever shows.
     DockDragHintController(std::unique_ptr<SystemDrag> drag, TrayIcon &tray, QStringList documentTypes,
-                           QObject *parent = nullptr);
+        QObject *parent = nullptr);
     ~DockDragHintController() override;
 
     void start();

@@ -3,7 +3,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 #include <cmath>
 
@@ -20,10 +19,10 @@ const QColor dark = QColor::fromRgbF(0.43f, 0.21f, 0.04f, 0.8f);
 struct Square {
     QPointF origin; // bottom left
     qreal s;
-    [[nodiscard]] QPointF at(qreal a, qreal b) const { return {origin.x() + a * s, origin.y() - b * s}; }
+    [[nodiscard]] QPointF at(qreal a, qreal b) const { return { origin.x() + a * s, origin.y() - b * s }; }
     [[nodiscard]] QRectF rect(qreal a, qreal b, qreal width, qreal height) const
     {
-        return {at(a, b + height), QSizeF(width * s, height * s)};
+        return { at(a, b + height), QSizeF(width * s, height * s) };
     }
 };
 
@@ -52,7 +51,7 @@ void boxBlur(QImage &image, int radius, bool rows)
         for (int i = 0; i < length; ++i)
             line[static_cast<size_t>(i)] = pixel(i);
         for (int i = 0; i < length; ++i) {
-            int sum[4] = {0, 0, 0, 0};
+            int sum[4] = { 0, 0, 0, 0 };
             for (int k = std::max(0, i - radius); k <= std::min(length - 1, i + radius); ++k) {
                 const QRgb c = line[static_cast<size_t>(k)];
                 sum[0] += qRed(c);
@@ -99,7 +98,7 @@ QImage drawDockDropHint(const QIcon &icon, QSize size)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Square q{QPointF(size.width() / 2.0 - s / 2, size.height() / 2.0 + s / 2), s};
+    const Square q { QPointF(size.width() / 2.0 - s / 2, size.height() / 2.0 + s / 2), s };
 
     const QRectF iconRect = q.rect(0.07, -0.015, 0.86, 0.86);
     painter.drawPixmap(iconRect.toAlignedRect(), icon.pixmap(iconRect.size().toSize()));
@@ -112,7 +111,8 @@ QImage drawDockDropHint(const QIcon &icon, QSize size)
     gradient.setColorAt(0, orange);
     gradient.setColorAt(1, gold);
     painter.fillPath(arrow, gradient);
-    painter.strokePath(arrow, QPen(highlight, std::max(0.018 * s, 1.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.strokePath(
+        arrow, QPen(highlight, std::max(0.018 * s, 1.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 
     const QRectF opening = q.rect(0.25, 0.865, 0.5, 0.09);
     painter.setPen(QPen(gold, std::max(0.023 * s, 1.0)));
@@ -124,7 +124,7 @@ QImage drawDockDropHint(const QIcon &icon, QSize size)
 QIcon dockDropHintIcon(const QIcon &icon)
 {
     QIcon hint;
-    for (const int side : {22, 32, 48, 64, 128})
+    for (const int side : { 22, 32, 48, 64, 128 })
         hint.addPixmap(QPixmap::fromImage(drawDockDropHint(icon, QSize(side, side))));
     return hint;
 }

@@ -9,7 +9,7 @@ std::optional<QString> FileDialogSavePanel::chooseFile(const QString &proposedNa
     QFileDialog dialog;
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setMimeTypeFilters({QStringLiteral("audio/mpeg")});
+    dialog.setMimeTypeFilters({ QStringLiteral("audio/mpeg") });
     dialog.setDefaultSuffix(QStringLiteral("mp3"));
     dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted)

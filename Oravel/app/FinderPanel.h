@@ -2,7 +2,6 @@
 
 #include <QFileDialog>
 #include <QUrl>
-
 #include <optional>
 
 namespace oravel {

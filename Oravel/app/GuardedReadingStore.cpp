@@ -4,7 +4,8 @@
 
 namespace oravel {
 
-GuardedReadingStore::GuardedReadingStore(LocalStore &store, QObject *context, std::function<void()> writeFailed)
+GuardedReadingStore::GuardedReadingStore(
+    LocalStore &store, QObject *context, std::function<void()> writeFailed)
     : m_store(store)
     , m_context(context)
     , m_writeFailed(std::move(writeFailed))
@@ -26,8 +27,8 @@ void GuardedReadingStore::save(const ListeningSession &session)
     });
 }
 
-std::optional<QString> GuardedReadingStore::writeAudio(const QByteArray &audio, const QString &readingID,
-                                                       qint64 index)
+std::optional<QString> GuardedReadingStore::writeAudio(
+    const QByteArray &audio, const QString &readingID, qint64 index)
 {
     if (isDeleted(readingID))
         return std::nullopt;

@@ -4,7 +4,6 @@
 #include "playback/ReadingStore.h"
 
 #include <QSet>
-
 #include <functional>
 
 namespace oravel {
@@ -22,7 +21,8 @@ public:
 
     [[nodiscard]] std::optional<QString> sessionDirectory(const QString &readingID) const override;
     void save(const ListeningSession &session) override;
-    std::optional<QString> writeAudio(const QByteArray &audio, const QString &readingID, qint64 index) override;
+    std::optional<QString> writeAudio(
+        const QByteArray &audio, const QString &readingID, qint64 index) override;
 
     void remove(const QString &readingID);
     [[nodiscard]] bool isDeleted(const QString &readingID) const { return m_deleted.contains(readingID); }

@@ -13,7 +13,8 @@ int handOver(const QDBusConnection &bus, const LaunchRequest &request, const Sel
         error = SingleInstance::callReadSelection(bus, selection);
     const QVariantMap platformData = ActivationData::fromEnvironment();
     if (!error && request.readClipboard)
-        error = SingleInstance::callActivateAction(bus, QLatin1String(SingleInstance::readClipboardAction), platformData);
+        error = SingleInstance::callActivateAction(
+            bus, QLatin1String(SingleInstance::readClipboardAction), platformData);
     if (!error && !request.uris.isEmpty())
         error = SingleInstance::callOpen(bus, request.uris, platformData);
     if (!error && !request.readSelection && !request.readClipboard && request.uris.isEmpty())

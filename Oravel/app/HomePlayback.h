@@ -3,7 +3,6 @@
 #include "model/ListeningSession.h"
 
 #include <QList>
-
 #include <optional>
 
 namespace oravel {
@@ -17,7 +16,8 @@ struct HomePlayback {
     bool pending = true;
 
     // The reading to start, clearing `pending`, once all three hold.
-    [[nodiscard]] std::optional<ListeningSession> takeAutoplaySession(const QList<ListeningSession> &sessions);
+    [[nodiscard]] std::optional<ListeningSession> takeAutoplaySession(
+        const QList<ListeningSession> &sessions);
 };
 
 } // namespace oravel

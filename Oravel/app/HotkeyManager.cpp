@@ -32,7 +32,8 @@ HotkeyManager::HotkeyManager(SettingsStore &settings, std::unique_ptr<KeyGrabber
     , m_grabber(std::move(grabber))
 {
     const std::optional<QString> stored = m_settings.string(QLatin1String(settingsKey));
-    m_preset = stored ? fromRawValue<HotkeyPreset>(*stored).value_or(defaultHotkeyPreset) : defaultHotkeyPreset;
+    m_preset
+        = stored ? fromRawValue<HotkeyPreset>(*stored).value_or(defaultHotkeyPreset) : defaultHotkeyPreset;
     if (m_grabber) {
         connect(m_grabber.get(), &KeyGrabber::pressed, this, [this] {
             QTimer::singleShot(0, this, [this] {
@@ -104,15 +105,16 @@ QVariantList HotkeyManager::presetList()
 {
     QVariantList list;
     for (const HotkeyPreset preset : EnumCases<HotkeyPreset>::all) {
-        list.append(QVariantMap{{QStringLiteral("rawValue"), rawValue(preset)},
-                                {QStringLiteral("displayName"), displayName(preset)}});
+        list.append(QVariantMap { { QStringLiteral("rawValue"), rawValue(preset) },
+            { QStringLiteral("displayName"), displayName(preset) } });
     }
     return list;
 }
 
 void HotkeyManager::setRegistration(bool registered, const std::optional<QString> &warning)
 {
-    qCDebug(lcApp) << "global shortcut" << rawValue(m_preset) << (registered ? "registered" : "not registered");
+    qCDebug(lcApp) << "global shortcut" << rawValue(m_preset)
+                   << (registered ? "registered" : "not registered");
     if (registered != m_isRegistered) {
         m_isRegistered = registered;
         Q_EMIT isRegisteredChanged();

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,7 +49,10 @@ public:
 
     [[nodiscard]] QString presetRawValue() const { return rawValue(m_preset); }
     void setPresetRawValue(const QString &raw);
-    [[nodiscard]] QString registrationWarningText() const { return m_registrationWarning.value_or(QString()); }
+    [[nodiscard]] QString registrationWarningText() const
+    {
+        return m_registrationWarning.value_or(QString());
+    }
     [[nodiscard]] static QVariantList presetList();
 
 Q_SIGNALS:

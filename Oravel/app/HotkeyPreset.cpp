@@ -5,11 +5,16 @@ namespace oravel {
 QString rawValue(HotkeyPreset preset)
 {
     switch (preset) {
-    case HotkeyPreset::controlR: return QStringLiteral("ctrl-r");
-    case HotkeyPreset::commandShiftR: return QStringLiteral("cmd-shift-r");
-    case HotkeyPreset::controlOptionR: return QStringLiteral("ctrl-option-r");
-    case HotkeyPreset::commandOptionR: return QStringLiteral("cmd-option-r");
-    case HotkeyPreset::off: return QStringLiteral("off");
+    case HotkeyPreset::controlR:
+        return QStringLiteral("ctrl-r");
+    case HotkeyPreset::commandShiftR:
+        return QStringLiteral("cmd-shift-r");
+    case HotkeyPreset::controlOptionR:
+        return QStringLiteral("ctrl-option-r");
+    case HotkeyPreset::commandOptionR:
+        return QStringLiteral("cmd-option-r");
+    case HotkeyPreset::off:
+        return QStringLiteral("off");
     }
     return {};
 }
@@ -17,11 +22,16 @@ QString rawValue(HotkeyPreset preset)
 QString displayName(HotkeyPreset preset)
 {
     switch (preset) {
-    case HotkeyPreset::controlR: return QStringLiteral("Ctrl+R");
-    case HotkeyPreset::commandShiftR: return QStringLiteral("Super+Shift+R");
-    case HotkeyPreset::controlOptionR: return QStringLiteral("Ctrl+Alt+R");
-    case HotkeyPreset::commandOptionR: return QStringLiteral("Super+Alt+R");
-    case HotkeyPreset::off: return QStringLiteral("Off");
+    case HotkeyPreset::controlR:
+        return QStringLiteral("Ctrl+R");
+    case HotkeyPreset::commandShiftR:
+        return QStringLiteral("Super+Shift+R");
+    case HotkeyPreset::controlOptionR:
+        return QStringLiteral("Ctrl+Alt+R");
+    case HotkeyPreset::commandOptionR:
+        return QStringLiteral("Super+Alt+R");
+    case HotkeyPreset::off:
+        return QStringLiteral("Off");
     }
     return {};
 }
@@ -34,11 +44,16 @@ QString shortName(HotkeyPreset preset)
 Qt::KeyboardModifiers modifiers(HotkeyPreset preset)
 {
     switch (preset) {
-    case HotkeyPreset::controlR: return Qt::ControlModifier;
-    case HotkeyPreset::commandShiftR: return Qt::MetaModifier | Qt::ShiftModifier;
-    case HotkeyPreset::controlOptionR: return Qt::ControlModifier | Qt::AltModifier;
-    case HotkeyPreset::commandOptionR: return Qt::MetaModifier | Qt::AltModifier;
-    case HotkeyPreset::off: return Qt::NoModifier;
+    case HotkeyPreset::controlR:
+        return Qt::ControlModifier;
+    case HotkeyPreset::commandShiftR:
+        return Qt::MetaModifier | Qt::ShiftModifier;
+    case HotkeyPreset::controlOptionR:
+        return Qt::ControlModifier | Qt::AltModifier;
+    case HotkeyPreset::commandOptionR:
+        return Qt::MetaModifier | Qt::AltModifier;
+    case HotkeyPreset::off:
+        return Qt::NoModifier;
     }
     return Qt::NoModifier;
 }

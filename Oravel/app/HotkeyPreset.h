@@ -3,7 +3,6 @@
 #include "model/RawValue.h"
 
 #include <Qt>
-
 #include <array>
 
 namespace oravel {
@@ -12,10 +11,9 @@ namespace oravel {
 // each is a combination with the R key, or none.
 enum class HotkeyPreset { controlR, commandShiftR, controlOptionR, commandOptionR, off };
 
-template <>
-struct EnumCases<HotkeyPreset> {
-    static constexpr std::array all{HotkeyPreset::controlR, HotkeyPreset::commandShiftR,
-                                    HotkeyPreset::controlOptionR, HotkeyPreset::commandOptionR, HotkeyPreset::off};
+template <> struct EnumCases<HotkeyPreset> {
+    static constexpr std::array all { HotkeyPreset::controlR, HotkeyPreset::commandShiftR,
+        HotkeyPreset::controlOptionR, HotkeyPreset::commandOptionR, HotkeyPreset::off };
 };
 
 // Ctrl with a letter belongs to the programs themselves on Linux (Ctrl+R

@@ -22,7 +22,7 @@ QString ImportActivity::kindName() const
 void ImportActivity::finish(QUuid request)
 {
     if (m_request == request)
-        *this = ImportActivity{};
+        *this = ImportActivity {};
 }
 
 void ImportActivity::update(Kind kind, QUuid request)

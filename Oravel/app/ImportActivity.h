@@ -3,7 +3,6 @@
 #include <QMetaType>
 #include <QString>
 #include <QUuid>
-
 #include <optional>
 
 namespace oravel {

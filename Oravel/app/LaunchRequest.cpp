@@ -34,8 +34,8 @@ LaunchRequest LaunchRequest::parse(const QStringList &arguments, const QString &
         else if (isURI(argument))
             request.uris.append(argument);
         else
-            request.uris.append(
-                QUrl::fromLocalFile(QDir::cleanPath(folder.absoluteFilePath(argument))).toString(QUrl::FullyEncoded));
+            request.uris.append(QUrl::fromLocalFile(QDir::cleanPath(folder.absoluteFilePath(argument)))
+                                    .toString(QUrl::FullyEncoded));
     }
     return request;
 }

@@ -21,8 +21,8 @@ bool focusIsEditableText(const QWindow *window)
 
 } // namespace
 
-PasteKeyMonitor::PasteKeyMonitor(QWindow *window, std::function<bool()> sheetShown,
-                                 std::function<void()> onPaste, QObject *parent)
+PasteKeyMonitor::PasteKeyMonitor(
+    QWindow *window, std::function<bool()> sheetShown, std::function<void()> onPaste, QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_sheetShown(std::move(sheetShown))
@@ -40,14 +40,13 @@ PasteKeyMonitor::~PasteKeyMonitor()
 
 bool PasteKeyMonitor::isPlainPasteShortcut(const QKeyEvent &event, const QWindow *window, bool sheetShown)
 {
-    constexpr auto consideredModifiers =
-        Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    constexpr auto consideredModifiers
+        = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if ((event.modifiers() & consideredModifiers) != Qt::ControlModifier)
         return false;
     if (event.key() != Qt::Key_V)
         return false;
-    if (!window || window != QGuiApplication::focusWindow()
-        || window->objectName() != QLatin1String("main"))
+    if (!window || window != QGuiApplication::focusWindow() || window->objectName() != QLatin1String("main"))
         return false;
     if (sheetShown)
         return false;

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
-
 #include <functional>
 
 class QKeyEvent;
@@ -18,13 +17,13 @@ class PasteKeyMonitor : public QObject {
 
 public:
     PasteKeyMonitor(QWindow *window, std::function<bool()> sheetShown, std::function<void()> onPaste,
-                    QObject *parent = nullptr);
+        QObject *parent = nullptr);
     ~PasteKeyMonitor() override;
 
     // Ctrl alone of Shift, Ctrl, Alt and Super; the V key; in the focused
     // window named "main" with no sheet shown; focus not in an editable text.
-    [[nodiscard]] static bool isPlainPasteShortcut(const QKeyEvent &event, const QWindow *window,
-                                                   bool sheetShown);
+    [[nodiscard]] static bool isPlainPasteShortcut(
+        const QKeyEvent &event, const QWindow *window, bool sheetShown);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

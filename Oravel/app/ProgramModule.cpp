@@ -9,7 +9,8 @@ namespace oravel {
 QString programModulePath(ProgramEntry entry)
 {
     return moduleFolder()
-        + (entry == ProgramEntry::program ? QStringLiteral("/oravel-program.so") : QStringLiteral("/oravel-selection.so"));
+        + (entry == ProgramEntry::program ? QStringLiteral("/oravel-program.so")
+                                          : QStringLiteral("/oravel-selection.so"));
 }
 
 int runProgramModule(const QString &path, ProgramEntry entry, int &argc, char **argv)

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <optional>
 
 class QMimeData;
@@ -19,9 +18,9 @@ struct ReadingClipboard {
     QUrl url;
     QString text;
 
-    static ReadingClipboard file(QUrl url) { return {Kind::file, std::move(url), {}}; }
-    static ReadingClipboard webpage(QUrl url) { return {Kind::webpage, std::move(url), {}}; }
-    static ReadingClipboard fromText(QString text) { return {Kind::text, {}, std::move(text)}; }
+    static ReadingClipboard file(QUrl url) { return { Kind::file, std::move(url), {} }; }
+    static ReadingClipboard webpage(QUrl url) { return { Kind::webpage, std::move(url), {} }; }
+    static ReadingClipboard fromText(QString text) { return { Kind::text, {}, std::move(text) }; }
 
     // A file entry first, then an http or https link, then non-blank text
     // (returned as it was, blanks kept).

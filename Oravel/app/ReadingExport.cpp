@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <algorithm>
 
 namespace oravel {
@@ -30,16 +29,16 @@ ReadingExport::ReadingExport(const LocalStore &store, ExportSavePanel &panel)
 {
 }
 
-ListeningSession ReadingExport::examined(const ListeningSession &reading,
-                                         const std::optional<ListeningSession> &playerSession)
+ListeningSession ReadingExport::examined(
+    const ListeningSession &reading, const std::optional<ListeningSession> &playerSession)
 {
     return playerSession && playerSession->id == reading.id ? *playerSession : reading;
 }
 
 bool ReadingExport::hasDownloadableAudio(const ListeningSession &reading)
 {
-    return std::ranges::any_of(reading.sentences,
-                               [](const Sentence &sentence) { return sentence.audioFileName.has_value(); });
+    return std::ranges::any_of(
+        reading.sentences, [](const Sentence &sentence) { return sentence.audioFileName.has_value(); });
 }
 
 QString ReadingExport::proposedFileName(const QString &title)
@@ -55,19 +54,20 @@ QString ReadingExport::proposedFileName(const QString &title)
     return name + QStringLiteral(".mp3");
 }
 
-std::expected<ReadingExport::Outcome, ReadingExport::Error> ReadingExport::save(const ListeningSession &reading) const
+std::expected<ReadingExport::Outcome, ReadingExport::Error> ReadingExport::save(
+    const ListeningSession &reading) const
 {
     if (!hasDownloadableAudio(reading))
-        return std::unexpected(Error{Error::Kind::noDownloadableAudio});
+        return std::unexpected(Error { Error::Kind::noDownloadableAudio });
     const std::optional<QString> destination = m_panel.chooseFile(proposedFileName(reading.title));
     if (!destination)
         return Outcome::cancelled;
     const QByteArray audio = joinedAudio(reading);
     if (audio.isEmpty())
-        return std::unexpected(Error{Error::Kind::nothingSynthesized});
+        return std::unexpected(Error { Error::Kind::nothingSynthesized });
     // The exported file is the user's own document, readable like any other.
     if (!writeFileAtomically(*destination, audio, 0644))
-        return std::unexpected(Error{Error::Kind::writeFailed});
+        return std::unexpected(Error { Error::Kind::writeFailed });
     return Outcome::saved;
 }
 

@@ -3,7 +3,6 @@
 #include "model/ListeningSession.h"
 
 #include <QString>
-
 #include <expected>
 #include <optional>
 
@@ -31,8 +30,8 @@ public:
 
     // The copy to look at: the player's when it holds the same reading, since
     // it names audio written during playback that the list's copy may lack.
-    [[nodiscard]] static ListeningSession examined(const ListeningSession &reading,
-                                                   const std::optional<ListeningSession> &playerSession);
+    [[nodiscard]] static ListeningSession examined(
+        const ListeningSession &reading, const std::optional<ListeningSession> &playerSession);
 
     [[nodiscard]] static bool hasDownloadableAudio(const ListeningSession &reading);
 

@@ -64,7 +64,7 @@ SelectionItems selectionItems(const QMimeData *data)
         return items;
     qsizetype total = 0;
     for (const QString &type : data->formats()) {
-        SelectionItem item{type, data->data(type)};
+        SelectionItem item { type, data->data(type) };
         total += item.data.size() + item.mimeType.size();
         if (total > selectionByteLimit)
             return {};

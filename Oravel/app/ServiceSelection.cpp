@@ -29,7 +29,7 @@ std::optional<QString> htmlText(const QMimeData &data)
     // their markers: only the text is read.
     QString text;
     for (const TextPipeline::ImageSlotPiece &piece :
-         TextPipeline::imageSlotPieces(TextPipeline::htmlToText(html, std::nullopt, std::nullopt).text)) {
+        TextPipeline::imageSlotPieces(TextPipeline::htmlToText(html, std::nullopt, std::nullopt).text)) {
         if (!piece.slotID)
             text += piece.text;
     }
@@ -40,7 +40,7 @@ std::optional<QString> htmlText(const QMimeData &data)
 
 std::optional<QString> rtfText(const QMimeData &data)
 {
-    for (const QString &type : {QStringLiteral("text/rtf"), QStringLiteral("application/rtf")}) {
+    for (const QString &type : { QStringLiteral("text/rtf"), QStringLiteral("application/rtf") }) {
         if (!data.hasFormat(type))
             continue;
         const std::optional<QString> text = RtfReader::plainText(data.data(type));

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 
 class QMimeData;
@@ -21,8 +20,8 @@ struct ServiceSelection {
     QString text;
     QUrl url;
 
-    static ServiceSelection fromText(QString text) { return {Kind::text, std::move(text), {}}; }
-    static ServiceSelection file(QUrl url) { return {Kind::file, {}, std::move(url)}; }
+    static ServiceSelection fromText(QString text) { return { Kind::text, std::move(text), {} }; }
+    static ServiceSelection file(QUrl url) { return { Kind::file, {}, std::move(url) }; }
 
     // HTML that converts to non-blank text, then RTF with non-blank text,
     // then the first file, then non-blank plain text; nothing otherwise.

@@ -14,12 +14,11 @@ namespace {
 
 constexpr int callTimeoutMs = 10'000;
 
-std::optional<QString> call(const QDBusConnection &bus, const char *interface, const QString &method,
-                            const QVariantList &arguments)
+std::optional<QString> call(
+    const QDBusConnection &bus, const char *interface, const QString &method, const QVariantList &arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(SingleInstance::serviceName),
-                                                          QLatin1String(SingleInstance::objectPath),
-                                                          QLatin1String(interface), method);
+        QLatin1String(SingleInstance::objectPath), QLatin1String(interface), method);
     message.setArguments(arguments);
     const QDBusMessage reply = bus.call(message, QDBus::Block, callTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)
@@ -53,9 +52,9 @@ SingleInstance::Claim SingleInstance::claim()
         return Claim::noBus;
     if (!m_bus.registerObject(QLatin1String(objectPath), this))
         return Claim::elsewhere;
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_bus.interface()->registerService(
-        QLatin1String(serviceName), QDBusConnectionInterface::DontQueueService,
-        QDBusConnectionInterface::DontAllowReplacement);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply
+        = m_bus.interface()->registerService(QLatin1String(serviceName),
+            QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         m_bus.unregisterObject(QLatin1String(objectPath));
         return Claim::elsewhere;
@@ -72,29 +71,31 @@ bool SingleInstance::isRunning(const QDBusConnection &bus)
     return reply.isValid() && reply.value();
 }
 
-std::optional<QString> SingleInstance::callOpen(const QDBusConnection &bus, const QStringList &uris,
-                                                const QVariantMap &platformData)
+std::optional<QString> SingleInstance::callOpen(
+    const QDBusConnection &bus, const QStringList &uris, const QVariantMap &platformData)
 {
-    return call(bus, applicationInterface, QStringLiteral("Open"), {uris, platformData});
+    return call(bus, applicationInterface, QStringLiteral("Open"), { uris, platformData });
 }
 
-std::optional<QString> SingleInstance::callActivate(const QDBusConnection &bus, const QVariantMap &platformData)
+std::optional<QString> SingleInstance::callActivate(
+    const QDBusConnection &bus, const QVariantMap &platformData)
 {
-    return call(bus, applicationInterface, QStringLiteral("Activate"), {platformData});
+    return call(bus, applicationInterface, QStringLiteral("Activate"), { platformData });
 }
 
-std::optional<QString> SingleInstance::callActivateAction(const QDBusConnection &bus, const QString &name,
-                                                          const QVariantMap &platformData)
+std::optional<QString> SingleInstance::callActivateAction(
+    const QDBusConnection &bus, const QString &name, const QVariantMap &platformData)
 {
     return call(bus, applicationInterface, QStringLiteral("ActivateAction"),
-                {name, QVariant::fromValue(QVariantList{}), platformData});
+        { name, QVariant::fromValue(QVariantList {}), platformData });
 }
 
-std::optional<QString> SingleInstance::callReadSelection(const QDBusConnection &bus, const SelectionItems &items)
+std::optional<QString> SingleInstance::callReadSelection(
+    const QDBusConnection &bus, const SelectionItems &items)
 {
     qDBusRegisterMetaType<SelectionItem>();
     qDBusRegisterMetaType<SelectionItems>();
-    return call(bus, servicesInterface, QStringLiteral("ReadSelection"), {QVariant::fromValue(items)});
+    return call(bus, servicesInterface, QStringLiteral("ReadSelection"), { QVariant::fromValue(items) });
 }
 
 QStringList SingleInstance::cappedURIs(const QStringList &uris)
@@ -158,7 +159,8 @@ void ApplicationAdaptor::Open(const QStringList &uris, const QVariantMap &platfo
     m_instance->open(uris, platform_data);
 }
 
-void ApplicationAdaptor::ActivateAction(const QString &action_name, const QVariantList &, const QVariantMap &platform_data)
+void ApplicationAdaptor::ActivateAction(
+    const QString &action_name, const QVariantList &, const QVariantMap &platform_data)
 {
     m_instance->activateAction(action_name, platform_data);
 }
@@ -169,7 +171,8 @@ ServicesAdaptor::ServicesAdaptor(SingleInstance *instance)
 {
 }
 
-void ServicesAdaptor::ReadSelection(const QList<oravel::SelectionItem> &selection, const QDBusMessage &message)
+void ServicesAdaptor::ReadSelection(
+    const QList<oravel::SelectionItem> &selection, const QDBusMessage &message)
 {
     m_instance->readSelection(selection, message);
 }

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
-
 #include <functional>
 #include <optional>
 
@@ -49,14 +48,14 @@ public:
     [[nodiscard]] static bool isRunning(const QDBusConnection &bus);
     // The calls a later start makes on the running instance. Each answers
     // the error message, or none on success.
-    [[nodiscard]] static std::optional<QString> callOpen(const QDBusConnection &bus, const QStringList &uris,
-                                                         const QVariantMap &platformData);
-    [[nodiscard]] static std::optional<QString> callActivate(const QDBusConnection &bus,
-                                                             const QVariantMap &platformData);
-    [[nodiscard]] static std::optional<QString> callActivateAction(const QDBusConnection &bus, const QString &name,
-                                                                   const QVariantMap &platformData);
-    [[nodiscard]] static std::optional<QString> callReadSelection(const QDBusConnection &bus,
-                                                                  const SelectionItems &items);
+    [[nodiscard]] static std::optional<QString> callOpen(
+        const QDBusConnection &bus, const QStringList &uris, const QVariantMap &platformData);
+    [[nodiscard]] static std::optional<QString> callActivate(
+        const QDBusConnection &bus, const QVariantMap &platformData);
+    [[nodiscard]] static std::optional<QString> callActivateAction(
+        const QDBusConnection &bus, const QString &name, const QVariantMap &platformData);
+    [[nodiscard]] static std::optional<QString> callReadSelection(
+        const QDBusConnection &bus, const SelectionItems &items);
     // The URIs within the size limits; longer ones are dropped, and those past the count.
     [[nodiscard]] static QStringList cappedURIs(const QStringList &uris);
 
@@ -90,7 +89,8 @@ public:
 public Q_SLOTS:
     void Activate(const QVariantMap &platform_data);
     void Open(const QStringList &uris, const QVariantMap &platform_data);
-    void ActivateAction(const QString &action_name, const QVariantList &parameter, const QVariantMap &platform_data);
+    void ActivateAction(
+        const QString &action_name, const QVariantList &parameter, const QVariantMap &platform_data);
 
 private:
     SingleInstance *m_instance;

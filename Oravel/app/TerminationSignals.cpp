@@ -1,7 +1,6 @@
 #include "app/TerminationSignals.h"
 
 #include <QSocketNotifier>
-
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,7 +9,7 @@ namespace oravel {
 
 namespace {
 
-int signalSockets[2] = {-1, -1};
+int signalSockets[2] = { -1, -1 };
 
 void onSignal(int)
 {

@@ -40,7 +40,7 @@ QIcon TrayIcon::mark(const QColor &color)
 {
     QSvgRenderer renderer(QStringLiteral(":/qt/qml/Oravel/Ui/ui/assets/images/MenuBarMark.svg"));
     QIcon icon;
-    for (const int side : {16, 22, 24, 32, 48, 64}) {
+    for (const int side : { 16, 22, 24, 32, 48, 64 }) {
         QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);

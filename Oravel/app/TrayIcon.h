@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
-
 #include <functional>
 
 namespace oravel {

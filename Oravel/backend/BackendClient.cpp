@@ -33,8 +33,8 @@ QNetworkAccessManager &BackendClient::streamSession() const
 
 QString BackendClient::capabilityIdentity() const
 {
-    return AppConfig::backendBaseURL().toString(QUrl::FullyEncoded) + u'\n' + m_authToken.value_or(QString()) + u'\n'
-        + QString::number(m_acronymMemory->epochValue()) + u'\n'
+    return AppConfig::backendBaseURL().toString(QUrl::FullyEncoded) + u'\n' + m_authToken.value_or(QString())
+        + u'\n' + QString::number(m_acronymMemory->epochValue()) + u'\n'
         + m_cloudPolicySnapshot.revision.toString(QUuid::WithoutBraces).toUpper();
 }
 
@@ -56,9 +56,8 @@ QNetworkRequest BackendClient::request(const QUrl &baseURL, const QString &path)
     return request;
 }
 
-QCoro::Task<CloudCapabilitySession::Result> BackendClient::fetchCapabilities(QNetworkRequest request,
-                                                                             std::chrono::milliseconds timeout,
-                                                                             CancellationToken cancellation)
+QCoro::Task<CloudCapabilitySession::Result> BackendClient::fetchCapabilities(
+    QNetworkRequest request, std::chrono::milliseconds timeout, CancellationToken cancellation)
 {
     HttpExchange exchange(sharedNetworkSession(), std::move(request), "GET", {}, timeout, cancellation);
     auto reply = co_await exchange.wholeReply(maximumReplyBytes);
@@ -72,20 +71,21 @@ QCoro::Task<CloudCapabilitySession::Result> BackendClient::fetchCapabilities(QNe
     co_return std::move(*capability);
 }
 
-QCoro::Task<BackendResult<BackendClient::Admission>> BackendClient::capabilities(CancellationToken cancellation) const
+QCoro::Task<BackendResult<BackendClient::Admission>> BackendClient::capabilities(
+    CancellationToken cancellation) const
 {
     const BackendClient self = *this;
     const QUrl baseURL = AppConfig::backendBaseURL();
     const qint64 epoch = self.m_acronymMemory->epochValue();
     if (!CloudProcessingPolicyState::shared().isCurrent(self.m_cloudPolicySnapshot))
-        co_return std::unexpected(Cancelled{});
+        co_return std::unexpected(Cancelled {});
     const CloudProcessingPolicy policy = self.m_cloudPolicySnapshot.policy;
     if (!allowsCloud(policy))
         co_return std::unexpected(BackendError::of(Kind::cloudProcessingChoiceRequired));
     const QString identity = self.capabilityIdentity();
     // The fetch may outlive this client copy: it takes only values.
     auto fetch = [request = self.request(baseURL, QStringLiteral("v1/capabilities")),
-                  timeout = self.m_timing.requestTimeout](CancellationToken token) {
+                     timeout = self.m_timing.requestTimeout](CancellationToken token) {
         return fetchCapabilities(request, timeout, std::move(token));
     };
     auto record = co_await self.m_cloudCapabilities->capability(identity, fetch, cancellation);
@@ -94,23 +94,24 @@ QCoro::Task<BackendResult<BackendClient::Admission>> BackendClient::capabilities
     if (cancellation.isCancelled() || AppConfig::backendBaseURL() != baseURL
         || self.m_acronymMemory->epochValue() != epoch
         || !CloudProcessingPolicyState::shared().isCurrent(self.m_cloudPolicySnapshot))
-        co_return std::unexpected(Cancelled{});
+        co_return std::unexpected(Cancelled {});
     if (!record->allows(policy, self.m_timing.clock()))
         co_return std::unexpected(BackendError::of(Kind::cloudProcessingUnavailable));
-    co_return Admission{*record, identity, baseURL, policy};
+    co_return Admission { *record, identity, baseURL, policy };
 }
 
-QCoro::Task<BackendResult<BackendClient::PreparedRequest>> BackendClient::post(QString path, QJsonObject body,
-                                                                              CancellationToken cancellation) const
+QCoro::Task<BackendResult<BackendClient::PreparedRequest>> BackendClient::post(
+    QString path, QJsonObject body, CancellationToken cancellation) const
 {
     const BackendClient self = *this;
     auto admission = co_await self.capabilities(cancellation);
     if (!admission)
         co_return std::unexpected(admission.error());
-    body.insert(QStringLiteral("requireZeroContentRetention"), admission->policy != CloudProcessingPolicy::ordinary);
+    body.insert(
+        QStringLiteral("requireZeroContentRetention"), admission->policy != CloudProcessingPolicy::ordinary);
     QNetworkRequest request = self.request(admission->baseURL, path);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    co_return PreparedRequest{request, QJsonDocument(body).toJson(QJsonDocument::Compact), *admission};
+    co_return PreparedRequest { request, QJsonDocument(body).toJson(QJsonDocument::Compact), *admission };
 }
 
 bool BackendClient::isStale(const QString &identity, const CancellationToken &cancellation) const
@@ -119,33 +120,32 @@ bool BackendClient::isStale(const QString &identity, const CancellationToken &ca
         || !CloudProcessingPolicyState::shared().isCurrent(m_cloudPolicySnapshot);
 }
 
-BackendResult<void> BackendClient::checkBeforeSend(const Admission &admission,
-                                                   const CancellationToken &cancellation) const
+BackendResult<void> BackendClient::checkBeforeSend(
+    const Admission &admission, const CancellationToken &cancellation) const
 {
     if (isStale(admission.identity, cancellation))
-        return std::unexpected(Cancelled{});
+        return std::unexpected(Cancelled {});
     if (!admission.capability.allows(admission.policy, m_timing.clock()))
         return std::unexpected(BackendError::of(Kind::cloudProcessingUnavailable));
     return {};
 }
 
 QCoro::Task<BackendResult<void>> BackendClient::validateResponse(std::optional<HttpResponseHead> response,
-                                                                 QByteArray body, QString identity,
-                                                                 CancellationToken cancellation) const
+    QByteArray body, QString identity, CancellationToken cancellation) const
 {
     if (isStale(identity, cancellation))
-        co_return std::unexpected(Cancelled{});
+        co_return std::unexpected(Cancelled {});
     auto checked = checkHTTP(response, body);
     if (checked)
-        co_return BackendResult<void>{};
+        co_return BackendResult<void> {};
     qCInfo(lcBackend) << "backend reply refused:" << (response ? response->url.path() : QString())
                       << (response ? response->statusCode : 0);
     m_cloudCapabilities->invalidate(identity);
     co_return std::unexpected(checked.error());
 }
 
-std::expected<void, BackendError> BackendClient::checkHTTP(const std::optional<HttpResponseHead> &response,
-                                                           const QByteArray &body)
+std::expected<void, BackendError> BackendClient::checkHTTP(
+    const std::optional<HttpResponseHead> &response, const QByteArray &body)
 {
     if (!response)
         return std::unexpected(BackendError::of(Kind::badResponse));
@@ -161,7 +161,8 @@ std::expected<void, BackendError> BackendClient::checkHTTP(const std::optional<H
         return std::unexpected(BackendError::of(Kind::studioVoiceRequiresAccount));
     if (status == 501)
         return std::unexpected(BackendError::of(Kind::voiceUnavailable));
-    return std::unexpected(BackendError::http(status, isValidUtf8(body) ? QString::fromUtf8(body) : QString()));
+    return std::unexpected(
+        BackendError::http(status, isValidUtf8(body) ? QString::fromUtf8(body) : QString()));
 }
 
 std::optional<QString> BackendClient::errorCode(const QByteArray &body)
@@ -179,9 +180,8 @@ std::optional<QString> BackendClient::errorCode(const QByteArray &body)
 
 QJsonObject BackendClient::slotJSON(const PlaybackSlot &slot, const std::optional<QString> &text)
 {
-    return {{QStringLiteral("id"), slot.id},
-            {QStringLiteral("kind"), rawValue(slot.kind)},
-            {QStringLiteral("text"), text.value_or(slot.text)}};
+    return { { QStringLiteral("id"), slot.id }, { QStringLiteral("kind"), rawValue(slot.kind) },
+        { QStringLiteral("text"), text.value_or(slot.text) } };
 }
 
 } // namespace oravel

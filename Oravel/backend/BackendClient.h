@@ -15,15 +15,13 @@
 #include "model/Voice.h"
 #include "platform/async/CancellationToken.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
-
-#include <QCoroTask>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -67,7 +65,7 @@ public:
 
     // Fixed durations, shortened by tests.
     struct Timing {
-        std::chrono::milliseconds requestTimeout{30000};
+        std::chrono::milliseconds requestTimeout { 30000 };
         std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
     };
 
@@ -82,7 +80,10 @@ public:
     [[nodiscard]] const std::optional<QString> &authToken() const { return m_authToken; }
     [[nodiscard]] QNetworkAccessManager &streamSession() const;
     [[nodiscard]] CloudCapabilitySession &cloudCapabilities() const { return *m_cloudCapabilities; }
-    [[nodiscard]] const CloudProcessingPolicyState::Snapshot &cloudPolicySnapshot() const { return m_cloudPolicySnapshot; }
+    [[nodiscard]] const CloudProcessingPolicyState::Snapshot &cloudPolicySnapshot() const
+    {
+        return m_cloudPolicySnapshot;
+    }
     [[nodiscard]] AcronymMemory &acronymMemory() const { return *m_acronymMemory; }
 
     // Address, token, acronym epoch and consent revision, one per line.
@@ -92,26 +93,26 @@ public:
     [[nodiscard]] QString providerQueueKey() const;
 
     QCoro::Task<BackendResult<Admission>> capabilities(CancellationToken cancellation = {}) const;
-    QCoro::Task<BackendResult<PreparedRequest>> post(QString path, QJsonObject body,
-                                                     CancellationToken cancellation = {}) const;
-    BackendResult<void> checkBeforeSend(const Admission &admission, const CancellationToken &cancellation) const;
-    QCoro::Task<BackendResult<void>> validateResponse(std::optional<HttpResponseHead> response, QByteArray body,
-                                                      QString identity, CancellationToken cancellation = {}) const;
+    QCoro::Task<BackendResult<PreparedRequest>> post(
+        QString path, QJsonObject body, CancellationToken cancellation = {}) const;
+    BackendResult<void> checkBeforeSend(
+        const Admission &admission, const CancellationToken &cancellation) const;
+    QCoro::Task<BackendResult<void>> validateResponse(std::optional<HttpResponseHead> response,
+        QByteArray body, QString identity, CancellationToken cancellation = {}) const;
 
-    static std::expected<void, BackendError> checkHTTP(const std::optional<HttpResponseHead> &response,
-                                                       const QByteArray &body);
+    static std::expected<void, BackendError> checkHTTP(
+        const std::optional<HttpResponseHead> &response, const QByteArray &body);
     static std::optional<QString> errorCode(const QByteArray &body);
     static QJsonObject slotJSON(const PlaybackSlot &slot, const std::optional<QString> &text = std::nullopt);
 
-    QCoro::Task<BackendResult<SynthesisResult>> streamTTS(PlaybackSlot slot, std::optional<QString> text, Voice voice,
-                                                          bool interpreter, std::optional<QString> idempotencyKey,
-                                                          bool allowVoiceFallback,
-                                                          CancellationToken cancellation = {}) const;
-    QCoro::Task<BackendResult<void>> interpretStream(QList<PlaybackSlot> slots, Voice voice, QString requestKey,
-                                                     ChunkHandler onChunk, CancellationToken cancellation = {}) const;
+    QCoro::Task<BackendResult<SynthesisResult>> streamTTS(PlaybackSlot slot, std::optional<QString> text,
+        Voice voice, bool interpreter, std::optional<QString> idempotencyKey, bool allowVoiceFallback,
+        CancellationToken cancellation = {}) const;
+    QCoro::Task<BackendResult<void>> interpretStream(QList<PlaybackSlot> slots, Voice voice,
+        QString requestKey, ChunkHandler onChunk, CancellationToken cancellation = {}) const;
     QCoro::Task<BackendResult<QString>> interpretImage(ImagePipeline::PreparedImage image,
-                                                       std::optional<ImagePipeline::Context> context, Voice voice,
-                                                       QString slotID, CancellationToken cancellation = {}) const;
+        std::optional<ImagePipeline::Context> context, Voice voice, QString slotID,
+        CancellationToken cancellation = {}) const;
 
     // "interpret-v1:" and the hex SHA-256 of the request key, a zero byte and
     // the body written with sorted keys.
@@ -120,22 +121,22 @@ public:
 private:
     [[nodiscard]] bool isStale(const QString &identity, const CancellationToken &cancellation) const;
     [[nodiscard]] QNetworkRequest request(const QUrl &baseURL, const QString &path) const;
-    static QCoro::Task<CloudCapabilitySession::Result> fetchCapabilities(QNetworkRequest request,
-                                                                         std::chrono::milliseconds timeout,
-                                                                         CancellationToken cancellation);
+    static QCoro::Task<CloudCapabilitySession::Result> fetchCapabilities(
+        QNetworkRequest request, std::chrono::milliseconds timeout, CancellationToken cancellation);
     // The provider lease and the pre-send check; the lease is given back at
     // once when the check fails.
-    QCoro::Task<BackendResult<ProviderLease>> admitForSending(const Admission &admission,
-                                                              CancellationToken cancellation) const;
+    QCoro::Task<BackendResult<ProviderLease>> admitForSending(
+        const Admission &admission, CancellationToken cancellation) const;
     // The whole pipeline of a POST whose reply is read whole: admission,
     // request, lease, pre-send check, sending, response check.
-    QCoro::Task<BackendResult<Bytes>> postWhole(QString path, QJsonObject body, CancellationToken cancellation) const;
+    QCoro::Task<BackendResult<Bytes>> postWhole(
+        QString path, QJsonObject body, CancellationToken cancellation) const;
     // One released chunk: dropped as stale when the reading, account or
     // consent moved; otherwise its acronyms are kept and it goes to the caller.
-    QCoro::Task<BackendResult<void>> deliverChunk(InterpretationStream::Chunk chunk, qint64 epoch, QString identity,
-                                                  ChunkHandler onChunk, CancellationToken cancellation) const;
-    QCoro::Task<BackendFailure> mappedStreamFailure(BackendFailure failure, PreparedRequest prepared,
-                                                    CancellationToken cancellation) const;
+    QCoro::Task<BackendResult<void>> deliverChunk(InterpretationStream::Chunk chunk, qint64 epoch,
+        QString identity, ChunkHandler onChunk, CancellationToken cancellation) const;
+    QCoro::Task<BackendFailure> mappedStreamFailure(
+        BackendFailure failure, PreparedRequest prepared, CancellationToken cancellation) const;
 
     std::optional<QString> m_authToken;
     Timing m_timing;

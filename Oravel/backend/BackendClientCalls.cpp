@@ -1,7 +1,6 @@
 // The three POST calls of the client: speech synthesis, streamed
 // interpretation and image description.
 #include "backend/BackendClient.h"
-
 #include "backend/HttpExchange.h"
 #include "backend/InterpretationStream.h"
 #include "model/HexEncodedBytes.h"
@@ -10,7 +9,6 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-
 #include <algorithm>
 
 namespace oravel {
@@ -27,17 +25,34 @@ void writeString(const QString &text, QByteArray &out)
     out += '"';
     for (const char byte : text.toUtf8()) {
         switch (byte) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            out += "\\/";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (static_cast<unsigned char>(byte) < 0x20)
-                out += "\\u00" + QByteArray::number(static_cast<unsigned char>(byte), 16).rightJustified(2, '0');
+                out += "\\u00"
+                    + QByteArray::number(static_cast<unsigned char>(byte), 16).rightJustified(2, '0');
             else
                 out += byte;
         }
@@ -74,7 +89,7 @@ void writeSortedJson(const QJsonValue &value, QByteArray &out)
     } else if (value.isBool()) {
         out += value.toBool() ? "true" : "false";
     } else if (value.isDouble()) {
-        out += QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).chopped(1).sliced(1);
+        out += QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact).chopped(1).sliced(1);
     } else {
         out += "null";
     }
@@ -99,23 +114,23 @@ QString BackendClient::interpretationIdempotencyKey(const QString &requestKey, c
     return u"interpret-v1:" + hexEncodedBytes(digest).join(QString());
 }
 
-QCoro::Task<BackendResult<ProviderLease>> BackendClient::admitForSending(const Admission &admission,
-                                                                         CancellationToken cancellation) const
+QCoro::Task<BackendResult<ProviderLease>> BackendClient::admitForSending(
+    const Admission &admission, CancellationToken cancellation) const
 {
     const BackendClient self = *this;
     const QString key = self.providerQueueKey();
-    auto token = co_await CloudProviderQueue::shared().acquire(key, admission.capability.providerWorkMustSerialize(),
-                                                               cancellation);
+    auto token = co_await CloudProviderQueue::shared().acquire(
+        key, admission.capability.providerWorkMustSerialize(), cancellation);
     if (!token)
-        co_return std::unexpected(Cancelled{});
+        co_return std::unexpected(Cancelled {});
     ProviderLease lease(key, *token);
     if (auto checked = self.checkBeforeSend(admission, cancellation); !checked)
         co_return std::unexpected(checked.error());
     co_return lease;
 }
 
-QCoro::Task<BackendResult<Bytes>> BackendClient::postWhole(QString path, QJsonObject body,
-                                                           CancellationToken cancellation) const
+QCoro::Task<BackendResult<Bytes>> BackendClient::postWhole(
+    QString path, QJsonObject body, CancellationToken cancellation) const
 {
     const BackendClient self = *this;
     auto prepared = co_await self.post(path, body, cancellation);
@@ -125,25 +140,25 @@ QCoro::Task<BackendResult<Bytes>> BackendClient::postWhole(QString path, QJsonOb
     if (!lease)
         co_return std::unexpected(lease.error());
     HttpExchange exchange(self.streamSession(), prepared->request, "POST", prepared->body,
-                          self.m_timing.requestTimeout, cancellation);
+        self.m_timing.requestTimeout, cancellation);
     auto reply = co_await exchange.wholeReply(maximumReplyBytes);
     if (!reply)
         co_return std::unexpected(reply.error());
-    auto valid = co_await self.validateResponse(reply->head, reply->body, prepared->admission.identity, cancellation);
+    auto valid = co_await self.validateResponse(
+        reply->head, reply->body, prepared->admission.identity, cancellation);
     if (!valid)
         co_return std::unexpected(valid.error());
     // The lease goes back here: the caller only parses what was read.
-    co_return Bytes{reply->body};
+    co_return Bytes { reply->body };
 }
 
-QCoro::Task<BackendResult<BackendClient::SynthesisResult>>
-BackendClient::streamTTS(PlaybackSlot slot, std::optional<QString> text, Voice voice, bool interpreter,
-                         std::optional<QString> idempotencyKey, bool allowVoiceFallback,
-                         CancellationToken cancellation) const
+QCoro::Task<BackendResult<BackendClient::SynthesisResult>> BackendClient::streamTTS(PlaybackSlot slot,
+    std::optional<QString> text, Voice voice, bool interpreter, std::optional<QString> idempotencyKey,
+    bool allowVoiceFallback, CancellationToken cancellation) const
 {
     const BackendClient self = *this;
     QJsonObject body = voiceFields({}, voice, self.m_acronymMemory->expanded());
-    body.insert(QStringLiteral("slots"), QJsonArray{slotJSON(slot, text)});
+    body.insert(QStringLiteral("slots"), QJsonArray { slotJSON(slot, text) });
     body.insert(QStringLiteral("interpreter"), interpreter);
     if (idempotencyKey)
         body.insert(QStringLiteral("idempotencyKey"), *idempotencyKey);
@@ -154,17 +169,17 @@ BackendClient::streamTTS(PlaybackSlot slot, std::optional<QString> text, Voice v
     auto reply = co_await self.postWhole(QStringLiteral("v1/stream-tts"), body, cancellation);
     if (!reply)
         co_return std::unexpected(reply.error());
-    auto result = SynthesisReply::parse(reply->data, slot.id, voice.id, [&self, epoch](const QStringList &acronyms) {
-        self.m_acronymMemory->recordIfEpoch(epoch, acronyms);
-    });
+    auto result
+        = SynthesisReply::parse(reply->data, slot.id, voice.id, [&self, epoch](const QStringList &acronyms) {
+              self.m_acronymMemory->recordIfEpoch(epoch, acronyms);
+          });
     if (!result)
         co_return std::unexpected(result.error());
     co_return std::move(*result);
 }
 
 QCoro::Task<BackendResult<void>> BackendClient::interpretStream(QList<PlaybackSlot> slots, Voice voice,
-                                                                QString requestKey, ChunkHandler onChunk,
-                                                                CancellationToken cancellation) const
+    QString requestKey, ChunkHandler onChunk, CancellationToken cancellation) const
 {
     const BackendClient self = *this;
     const qint64 epoch = self.m_acronymMemory->epochValue();
@@ -179,7 +194,7 @@ QCoro::Task<BackendResult<void>> BackendClient::interpretStream(QList<PlaybackSl
     body.insert(QStringLiteral("slots"), slotObjects);
     body.insert(QStringLiteral("priority"), true);
     body.insert(QStringLiteral("requireZeroContentRetention"),
-                self.m_cloudPolicySnapshot.policy != CloudProcessingPolicy::ordinary);
+        self.m_cloudPolicySnapshot.policy != CloudProcessingPolicy::ordinary);
     body.insert(QStringLiteral("idempotencyKey"), interpretationIdempotencyKey(requestKey, body));
 
     auto prepared = co_await self.post(QStringLiteral("v1/interpret-stream"), body, cancellation);
@@ -194,34 +209,32 @@ QCoro::Task<BackendResult<void>> BackendClient::interpretStream(QList<PlaybackSl
         return self.deliverChunk(std::move(chunk), epoch, identity, onChunk, cancellation);
     };
     HttpExchange exchange(self.streamSession(), prepared->request, "POST", prepared->body,
-                          self.m_timing.requestTimeout, cancellation);
+        self.m_timing.requestTimeout, cancellation);
     auto head = co_await exchange.head();
     if (!head)
         co_return std::unexpected(head.error());
     auto read = co_await InterpretationStream::read(*head, exchange, expectedIDs, known,
-                                                    prepared->admission.capability.providerWorkMustSerialize(),
-                                                    perChunk, cancellation);
+        prepared->admission.capability.providerWorkMustSerialize(), perChunk, cancellation);
     exchange.cancel();
     if (!read)
         co_return std::unexpected(co_await self.mappedStreamFailure(read.error(), *prepared, cancellation));
-    co_return BackendResult<void>{};
+    co_return BackendResult<void> {};
 }
 
 QCoro::Task<BackendResult<void>> BackendClient::deliverChunk(InterpretationStream::Chunk chunk, qint64 epoch,
-                                                             QString identity, ChunkHandler onChunk,
-                                                             CancellationToken cancellation) const
+    QString identity, ChunkHandler onChunk, CancellationToken cancellation) const
 {
     const BackendClient self = *this;
     if (cancellation.isCancelled() || self.m_acronymMemory->epochValue() != epoch
         || self.isStale(identity, cancellation))
-        co_return std::unexpected(Cancelled{});
+        co_return std::unexpected(Cancelled {});
     self.m_acronymMemory->recordIfEpoch(epoch, chunk.newlyExpanded);
-    const QList<InterpretedSlot> interpreted{{chunk.slot.id, chunk.slot.spoken, chunk.slot.fallback}};
+    const QList<InterpretedSlot> interpreted { { chunk.slot.id, chunk.slot.spoken, chunk.slot.fallback } };
     co_return co_await onChunk(interpreted, chunk.newlyExpanded);
 }
 
-QCoro::Task<BackendFailure> BackendClient::mappedStreamFailure(BackendFailure failure, PreparedRequest prepared,
-                                                               CancellationToken cancellation) const
+QCoro::Task<BackendFailure> BackendClient::mappedStreamFailure(
+    BackendFailure failure, PreparedRequest prepared, CancellationToken cancellation) const
 {
     const BackendClient self = *this;
     const auto *stream = std::get_if<InterpretationStreamFailure>(&failure);
@@ -235,8 +248,9 @@ QCoro::Task<BackendFailure> BackendClient::mappedStreamFailure(BackendFailure fa
         }
         co_return BackendError::http(502, QStringLiteral("Enhance stopped before the stream completed."));
     case InterpretationStreamFailure::Kind::http: {
-        const HttpResponseHead head{prepared.request.url(), stream->status, {}};
-        auto mapped = co_await self.validateResponse(head, stream->body, prepared.admission.identity, cancellation);
+        const HttpResponseHead head { prepared.request.url(), stream->status, {} };
+        auto mapped
+            = co_await self.validateResponse(head, stream->body, prepared.admission.identity, cancellation);
         if (!mapped)
             co_return mapped.error();
         co_return BackendError::of(Kind::badResponse);
@@ -248,14 +262,13 @@ QCoro::Task<BackendFailure> BackendClient::mappedStreamFailure(BackendFailure fa
 }
 
 QCoro::Task<BackendResult<QString>> BackendClient::interpretImage(ImagePipeline::PreparedImage image,
-                                                                  std::optional<ImagePipeline::Context> context,
-                                                                  Voice voice, QString slotID,
-                                                                  CancellationToken cancellation) const
+    std::optional<ImagePipeline::Context> context, Voice voice, QString slotID,
+    CancellationToken cancellation) const
 {
     const BackendClient self = *this;
     const QJsonObject contextObject = context.value_or(image.context).dictionary();
-    QJsonObject imageObject{{QStringLiteral("base64"), QString::fromLatin1(image.data.toBase64())},
-                            {QStringLiteral("mimeType"), image.mimeType}};
+    QJsonObject imageObject { { QStringLiteral("base64"), QString::fromLatin1(image.data.toBase64()) },
+        { QStringLiteral("mimeType"), image.mimeType } };
     if (!contextObject.isEmpty())
         imageObject.insert(QStringLiteral("context"), contextObject);
     PlaybackSlot slot;
@@ -263,7 +276,7 @@ QCoro::Task<BackendResult<QString>> BackendClient::interpretImage(ImagePipeline:
     slot.kind = SlotKind::imageAlt;
     slot.text = QStringLiteral("Uncaptioned image skipped.");
     QJsonObject body = voiceFields({}, voice, self.m_acronymMemory->expanded());
-    body.insert(QStringLiteral("slots"), QJsonArray{slotJSON(slot)});
+    body.insert(QStringLiteral("slots"), QJsonArray { slotJSON(slot) });
     body.insert(QStringLiteral("image"), imageObject);
     body.insert(QStringLiteral("allowImageFallback"), true);
     const qint64 epoch = self.m_acronymMemory->epochValue();
@@ -274,7 +287,7 @@ QCoro::Task<BackendResult<QString>> BackendClient::interpretImage(ImagePipeline:
 
     const auto object = strictjson::parseObjectReporting(reply->data);
     if (!object && object.error().error != QJsonParseError::NoError)
-        co_return std::unexpected(JsonReadError{object.error().error});
+        co_return std::unexpected(JsonReadError { object.error().error });
     if (!object)
         co_return std::unexpected(BackendError::of(Kind::badResponse));
     if (const auto acronyms = strictjson::stringArrayIfPresent(*object, QLatin1StringView("newlyExpanded")))

@@ -18,7 +18,8 @@ QString BackendError::errorDescription() const
     case Kind::cloudProcessingChoiceRequired:
         return QStringLiteral("Review and accept the cloud processing terms to continue.");
     case Kind::cloudProcessingUnavailable:
-        return QStringLiteral("Cloud reading is unavailable right now. Your reading is saved. Please try again.");
+        return QStringLiteral(
+            "Cloud reading is unavailable right now. Your reading is saved. Please try again.");
     case Kind::badResponse:
         return QStringLiteral("Unexpected response from the server.");
     }

@@ -23,8 +23,8 @@ struct BackendError {
     int status = 0;
     QString body;
 
-    static BackendError http(int status, QString body) { return {Kind::http, status, std::move(body)}; }
-    static BackendError of(Kind kind) { return {kind, 0, {}}; }
+    static BackendError http(int status, QString body) { return { Kind::http, status, std::move(body) }; }
+    static BackendError of(Kind kind) { return { kind, 0, {} }; }
 
     [[nodiscard]] QString errorDescription() const;
 

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QJsonParseError>
 #include <QNetworkReply>
-
 #include <expected>
 #include <variant>
 
@@ -34,24 +33,30 @@ struct InterpretationStreamFailure {
     enum class Kind { server, http, invalidStream };
 
     Kind kind = Kind::invalidStream;
-    QString code;        // server
-    int status = 0;      // http
-    QByteArray body;     // http, at most 65536 bytes
+    QString code; // server
+    int status = 0; // http
+    QByteArray body; // http, at most 65536 bytes
 
-    static InterpretationStreamFailure server(QString code) { return {Kind::server, std::move(code), 0, {}}; }
-    static InterpretationStreamFailure http(int status, QByteArray body) { return {Kind::http, {}, status, std::move(body)}; }
+    static InterpretationStreamFailure server(QString code)
+    {
+        return { Kind::server, std::move(code), 0, {} };
+    }
+    static InterpretationStreamFailure http(int status, QByteArray body)
+    {
+        return { Kind::http, {}, status, std::move(body) };
+    }
     static InterpretationStreamFailure invalidStream() { return {}; }
 
-    friend bool operator==(const InterpretationStreamFailure &, const InterpretationStreamFailure &) = default;
+    friend bool operator==(const InterpretationStreamFailure &, const InterpretationStreamFailure &)
+        = default;
 };
 
 // Everything a backend call can end with. Cancelled means the call went stale
 // and is dropped silently by its caller.
 using BackendFailure = std::variant<Cancelled, BackendError, TransportError, JsonReadError,
-                                    InterpretationStreamFailure, NDJSONFrames::FramingError>;
+    InterpretationStreamFailure, NDJSONFrames::FramingError>;
 
-template<typename T>
-using BackendResult = std::expected<T, BackendFailure>;
+template <typename T> using BackendResult = std::expected<T, BackendFailure>;
 
 inline bool isCancellation(const BackendFailure &failure)
 {

@@ -9,8 +9,8 @@ CloudCapabilitySession::CloudCapabilitySession(Clock clock)
 {
 }
 
-QCoro::Task<CloudCapabilitySession::Result> CloudCapabilitySession::capability(QString identity, Fetch fetch,
-                                                                               CancellationToken caller)
+QCoro::Task<CloudCapabilitySession::Result> CloudCapabilitySession::capability(
+    QString identity, Fetch fetch, CancellationToken caller)
 {
     if (m_identity != identity) {
         dropPending();
@@ -25,16 +25,17 @@ QCoro::Task<CloudCapabilitySession::Result> CloudCapabilitySession::capability(Q
         co_return copyOf(*m_cached);
     if (!m_pending) {
         CancellationSource source;
-        m_pending = std::make_shared<Pending>(Pending{source, SharedResult<SharedFetch>(run(fetch, source.token()))});
+        m_pending = std::make_shared<Pending>(
+            Pending { source, SharedResult<SharedFetch>(run(fetch, source.token())) });
     }
     const auto pending = m_pending;
     const quint64 generation = m_generation;
     Result result = (co_await pending->result.value()).result;
     if (result && caller.isCancelled())
-        result = std::unexpected(Cancelled{});
+        result = std::unexpected(Cancelled {});
     if (result) {
         if (m_generation != generation || m_identity != identity)
-            co_return std::unexpected(Cancelled{});
+            co_return std::unexpected(Cancelled {});
         m_pending.reset();
         if (result->isUsable()) {
             m_cached = *result;
@@ -50,7 +51,8 @@ QCoro::Task<CloudCapabilitySession::Result> CloudCapabilitySession::capability(Q
     co_return result;
 }
 
-QCoro::Task<CloudCapabilitySession::SharedFetch> CloudCapabilitySession::run(Fetch fetch, CancellationToken token)
+QCoro::Task<CloudCapabilitySession::SharedFetch> CloudCapabilitySession::run(
+    Fetch fetch, CancellationToken token)
 {
     co_return SharedFetch(co_await fetch(std::move(token)));
 }
@@ -74,7 +76,8 @@ void CloudCapabilitySession::invalidate(const QString &identity)
 
 bool CloudCapabilitySession::isFresh() const
 {
-    return m_cached && m_cachedAt && m_cachedAt->msecsTo(m_clock()) < cacheLifetime.count() && m_cached->isUsable();
+    return m_cached && m_cachedAt && m_cachedAt->msecsTo(m_clock()) < cacheLifetime.count()
+        && m_cached->isUsable();
 }
 
 void CloudCapabilitySession::dropPending()

@@ -4,11 +4,9 @@
 #include "backend/CloudProcessingCapability.h"
 #include "platform/async/SharedResult.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QString>
-
-#include <QCoroTask>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,7 +25,7 @@ public:
     using Fetch = std::function<QCoro::Task<Result>(CancellationToken)>;
     using Clock = std::function<QDateTime()>;
 
-    static constexpr std::chrono::milliseconds cacheLifetime{30000};
+    static constexpr std::chrono::milliseconds cacheLifetime { 30000 };
 
     explicit CloudCapabilitySession(Clock clock);
 

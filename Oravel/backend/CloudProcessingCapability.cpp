@@ -13,8 +13,7 @@ using namespace strictjson;
 
 namespace {
 
-template<typename T>
-bool read(Member<T> member, T &into)
+template <typename T> bool read(Member<T> member, T &into)
 {
     auto value = required(std::move(member));
     if (!value)
@@ -23,8 +22,7 @@ bool read(Member<T> member, T &into)
     return true;
 }
 
-template<typename T>
-bool read(Member<T> member, std::optional<T> &into)
+template <typename T> bool read(Member<T> member, std::optional<T> &into)
 {
     if (!member)
         return false;
@@ -32,7 +30,8 @@ bool read(Member<T> member, std::optional<T> &into)
     return true;
 }
 
-std::optional<QList<CloudProcessingCapability::Privacy::Processor>> decodeProcessors(const QJsonObject &privacy)
+std::optional<QList<CloudProcessingCapability::Privacy::Processor>> decodeProcessors(
+    const QJsonObject &privacy)
 {
     const QJsonValue value = privacy.value(QLatin1StringView("processors"));
     if (!value.isArray())
@@ -57,9 +56,10 @@ std::optional<CloudProcessingCapability::Privacy> decodePrivacy(const QJsonObjec
     if (!read(optionalObject(object, QLatin1StringView("cloudPrivacy")), json))
         return std::nullopt;
     CloudProcessingCapability::Privacy privacy;
-    const bool ok = read(optionalBool(json, QLatin1StringView("strictModeEnforced")), privacy.strictModeEnforced)
+    const bool ok
+        = read(optionalBool(json, QLatin1StringView("strictModeEnforced")), privacy.strictModeEnforced)
         && read(optionalBool(json, QLatin1StringView("verifiedZeroContentRetention")),
-                privacy.verifiedZeroContentRetention)
+            privacy.verifiedZeroContentRetention)
         && read(optionalString(json, QLatin1StringView("policyRevision")), privacy.policyRevision)
         && read(optionalString(json, QLatin1StringView("verifiedUntil")), privacy.verifiedUntil);
     auto processors = decodeProcessors(json);
@@ -78,7 +78,8 @@ std::optional<CloudProcessingCapability::Stream> decodeStream(const QJsonObject 
     const bool ok = read(optionalInteger(json, QLatin1StringView("version")), stream.version)
         && read(optionalString(json, QLatin1StringView("path")), stream.path)
         && read(optionalBool(json, QLatin1StringView("atomicSlots")), stream.atomicSlots)
-        && read(optionalBool(json, QLatin1StringView("providerWorkMustSerialize")), stream.providerWorkMustSerialize);
+        && read(optionalBool(json, QLatin1StringView("providerWorkMustSerialize")),
+            stream.providerWorkMustSerialize);
     if (!ok)
         return std::nullopt;
     return stream;
@@ -88,8 +89,8 @@ bool isLowerHexRevision(const QString &revision)
 {
     const QByteArray bytes = revision.toUtf8();
     return bytes.size() == 64 && std::all_of(bytes.cbegin(), bytes.cend(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
 }
 
 bool hasDistinctNamedProcessors(const QList<CloudProcessingCapability::Privacy::Processor> &processors)
@@ -126,7 +127,8 @@ bool CloudProcessingCapability::isUsable() const
 {
     return version == 1 && interpretationStream.version == 1
         && interpretationStream.path == u"/v1/interpret-stream" && interpretationStream.atomicSlots
-        && hasDistinctNamedProcessors(cloudPrivacy.processors) && isLowerHexRevision(cloudPrivacy.policyRevision);
+        && hasDistinctNamedProcessors(cloudPrivacy.processors)
+        && isLowerHexRevision(cloudPrivacy.policyRevision);
 }
 
 bool CloudProcessingCapability::allows(CloudProcessingPolicy policy, const QDateTime &now) const
@@ -136,7 +138,7 @@ bool CloudProcessingCapability::allows(CloudProcessingPolicy policy, const QDate
     if (policy == CloudProcessingPolicy::ordinary && cloudPrivacy.strictModeEnforced == false)
         return true;
     const bool allVerified = std::all_of(cloudPrivacy.processors.cbegin(), cloudPrivacy.processors.cend(),
-                                         [](const Privacy::Processor &processor) { return processor.verified; });
+        [](const Privacy::Processor &processor) { return processor.verified; });
     if (!cloudPrivacy.verifiedZeroContentRetention || !allVerified || !cloudPrivacy.verifiedUntil)
         return false;
     const auto until = parseInternetDateTime(*cloudPrivacy.verifiedUntil);
@@ -145,8 +147,9 @@ bool CloudProcessingCapability::allows(CloudProcessingPolicy policy, const QDate
 
 std::optional<QDateTime> parseInternetDateTime(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]+))?(?:(Z)|([+-])([0-9]{2}):([0-9]{2}))$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]+))?(?:"
+                       "(Z)|([+-])([0-9]{2}):([0-9]{2}))$"));
     const auto match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;

@@ -18,34 +18,34 @@ CloudProviderQueue &CloudProviderQueue::shared()
     return queue;
 }
 
-QCoro::Task<std::expected<std::optional<QUuid>, Cancelled>>
-CloudProviderQueue::acquire(QString key, bool required, CancellationToken cancellation)
+QCoro::Task<std::expected<std::optional<QUuid>, Cancelled>> CloudProviderQueue::acquire(
+    QString key, bool required, CancellationToken cancellation)
 {
     if (cancellation.isCancelled())
-        co_return std::unexpected(Cancelled{});
+        co_return std::unexpected(Cancelled {});
     if (!required)
-        co_return std::optional<QUuid>{};
+        co_return std::optional<QUuid> {};
     const QUuid token = QUuid::createUuid();
     if (!m_held.contains(key)) {
         m_held.insert(key, token);
         co_return token;
     }
     auto continuation = std::make_shared<Continuation>();
-    m_waiting[key].append(Waiter{token, continuation});
+    m_waiting[key].append(Waiter { token, continuation });
     bool granted = false;
     {
         // Runs at once when the call is already cancelled, so it never queues.
         CancellationRegistration registration(cancellation, [this, key, token] { cancelWaiter(key, token); });
         // A named awaiter: g++ 12 mishandles temporaries with destructors in
         // a co_await expression.
-        Suspension suspension{continuation.get()};
+        Suspension suspension { continuation.get() };
         granted = co_await suspension;
     }
     if (!granted)
-        co_return std::unexpected(Cancelled{});
+        co_return std::unexpected(Cancelled {});
     if (cancellation.isCancelled()) {
         release(key, token);
-        co_return std::unexpected(Cancelled{});
+        co_return std::unexpected(Cancelled {});
     }
     co_return token;
 }
@@ -72,8 +72,8 @@ void CloudProviderQueue::cancelWaiter(const QString &key, const QUuid &token)
     const auto waiting = m_waiting.find(key);
     if (waiting == m_waiting.end())
         return;
-    const auto found = std::find_if(waiting->begin(), waiting->end(),
-                                    [&token](const Waiter &waiter) { return waiter.token == token; });
+    const auto found = std::find_if(
+        waiting->begin(), waiting->end(), [&token](const Waiter &waiter) { return waiter.token == token; });
     if (found == waiting->end())
         return;
     const auto continuation = found->continuation;
@@ -102,7 +102,8 @@ void CloudProviderQueue::resume(const std::shared_ptr<Continuation> &continuatio
     if (!continuation->handle)
         return;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [handle = continuation->handle] { handle.resume(); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [handle = continuation->handle] { handle.resume(); },
+        Qt::QueuedConnection);
 }
 
 } // namespace oravel

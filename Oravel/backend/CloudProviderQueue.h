@@ -2,13 +2,11 @@
 
 #include "platform/async/CancellationToken.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
-
-#include <QCoroTask>
-
 #include <coroutine>
 #include <expected>
 #include <memory>
@@ -26,8 +24,8 @@ public:
     static CloudProviderQueue &shared();
 
     // The token of the granted slot, or none when `required` is false.
-    QCoro::Task<std::expected<std::optional<QUuid>, Cancelled>> acquire(QString key, bool required,
-                                                                      CancellationToken cancellation = {});
+    QCoro::Task<std::expected<std::optional<QUuid>, Cancelled>> acquire(
+        QString key, bool required, CancellationToken cancellation = {});
     // Only the current holder's token has an effect.
     void release(const QString &key, const QUuid &token);
     // Withdraws a waiting call; used by acquire's cancellation handler.

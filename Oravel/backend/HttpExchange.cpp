@@ -16,8 +16,7 @@ bool isTransportLevel(QNetworkReply::NetworkError error)
 } // namespace
 
 HttpExchange::HttpExchange(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &verb,
-                           const QByteArray &body, std::chrono::milliseconds idleTimeout,
-                           CancellationToken cancellation)
+    const QByteArray &body, std::chrono::milliseconds idleTimeout, CancellationToken cancellation)
 {
     prepare(request, idleTimeout);
     if (body.isEmpty()) {
@@ -31,7 +30,8 @@ HttpExchange::HttpExchange(QNetworkAccessManager &manager, QNetworkRequest reque
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::wake);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::wake);
     connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::wake);
-    m_registration = std::make_unique<CancellationRegistration>(std::move(cancellation), [this] { cancel(); });
+    m_registration
+        = std::make_unique<CancellationRegistration>(std::move(cancellation), [this] { cancel(); });
 }
 
 HttpExchange::~HttpExchange()
@@ -65,28 +65,29 @@ struct HttpExchange::Change {
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) const noexcept { exchange->m_waiting = handle; }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 void HttpExchange::wake()
 {
     const auto waiting = std::exchange(m_waiting, {});
     if (waiting)
-        QMetaObject::invokeMethod(this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
 }
 
 std::optional<BackendFailure> HttpExchange::transportFailure() const
 {
     if (m_cancelled)
-        return Cancelled{};
+        return Cancelled {};
     const QNetworkReply::NetworkError error = SingleSendBody::errorOf(*m_reply);
     if (!m_reply->isFinished() || !isTransportLevel(error))
         return std::nullopt;
     // The transfer time-out aborts the reply as if it were cancelled; a
     // cancellation of ours never gets here, so this is the time-out.
     if (error == QNetworkReply::OperationCanceledError)
-        return TransportError{QNetworkReply::TimeoutError};
-    return TransportError{error};
+        return TransportError { QNetworkReply::TimeoutError };
+    return TransportError { error };
 }
 
 QCoro::Task<BackendResult<std::optional<HttpResponseHead>>> HttpExchange::head()
@@ -95,20 +96,20 @@ QCoro::Task<BackendResult<std::optional<HttpResponseHead>>> HttpExchange::head()
         // The reply is gone only when the network manager went away with the
         // application: nothing more will come.
         if (m_cancelled || !m_reply)
-            co_return std::unexpected(Cancelled{});
+            co_return std::unexpected(Cancelled {});
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid()) {
-            HttpResponseHead head{m_reply->url(), status.toInt(), {}};
+            HttpResponseHead head { m_reply->url(), status.toInt(), {} };
             for (const auto &pair : m_reply->rawHeaderPairs())
-                head.headers.append({pair.first, pair.second});
+                head.headers.append({ pair.first, pair.second });
             co_return head;
         }
         if (m_reply->isFinished()) {
             if (auto failure = transportFailure())
                 co_return std::unexpected(*failure);
-            co_return std::optional<HttpResponseHead>{};
+            co_return std::optional<HttpResponseHead> {};
         }
-        co_await Change{this};
+        co_await Change { this };
     }
 }
 
@@ -116,15 +117,15 @@ QCoro::Task<BackendResult<Bytes>> HttpExchange::next()
 {
     while (true) {
         if (m_cancelled || !m_reply)
-            co_return std::unexpected(Cancelled{});
+            co_return std::unexpected(Cancelled {});
         if (m_reply->bytesAvailable() > 0)
-            co_return Bytes{m_reply->read(readBufferBytes)};
+            co_return Bytes { m_reply->read(readBufferBytes) };
         if (m_reply->isFinished()) {
             if (auto failure = transportFailure())
                 co_return std::unexpected(*failure);
-            co_return Bytes{};
+            co_return Bytes {};
         }
-        co_await Change{this};
+        co_await Change { this };
     }
 }
 
@@ -136,13 +137,12 @@ QCoro::Task<BackendResult<Bytes>> HttpExchange::readAll(qint64 limit)
         if (!piece)
             co_return std::unexpected(piece.error());
         if (piece->data.isEmpty())
-            co_return Bytes{body};
+            co_return Bytes { body };
         if (body.size() + piece->data.size() > limit)
             co_return std::unexpected(BackendError::of(BackendError::Kind::badResponse));
         body.append(piece->data);
     }
 }
-
 
 QCoro::Task<BackendResult<HttpExchange::WholeReply>> HttpExchange::wholeReply(qint64 limit)
 {
@@ -152,7 +152,7 @@ QCoro::Task<BackendResult<HttpExchange::WholeReply>> HttpExchange::wholeReply(qi
     auto body = co_await readAll(limit);
     if (!body)
         co_return std::unexpected(body.error());
-    co_return WholeReply{*head, body->data};
+    co_return WholeReply { *head, body->data };
 }
 
 } // namespace oravel

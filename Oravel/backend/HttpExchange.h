@@ -3,14 +3,12 @@
 #include "backend/HttpResponse.h"
 #include "platform/async/CancellationToken.h"
 
+#include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
-
-#include <QCoroTask>
-
 #include <chrono>
 #include <coroutine>
 #include <memory>
@@ -29,7 +27,7 @@ public:
 
     // Sends at once, exactly once. An empty `body` sends none.
     HttpExchange(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &verb,
-                 const QByteArray &body, std::chrono::milliseconds idleTimeout, CancellationToken cancellation);
+        const QByteArray &body, std::chrono::milliseconds idleTimeout, CancellationToken cancellation);
     ~HttpExchange() override;
 
     // The status line and headers; none when the reply is not HTTP.

@@ -3,11 +3,9 @@
 #include "backend/BackendFailure.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QList>
 #include <QUrl>
-
-#include <QCoroTask>
-
 #include <optional>
 #include <utility>
 

@@ -5,7 +5,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
-
 #include <memory>
 
 namespace oravel::ImageDownload {
@@ -50,7 +49,8 @@ QCoro::Task<std::optional<QByteArray>> fetch(QNetworkAccessManager &network, QSt
     if (!url.isValid() || !isWebScheme(url))
         co_return std::nullopt;
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(timeout.count()));
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.get(request));
     QNetworkReply *raw = reply.get();

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
-
 #include <chrono>
 #include <optional>
 
@@ -13,7 +12,7 @@ namespace oravel::ImageDownload {
 
 // The same cap as image files and images inside documents.
 inline constexpr qint64 maximumBytes = 26'214'400;
-inline constexpr std::chrono::milliseconds timeout{20000};
+inline constexpr std::chrono::milliseconds timeout { 20000 };
 
 // The bytes of an image's "http" or "https" address; nothing for any other
 // address, a failed transfer, a status outside 2xx, an empty body or one over

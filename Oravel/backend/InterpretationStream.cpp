@@ -25,8 +25,7 @@ namespace {
 
 using Failure = InterpretationStream::Failure;
 
-template<typename T>
-bool take(Member<T> member, std::optional<T> &into)
+template <typename T> bool take(Member<T> member, std::optional<T> &into)
 {
     if (!member)
         return false;
@@ -38,30 +37,31 @@ std::expected<std::optional<InterpretationStream::Slot>, Invalid> decodeSlot(con
 {
     auto object = optionalObject(frame, QLatin1StringView("slot"));
     if (!object)
-        return std::unexpected(Invalid{});
+        return std::unexpected(Invalid {});
     if (!*object)
         return std::nullopt;
     auto id = required(optionalString(**object, QLatin1StringView("id")));
     auto spoken = required(optionalString(**object, QLatin1StringView("spoken")));
     auto fallback = required(optionalBool(**object, QLatin1StringView("fallback")));
     if (!id || !spoken || !fallback)
-        return std::unexpected(Invalid{});
-    return InterpretationStream::Slot{*id, *spoken, *fallback};
+        return std::unexpected(Invalid {});
+    return InterpretationStream::Slot { *id, *spoken, *fallback };
 }
 
-std::expected<std::optional<InterpretationStream::Processor>, Invalid> decodeProcessor(const QJsonObject &frame)
+std::expected<std::optional<InterpretationStream::Processor>, Invalid> decodeProcessor(
+    const QJsonObject &frame)
 {
     auto object = optionalObject(frame, QLatin1StringView("textInterpretation"));
     if (!object)
-        return std::unexpected(Invalid{});
+        return std::unexpected(Invalid {});
     if (!*object)
         return std::nullopt;
     auto status = required(optionalString(**object, QLatin1StringView("status")));
     auto provider = optionalString(**object, QLatin1StringView("provider"));
     auto reason = optionalString(**object, QLatin1StringView("reason"));
     if (!status || !provider || !reason)
-        return std::unexpected(Invalid{});
-    return InterpretationStream::Processor{*status, *provider, *reason};
+        return std::unexpected(Invalid {});
+    return InterpretationStream::Processor { *status, *provider, *reason };
 }
 
 QString trimmedOfWhitespace(const QString &text)
@@ -87,7 +87,8 @@ std::optional<InterpretationStream::Frame> InterpretationStream::decodeFrame(con
     frame.textInterpretation = *processor;
     const bool ok = take(optionalInteger(*object, QLatin1StringView("version")), frame.version)
         && take(optionalStringArray(*object, QLatin1StringView("slotIds")), frame.slotIds)
-        && take(optionalBool(*object, QLatin1StringView("requiresTerminalBeforeTTS")), frame.requiresTerminalBeforeTTS)
+        && take(optionalBool(*object, QLatin1StringView("requiresTerminalBeforeTTS")),
+            frame.requiresTerminalBeforeTTS)
         && take(optionalInteger(*object, QLatin1StringView("index")), frame.index)
         && take(optionalStringArray(*object, QLatin1StringView("newlyExpanded")), frame.newlyExpanded)
         && take(optionalInteger(*object, QLatin1StringView("slotCount")), frame.slotCount)
@@ -98,11 +99,11 @@ std::optional<InterpretationStream::Frame> InterpretationStream::decodeFrame(con
     return frame;
 }
 
-std::expected<InterpretationStream, Failure> InterpretationStream::make(QStringList expectedIDs,
-                                                                        const QStringList &knownAcronyms,
-                                                                        bool drainRequired)
+std::expected<InterpretationStream, Failure> InterpretationStream::make(
+    QStringList expectedIDs, const QStringList &knownAcronyms, bool drainRequired)
 {
-    if (expectedIDs.isEmpty() || QSet<QString>(expectedIDs.cbegin(), expectedIDs.cend()).size() != expectedIDs.size())
+    if (expectedIDs.isEmpty()
+        || QSet<QString>(expectedIDs.cbegin(), expectedIDs.cend()).size() != expectedIDs.size())
         return std::unexpected(Failure::invalidStream());
     InterpretationStream stream;
     stream.m_expectedIDs = std::move(expectedIDs);
@@ -112,7 +113,8 @@ std::expected<InterpretationStream, Failure> InterpretationStream::make(QStringL
     return stream;
 }
 
-std::expected<std::optional<InterpretationStream::Chunk>, Failure> InterpretationStream::consume(const QByteArray &record)
+std::expected<std::optional<InterpretationStream::Chunk>, Failure> InterpretationStream::consume(
+    const QByteArray &record)
 {
     if (m_done)
         return std::unexpected(Failure::invalidStream());
@@ -132,7 +134,8 @@ std::expected<std::optional<InterpretationStream::Chunk>, Failure> Interpretatio
     return std::unexpected(Failure::invalidStream());
 }
 
-std::expected<std::optional<InterpretationStream::Chunk>, Failure> InterpretationStream::consumeStart(const Frame &frame)
+std::expected<std::optional<InterpretationStream::Chunk>, Failure> InterpretationStream::consumeStart(
+    const Frame &frame)
 {
     if (frame.version != 1 || m_started || frame.slotIds != m_expectedIDs || !checkEnvironment(frame))
         return std::unexpected(Failure::invalidStream());
@@ -142,7 +145,8 @@ std::expected<std::optional<InterpretationStream::Chunk>, Failure> Interpretatio
     return std::nullopt;
 }
 
-std::expected<std::optional<InterpretationStream::Chunk>, Failure> InterpretationStream::consumeSlot(const Frame &frame)
+std::expected<std::optional<InterpretationStream::Chunk>, Failure> InterpretationStream::consumeSlot(
+    const Frame &frame)
 {
     const bool placed = m_started && frame.index && *frame.index == m_chunks.size()
         && *frame.index < m_expectedIDs.size() && frame.slot
@@ -154,7 +158,7 @@ std::expected<std::optional<InterpretationStream::Chunk>, Failure> Interpretatio
         return std::unexpected(Failure::invalidStream());
     if (!acceptProcessor(frame.textInterpretation) || !acceptAcronyms(*frame.newlyExpanded))
         return std::unexpected(Failure::invalidStream());
-    Chunk chunk{*frame.slot, *frame.newlyExpanded, frame.textInterpretation};
+    Chunk chunk { *frame.slot, *frame.newlyExpanded, frame.textInterpretation };
     m_chunks.append(chunk);
     if (m_drainRequired)
         return std::nullopt;
@@ -180,7 +184,8 @@ bool InterpretationStream::acceptAcronyms(const QStringList &newlyExpanded)
     QSet<QString> seen = m_seenAcronyms;
     for (const QString &acronym : newlyExpanded) {
         const QString lower = acronym.toLower();
-        if (trimmedOfWhitespace(acronym).isEmpty() || acronym.size() > maximumAcronymLength || seen.contains(lower))
+        if (trimmedOfWhitespace(acronym).isEmpty() || acronym.size() > maximumAcronymLength
+            || seen.contains(lower))
             return false;
         seen.insert(lower);
     }
@@ -189,7 +194,8 @@ bool InterpretationStream::acceptAcronyms(const QStringList &newlyExpanded)
     return true;
 }
 
-std::expected<std::optional<InterpretationStream::Chunk>, Failure> InterpretationStream::consumeDone(const Frame &frame)
+std::expected<std::optional<InterpretationStream::Chunk>, Failure> InterpretationStream::consumeDone(
+    const Frame &frame)
 {
     const bool complete = frame.version == 1 && m_started && frame.slotCount
         && *frame.slotCount == m_expectedIDs.size() && *frame.slotCount == m_chunks.size()
@@ -207,25 +213,24 @@ bool InterpretationStream::checkEnvironment(const Frame &frame)
 
 // Hands a chunk over at once, except the last slot's, which waits for the end
 // of a valid body.
-QCoro::Task<BackendResult<void>> InterpretationStream::deliver(const QByteArray &record, std::optional<Chunk> &held,
-                                                                const ChunkCallback &onChunk)
+QCoro::Task<BackendResult<void>> InterpretationStream::deliver(
+    const QByteArray &record, std::optional<Chunk> &held, const ChunkCallback &onChunk)
 {
     auto chunk = consume(record);
     if (!chunk)
         co_return std::unexpected(chunk.error());
     if (!*chunk)
-        co_return BackendResult<void>{};
+        co_return BackendResult<void> {};
     if ((*chunk)->slot.id == m_expectedIDs.constLast()) {
         held = std::move(**chunk);
-        co_return BackendResult<void>{};
+        co_return BackendResult<void> {};
     }
     co_return co_await onChunk(std::move(**chunk));
 }
 
-QCoro::Task<BackendResult<InterpretationStream>>
-InterpretationStream::read(std::optional<HttpResponseHead> response, ByteStream &body, QStringList expectedIDs,
-                           QStringList knownAcronyms, bool drainRequired, ChunkCallback onChunk,
-                           CancellationToken token)
+QCoro::Task<BackendResult<InterpretationStream>> InterpretationStream::read(
+    std::optional<HttpResponseHead> response, ByteStream &body, QStringList expectedIDs,
+    QStringList knownAcronyms, bool drainRequired, ChunkCallback onChunk, CancellationToken token)
 {
     if (!response)
         co_return std::unexpected(Failure::invalidStream());
@@ -239,7 +244,7 @@ InterpretationStream::read(std::optional<HttpResponseHead> response, ByteStream 
                 break;
             for (const char byte : piece->data) {
                 if (token.isCancelled())
-                    co_return std::unexpected(Cancelled{});
+                    co_return std::unexpected(Cancelled {});
                 if (collected.size() >= maximumErrorBodyBytes)
                     co_return std::unexpected(Failure::invalidStream());
                 collected.append(byte);
@@ -266,7 +271,7 @@ InterpretationStream::read(std::optional<HttpResponseHead> response, ByteStream 
             break;
         for (const char byte : piece->data) {
             if (token.isCancelled())
-                co_return std::unexpected(Cancelled{});
+                co_return std::unexpected(Cancelled {});
             auto record = frames.append(byte);
             if (!record)
                 co_return std::unexpected(record.error());
@@ -278,7 +283,7 @@ InterpretationStream::read(std::optional<HttpResponseHead> response, ByteStream 
         }
     }
     if (token.isCancelled())
-        co_return std::unexpected(Cancelled{});
+        co_return std::unexpected(Cancelled {});
     auto last = frames.finish();
     if (!last)
         co_return std::unexpected(last.error());

@@ -4,12 +4,10 @@
 #include "backend/HttpResponse.h"
 #include "platform/async/CancellationToken.h"
 
+#include <QCoroTask>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-
-#include <QCoroTask>
-
 #include <functional>
 #include <optional>
 
@@ -53,13 +51,13 @@ public:
     static constexpr qsizetype maximumAcronymLength = 50;
 
     // Fails with invalidStream when the ids are empty or repeat one.
-    static std::expected<InterpretationStream, Failure> make(QStringList expectedIDs, const QStringList &knownAcronyms,
-                                                             bool drainRequired);
+    static std::expected<InterpretationStream, Failure> make(
+        QStringList expectedIDs, const QStringList &knownAcronyms, bool drainRequired);
 
     // Reads a whole reply. `response` is none when the reply was not HTTP.
-    static QCoro::Task<BackendResult<InterpretationStream>>
-    read(std::optional<HttpResponseHead> response, ByteStream &body, QStringList expectedIDs,
-         QStringList knownAcronyms, bool drainRequired, ChunkCallback onChunk, CancellationToken token = {});
+    static QCoro::Task<BackendResult<InterpretationStream>> read(std::optional<HttpResponseHead> response,
+        ByteStream &body, QStringList expectedIDs, QStringList knownAcronyms, bool drainRequired,
+        ChunkCallback onChunk, CancellationToken token = {});
 
     // Advances by one record; returns the chunk to hand over now, if any.
     std::expected<std::optional<Chunk>, Failure> consume(const QByteArray &record);
@@ -76,8 +74,8 @@ private:
     struct Frame;
 
     static std::optional<Frame> decodeFrame(const QByteArray &record);
-    QCoro::Task<BackendResult<void>> deliver(const QByteArray &record, std::optional<Chunk> &held,
-                                             const ChunkCallback &onChunk);
+    QCoro::Task<BackendResult<void>> deliver(
+        const QByteArray &record, std::optional<Chunk> &held, const ChunkCallback &onChunk);
 
     std::expected<std::optional<Chunk>, Failure> consumeStart(const Frame &frame);
     std::expected<std::optional<Chunk>, Failure> consumeSlot(const Frame &frame);

@@ -43,11 +43,11 @@ struct Utf8Lead {
 std::optional<Utf8Lead> utf8Lead(unsigned char lead)
 {
     if (lead >= 0xc2 && lead <= 0xdf)
-        return Utf8Lead{1, char32_t(lead & 0x1f), 0x80};
+        return Utf8Lead { 1, char32_t(lead & 0x1f), 0x80 };
     if (lead >= 0xe0 && lead <= 0xef)
-        return Utf8Lead{2, char32_t(lead & 0x0f), 0x800};
+        return Utf8Lead { 2, char32_t(lead & 0x0f), 0x800 };
     if (lead >= 0xf0 && lead <= 0xf4)
-        return Utf8Lead{3, char32_t(lead & 0x07), 0x10000};
+        return Utf8Lead { 3, char32_t(lead & 0x07), 0x10000 };
     return std::nullopt;
 }
 
@@ -71,7 +71,8 @@ bool isValidUtf8(QByteArrayView bytes)
             codePoint = (codePoint << 6) | (p[i] & 0x3f);
         }
         p += form->continuationBytes;
-        if (codePoint < form->smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+        if (codePoint < form->smallest || codePoint > 0x10ffff
+            || (codePoint >= 0xd800 && codePoint <= 0xdfff))
             return false;
     }
     return true;

@@ -2,8 +2,8 @@
 
 namespace oravel {
 
-bool SlotStreamOrder::accept(const QString &type, const std::optional<QString> &slotID,
-                             const std::optional<QStringList> &slotIDs)
+bool SlotStreamOrder::accept(
+    const QString &type, const std::optional<QString> &slotID, const std::optional<QStringList> &slotIDs)
 {
     if (invalid || done)
         return reject();
@@ -12,7 +12,7 @@ bool SlotStreamOrder::accept(const QString &type, const std::optional<QString> &
     if (type == u"error")
         return true;
     if (type == u"start") {
-        if (started || (slotIDs && *slotIDs != QStringList{expectedSlotID}))
+        if (started || (slotIDs && *slotIDs != QStringList { expectedSlotID }))
             return reject();
         started = true;
         return true;

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace oravel {
@@ -17,7 +16,8 @@ struct SlotStreamOrder {
     bool invalid = false;
 
     // False when the reply must be rejected; every later event is then too.
-    bool accept(const QString &type, const std::optional<QString> &slotID, const std::optional<QStringList> &slotIDs);
+    bool accept(
+        const QString &type, const std::optional<QString> &slotID, const std::optional<QStringList> &slotIDs);
 
 private:
     bool reject()

@@ -43,8 +43,8 @@ std::optional<double> numberIfPresent(const QJsonObject &event, QLatin1StringVie
 
 } // namespace
 
-Parsed SynthesisReply::parse(const QByteArray &body, const QString &slotID, const QString &voiceID,
-                             const AcronymSink &onNewlyExpanded)
+Parsed SynthesisReply::parse(
+    const QByteArray &body, const QString &slotID, const QString &voiceID, const AcronymSink &onNewlyExpanded)
 {
     QList<QByteArray> lines;
     if (isValidUtf8(body)) {
@@ -57,23 +57,26 @@ Parsed SynthesisReply::parse(const QByteArray &body, const QString &slotID, cons
         return bad();
 
     SynthesisResult result;
-    SlotStreamOrder order{slotID};
+    SlotStreamOrder order { slotID };
     for (const QByteArray &line : lines) {
         const auto event = strictjson::parseObject(line);
-        const auto type = event ? strictjson::stringIfPresent(*event, QLatin1StringView("type")) : std::nullopt;
+        const auto type
+            = event ? strictjson::stringIfPresent(*event, QLatin1StringView("type")) : std::nullopt;
         if (!type)
             return bad();
         if (!order.accept(*type, strictjson::stringIfPresent(*event, QLatin1StringView("slotId")),
-                          strictjson::stringArrayIfPresent(*event, QLatin1StringView("slotIds"))))
+                strictjson::stringArrayIfPresent(*event, QLatin1StringView("slotIds"))))
             return bad();
-        if (const auto acronyms = strictjson::stringArrayIfPresent(*event, QLatin1StringView("newlyExpanded")))
+        if (const auto acronyms
+            = strictjson::stringArrayIfPresent(*event, QLatin1StringView("newlyExpanded")))
             onNewlyExpanded(*acronyms);
         if (carriesProvenance(*type)) {
             if (auto provenance = VoiceProvenance::fromJSON(*event)) {
                 if (provenance->requestedVoice != voiceID)
                     return bad();
                 // Before the first chunk the provenance may still change.
-                if (!result.audioData.isEmpty() && result.voiceProvenance && *result.voiceProvenance != *provenance)
+                if (!result.audioData.isEmpty() && result.voiceProvenance
+                    && *result.voiceProvenance != *provenance)
                     return bad();
                 result.voiceProvenance = std::move(provenance);
             }
@@ -105,7 +108,8 @@ std::optional<QByteArray> decodeStrictBase64(const QString &text)
     const qsizetype padding = latin.endsWith("==") ? 2 : latin.endsWith('=') ? 1 : 0;
     for (qsizetype i = 0; i < latin.size() - padding; ++i) {
         const char c = latin.at(i);
-        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || c == '+' || c == '/';
         if (!alphabet || text.at(i).unicode() > 0x7f)
             return std::nullopt;
     }

@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <expected>
 #include <functional>
 #include <optional>
@@ -29,7 +28,7 @@ struct SynthesisReply {
     using AcronymSink = std::function<void(const QStringList &)>;
 
     static std::expected<SynthesisResult, BackendError> parse(const QByteArray &body, const QString &slotID,
-                                                              const QString &voiceID, const AcronymSink &onNewlyExpanded);
+        const QString &voiceID, const AcronymSink &onNewlyExpanded);
 };
 
 // Standard Base64 with padding and no other characters; none otherwise.

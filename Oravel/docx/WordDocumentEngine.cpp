@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-
 #include <cmath>
 #include <system_error>
 
@@ -15,27 +14,32 @@ namespace oravel::WordDocumentEngine {
 
 namespace {
 
-const QString fileTooLargeMessage =
-    QStringLiteral("That Word document is larger than 25 MB. Try a smaller document or export it as PDF.");
+const QString fileTooLargeMessage
+    = QStringLiteral("That Word document is larger than 25 MB. Try a smaller document or export it as PDF.");
 const QString bytesTooLargeMessage = QStringLiteral("That Word document is larger than 25 MB.");
 const QString unreadableMessage = QStringLiteral("Couldn't read that Word document.");
 const QString newerSchemaMessage = QStringLiteral("The Word importer needs an app update.");
 
 std::unexpected<ImportFailure> importError(const QString &message)
 {
-    return std::unexpected(ImportFailure(DescribedError {message}));
+    return std::unexpected(ImportFailure(DescribedError { message }));
 }
 
 // The envelope is not what this version reads: a decoding error, not a sentence of our own.
 std::unexpected<ImportFailure> decodingError()
 {
-    return std::unexpected(ImportFailure(SystemError {std::make_error_code(std::errc::bad_message), nullptr}));
+    return std::unexpected(
+        ImportFailure(SystemError { std::make_error_code(std::errc::bad_message), nullptr }));
 }
 
 // Releases the converter's string when the call is done with it, on every path.
 class LibraryString {
 public:
-    LibraryString(const Library &library, const char *json) : m_library(library), m_json(json) { }
+    LibraryString(const Library &library, const char *json)
+        : m_library(library)
+        , m_json(json)
+    {
+    }
     ~LibraryString()
     {
         if (m_json)
@@ -75,8 +79,9 @@ std::optional<QString> text(const QJsonValue &value)
     return value.toString();
 }
 
-template<typename Decode>
-auto listOf(const QJsonValue &value, Decode decode) -> std::optional<QList<typename decltype(decode(value))::value_type>>
+template <typename Decode>
+auto listOf(const QJsonValue &value, Decode decode)
+    -> std::optional<QList<typename decltype(decode(value))::value_type>>
 {
     using Element = typename decltype(decode(value))::value_type;
     if (!value.isArray())
@@ -97,7 +102,7 @@ std::optional<QStringList> texts(const QJsonValue &value)
 }
 
 // An optional member: absent or null is nothing; any other value must decode.
-template<typename Decode>
+template <typename Decode>
 auto optionalOf(const QJsonValue &value, Decode decode) -> std::optional<decltype(decode(value))>
 {
     if (isAbsent(value))
@@ -127,8 +132,8 @@ std::optional<TablePart> tablePart(const QJsonValue &value)
     if (!sourceBlockIndex || !sourceTableIndex || !partIndex || !partCount || !sourceDataRowCount || !rowStart
         || !rowEnd || !headers || !rows || !caption)
         return std::nullopt;
-    return TablePart {*sourceBlockIndex, *sourceTableIndex, *partIndex, *partCount, *sourceDataRowCount,
-                      *rowStart,         *rowEnd,           *headers,   *rows,      *caption};
+    return TablePart { *sourceBlockIndex, *sourceTableIndex, *partIndex, *partCount, *sourceDataRowCount,
+        *rowStart, *rowEnd, *headers, *rows, *caption };
 }
 
 std::optional<Document> document(const QJsonValue &value)
@@ -138,15 +143,17 @@ std::optional<Document> document(const QJsonValue &value)
     const QJsonObject object = value.toObject();
     const auto html = text(object.value(QLatin1String("html")));
     const auto tableParts = optionalOf(object.value(QLatin1String("tableParts")),
-                                       [](const QJsonValue &parts) { return listOf(parts, tablePart); });
+        [](const QJsonValue &parts) { return listOf(parts, tablePart); });
     const auto textCharacters = wholeNumber(object.value(QLatin1String("textCharacters")));
     const auto tableCount = wholeNumber(object.value(QLatin1String("tableCount")));
     const auto tableRowCounts = listOf(object.value(QLatin1String("tableRowCounts")), wholeNumber);
     const auto embeddedImageCount = wholeNumber(object.value(QLatin1String("embeddedImageCount")));
     const auto warnings = texts(object.value(QLatin1String("warnings")));
-    if (!html || !tableParts || !textCharacters || !tableCount || !tableRowCounts || !embeddedImageCount || !warnings)
+    if (!html || !tableParts || !textCharacters || !tableCount || !tableRowCounts || !embeddedImageCount
+        || !warnings)
         return std::nullopt;
-    return Document {*html, *tableParts, *textCharacters, *tableCount, *tableRowCounts, *embeddedImageCount, *warnings};
+    return Document { *html, *tableParts, *textCharacters, *tableCount, *tableRowCounts, *embeddedImageCount,
+        *warnings };
 }
 
 struct Failure {
@@ -162,7 +169,7 @@ std::optional<Failure> failure(const QJsonValue &value)
     const auto message = text(value.toObject().value(QLatin1String("message")));
     if (!code || !message)
         return std::nullopt;
-    return Failure {*code, *message};
+    return Failure { *code, *message };
 }
 
 struct Envelope {
@@ -185,14 +192,14 @@ std::optional<Envelope> envelope(const char *json)
     const auto decodedError = optionalOf(object.value(QLatin1String("error")), failure);
     if (!schemaVersion || !ok.isBool() || !decodedDocument || !decodedError)
         return std::nullopt;
-    return Envelope {*schemaVersion, ok.toBool(), *decodedDocument, *decodedError};
+    return Envelope { *schemaVersion, ok.toBool(), *decodedDocument, *decodedError };
 }
 
 } // namespace
 
 Library converterLibrary()
 {
-    return {docx_convert, docx_free_string};
+    return { docx_convert, docx_free_string };
 }
 
 ImportResult<Document> convertFile(const QUrl &url, const Library &library)
@@ -210,8 +217,9 @@ ImportResult<Document> convertData(const QByteArray &bytes, const Library &libra
     if (bytes.size() > importSizeLimit)
         return importError(bytesTooLargeMessage);
     // constData() is never null, also for no bytes.
-    const LibraryString json(library, library.convert(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                                                      std::size_t(bytes.size())));
+    const LibraryString json(library,
+        library.convert(
+            reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())));
     if (!json.get())
         return importError(unreadableMessage);
     auto decoded = envelope(json.get());

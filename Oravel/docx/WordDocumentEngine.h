@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -62,10 +62,11 @@ std::span<const HtmlEntity> entitiesStartingWith(char first)
     using Table = std::remove_cvref_t<decltype(htmlEntities())>;
     static const std::array<std::span<const HtmlEntity>, 128> buckets = [] {
         const Table &table = htmlEntities();
-        std::array<std::span<const HtmlEntity>, 128> made{};
+        std::array<std::span<const HtmlEntity>, 128> made {};
         for (auto begin = table.begin(); begin != table.end();) {
             const char c = begin->name.front();
-            const auto end = std::find_if(begin, table.end(), [c](const HtmlEntity &e) { return e.name.front() != c; });
+            const auto end
+                = std::find_if(begin, table.end(), [c](const HtmlEntity &e) { return e.name.front() != c; });
             made[size_t(static_cast<unsigned char>(c) & 0x7F)] = std::span<const HtmlEntity>(begin, end);
             begin = end;
         }

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <array>
 
 namespace oravel::TextPipeline {
@@ -21,10 +20,11 @@ enum class EntityPlace { text, attribute };
 struct DecodedEntity {
     qsizetype length = 0;
     // Up to two code points, in UTF-16.
-    std::array<char16_t, 4> units{};
+    std::array<char16_t, 4> units {};
     qsizetype size = 0;
-    [[nodiscard]] QStringView text() const { return {units.data(), size}; }
+    [[nodiscard]] QStringView text() const { return { units.data(), size }; }
 };
-[[nodiscard]] DecodedEntity htmlEntityAt(QStringView text, qsizetype at, EntityPlace place = EntityPlace::text);
+[[nodiscard]] DecodedEntity htmlEntityAt(
+    QStringView text, qsizetype at, EntityPlace place = EntityPlace::text);
 
 } // namespace oravel::TextPipeline

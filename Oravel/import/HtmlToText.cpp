@@ -299,7 +299,10 @@ void takeBytes(ImagePipeline::ImageSlot &slot, QByteArray bytes)
 // characters that could start a reference or a tag are written as references again.
 QString decodedCellText(const QString &cell)
 {
-    return decodeHtmlEntities(cell).replace(u'&', "&amp;"_L1).replace(u'<', "&lt;"_L1).replace(u'>', "&gt;"_L1);
+    return decodeHtmlEntities(cell)
+        .replace(u'&', "&amp;"_L1)
+        .replace(u'<', "&lt;"_L1)
+        .replace(u'>', "&gt;"_L1);
 }
 
 TableDetection::Table withDecodedCells(TableDetection::Table table)
@@ -363,8 +366,8 @@ QHash<QString, QString> htmlAttributes(QStringView tag)
             i = nameEnd;
             continue;
         }
-        attributes.insert(
-            tag.sliced(i, nameEnd - i).toString().toLower(), decodeHtmlEntities(value, EntityPlace::attribute));
+        attributes.insert(tag.sliced(i, nameEnd - i).toString().toLower(),
+            decodeHtmlEntities(value, EntityPlace::attribute));
         i = end;
     }
     return attributes;

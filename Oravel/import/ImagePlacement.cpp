@@ -163,7 +163,8 @@ ContextFinder::ContextFinder(QStringView reference)
 
 qsizetype ContextFinder::cleanedPosition(qsizetype referencePosition) const
 {
-    const auto before = std::lower_bound(m_placeholderStarts.cbegin(), m_placeholderStarts.cend(), referencePosition);
+    const auto before
+        = std::lower_bound(m_placeholderStarts.cbegin(), m_placeholderStarts.cend(), referencePosition);
     const qsizetype count = before - m_placeholderStarts.cbegin();
     return referencePosition - (count > 0 ? m_shrinkAfter[count - 1] : 0);
 }

@@ -10,7 +10,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QtConcurrent>
-
 #include <algorithm>
 
 namespace oravel::ImagePipeline {
@@ -102,10 +101,11 @@ std::optional<PreparedImage> prepare(const QByteArray &bytes, const Context &con
     const auto jpeg = encodedJpeg(opaque);
     if (!jpeg)
         return std::nullopt;
-    return PreparedImage{*jpeg, QStringLiteral("image/jpeg"), opaque.width(), opaque.height(), context};
+    return PreparedImage { *jpeg, QStringLiteral("image/jpeg"), opaque.width(), opaque.height(), context };
 }
 
-QCoro::Task<Resolution> resolve(ImageSlot slot, std::optional<QByteArray> bytes, ResolutionEnvironment environment)
+QCoro::Task<Resolution> resolve(
+    ImageSlot slot, std::optional<QByteArray> bytes, ResolutionEnvironment environment)
 {
     const Classification classification = classify(slot);
     if (classification.kind == Classification::Kind::discarded)

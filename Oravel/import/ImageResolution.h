@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -53,7 +52,8 @@ inline constexpr qsizetype maximumImageTextLength = 2000;
 
 // Recognition and preparation run on worker threads; the describer is awaited here.
 // `bytes`, when given, are used instead of the slot's own image data. Never fails.
-QCoro::Task<Resolution> resolve(ImageSlot slot, std::optional<QByteArray> bytes, ResolutionEnvironment environment);
+QCoro::Task<Resolution> resolve(
+    ImageSlot slot, std::optional<QByteArray> bytes, ResolutionEnvironment environment);
 
 // The recognised lines joined by line feeds, when they pass the acceptance test,
 // made safe as boundedImageText does. Recognition runs on a worker thread.
@@ -61,7 +61,8 @@ QCoro::Task<std::optional<QString>> acceptedText(QByteArray bytes);
 
 // A JPEG of the image, its longer side at most the clamped maximum, transparency on white;
 // nothing for bytes that are no image of an accepted format. Blocking; safe on any thread.
-[[nodiscard]] std::optional<PreparedImage> prepare(const QByteArray &bytes, const Context &context, int maximumPixelSize);
+[[nodiscard]] std::optional<PreparedImage> prepare(
+    const QByteArray &bytes, const Context &context, int maximumPixelSize);
 
 // Outside text made safe to speak and show: no image-mark characters, at most
 // maximumImageTextLength characters, never ending in half a surrogate pair.

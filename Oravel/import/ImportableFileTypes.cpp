@@ -18,7 +18,7 @@ bool isTextMimeType(const QMimeType &type)
 {
     const QString name = type.name();
     // shared-mime-info files SVG, PostScript and e-mail under text; they are not reading material.
-    for (const char *excluded : {"image/", "audio/", "video/", "message/"}) {
+    for (const char *excluded : { "image/", "audio/", "video/", "message/" }) {
         if (name.startsWith(QLatin1String(excluded)))
             return false;
     }
@@ -31,31 +31,29 @@ bool isTextMimeType(const QMimeType &type)
 
 const QSet<QString> &imageExtensions()
 {
-    static const QSet<QString> set = setOf({"png", "jpg", "jpeg", "gif", "heic", "webp"});
+    static const QSet<QString> set = setOf({ "png", "jpg", "jpeg", "gif", "heic", "webp" });
     return set;
 }
 
 const QSet<QString> &documentExtensions()
 {
-    static const QSet<QString> set = setOf({"docx", "pdf", "rtf", "html", "htm", "md", "markdown"});
+    static const QSet<QString> set = setOf({ "docx", "pdf", "rtf", "html", "htm", "md", "markdown" });
     return set;
 }
 
 const QSet<QString> &textExtensions()
 {
-    static const QSet<QString> set = setOf({"txt",  "text", "csv",  "tsv",  "log",  "rst",  "tex",    "json",
-                                            "xml",  "yaml", "yml",  "toml", "ini",  "cfg",  "conf",   "env",
-                                            "swift", "m",   "mm",   "c",    "h",    "cpp",  "hpp",    "rs",
-                                            "js",   "ts",   "jsx",  "tsx",  "py",   "java", "kt",     "kts",
-                                            "go",   "rb",   "php",  "sh",   "bash", "zsh",  "css",    "scss",
-                                            "less", "sql",  "lua",  "vue",  "svelte", "diff", "patch"});
+    static const QSet<QString> set = setOf({ "txt", "text", "csv", "tsv", "log", "rst", "tex", "json", "xml",
+        "yaml", "yml", "toml", "ini", "cfg", "conf", "env", "swift", "m", "mm", "c", "h", "cpp", "hpp", "rs",
+        "js", "ts", "jsx", "tsx", "py", "java", "kt", "kts", "go", "rb", "php", "sh", "bash", "zsh", "css",
+        "scss", "less", "sql", "lua", "vue", "svelte", "diff", "patch" });
     return set;
 }
 
 const QSet<QString> &unsupportedExtensions()
 {
-    static const QSet<QString> set = setOf({"doc", "docm", "dot", "dotm", "epub", "xlsx", "xls", "pptx", "ppt",
-                                            "pages", "numbers", "key", "zip", "mp3", "mp4", "mov", "wav", "m4a"});
+    static const QSet<QString> set = setOf({ "doc", "docm", "dot", "dotm", "epub", "xlsx", "xls", "pptx",
+        "ppt", "pages", "numbers", "key", "zip", "mp3", "mp4", "mov", "wav", "m4a" });
     return set;
 }
 

@@ -6,9 +6,7 @@
 #include "model/UnicodeText.h"
 
 #include <QStringTokenizer>
-
 #include <algorithm>
-
 #include <vector>
 
 namespace oravel::TextPipeline {
@@ -101,7 +99,8 @@ std::optional<int> setextLevel(QStringView line)
     if (indentation(line) > 3)
         return std::nullopt;
     const QStringView rest = trimSpacesAndTabs(line);
-    if (rest.isEmpty() || (rest.front() != u'=' && rest.front() != u'-') || runOf(rest, rest.front()) != rest.size())
+    if (rest.isEmpty() || (rest.front() != u'=' && rest.front() != u'-')
+        || runOf(rest, rest.front()) != rest.size())
         return std::nullopt;
     return rest.front() == u'=' ? 1 : 2;
 }
@@ -141,7 +140,8 @@ bool isHeading(QStringView line)
         return false;
     const QStringView rest = afterIndentation(line);
     const qsizetype hashes = runOf(rest, u'#');
-    return hashes >= 1 && hashes <= 6 && (hashes == rest.size() || rest[hashes] == u' ' || rest[hashes] == u'\t');
+    return hashes >= 1 && hashes <= 6
+        && (hashes == rest.size() || rest[hashes] == u' ' || rest[hashes] == u'\t');
 }
 
 // A line that starts a block of its own, so it cannot carry on the paragraph above it.
@@ -153,11 +153,11 @@ bool startsBlock(QStringView line)
 
 // What becomes of each line of the source.
 enum class LineKind {
-    kept,          // written, its references resolved
-    code,          // written as it stands
-    emptied,       // an empty line in its place: fence lines, thematic breaks
-    dropped,       // front matter, definitions, footnotes, setext underlines
-    joined,        // written after the line above it, with a space between
+    kept, // written, its references resolved
+    code, // written as it stands
+    emptied, // an empty line in its place: fence lines, thematic breaks
+    dropped, // front matter, definitions, footnotes, setext underlines
+    joined, // written after the line above it, with a space between
     setextHeading, // the first line of a setext heading's paragraph: the whole heading
 };
 
@@ -181,7 +181,8 @@ public:
     {
         classify();
         const bool unchanged = m_references.isEmpty() && m_footnotes.empty()
-            && std::ranges::all_of(m_kinds, [](LineKind kind) { return kind == LineKind::kept || kind == LineKind::code; });
+            && std::ranges::all_of(
+                m_kinds, [](LineKind kind) { return kind == LineKind::kept || kind == LineKind::code; });
         return unchanged ? m_text : written();
     }
 

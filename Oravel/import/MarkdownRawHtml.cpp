@@ -23,9 +23,10 @@ bool isTagSpace(QChar c)
 bool closesBlock(QStringView name)
 {
     static constexpr std::array<QStringView, 20> names { u"p", u"div", u"li", u"h1", u"h2", u"h3", u"h4",
-        u"h5", u"h6", u"tr", u"summary", u"details", u"blockquote", u"ul", u"ol", u"table", u"pre", u"section",
-        u"dd", u"dt" };
-    return std::ranges::any_of(names, [&](QStringView known) { return name.compare(known, Qt::CaseInsensitive) == 0; });
+        u"h5", u"h6", u"tr", u"summary", u"details", u"blockquote", u"ul", u"ol", u"table", u"pre",
+        u"section", u"dd", u"dt" };
+    return std::ranges::any_of(
+        names, [&](QStringView known) { return name.compare(known, Qt::CaseInsensitive) == 0; });
 }
 
 bool isSpaceOrTabAt(QStringView text, qsizetype at)
@@ -41,8 +42,8 @@ bool startsListItem(QStringView line)
     qsizetype digits = 0;
     while (digits < line.size() && isAsciiDigit(line[digits]))
         ++digits;
-    return digits >= 1 && digits <= 9 && digits < line.size() && (line[digits] == u'.' || line[digits] == u')')
-        && isSpaceOrTabAt(line, digits + 1);
+    return digits >= 1 && digits <= 9 && digits < line.size()
+        && (line[digits] == u'.' || line[digits] == u')') && isSpaceOrTabAt(line, digits + 1);
 }
 
 // Unchanged text is not copied as it is passed: only the pieces before a change are, so
@@ -294,8 +295,8 @@ private:
             return close < 0 ? -1 : close + 1;
         }
         const qsizetype start = q;
-        while (q < rest.size() && !isTagSpace(rest[q]) && rest[q] != u'"' && rest[q] != u'\'' && rest[q] != u'='
-            && rest[q] != u'<' && rest[q] != u'>' && rest[q] != u'`')
+        while (q < rest.size() && !isTagSpace(rest[q]) && rest[q] != u'"' && rest[q] != u'\''
+            && rest[q] != u'=' && rest[q] != u'<' && rest[q] != u'>' && rest[q] != u'`')
             ++q;
         return q == start ? -1 : q;
     }
@@ -326,7 +327,7 @@ private:
     bool m_changed = false;
     bool m_lineStart = true;
     bool m_afterBlank = true; // the line before was blank, or there was none
-    bool m_inList = false;    // the last line that was not indented began a list item
+    bool m_inList = false; // the last line that was not indented began a list item
     bool m_inIndentedCode = false;
     QString m_out;
 };

@@ -51,7 +51,8 @@ bool isTitle(QStringView text)
         return false;
     const QChar open = text.front();
     const QChar close = text.back();
-    return (open == u'"' && close == u'"') || (open == u'\'' && close == u'\'') || (open == u'(' && close == u')');
+    return (open == u'"' && close == u'"') || (open == u'\'' && close == u'\'')
+        || (open == u'(' && close == u')');
 }
 
 QString bracketed(QStringView destination)

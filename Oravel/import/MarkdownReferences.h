@@ -4,7 +4,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringView>
-
 #include <optional>
 
 namespace oravel::TextPipeline {
@@ -44,7 +43,7 @@ private:
     [[nodiscard]] bool hasFootnote(QStringView label) const;
 
     QHash<QString, QString> m_destinations; // by label key
-    QSet<QString> m_footnotes;              // label keys
+    QSet<QString> m_footnotes; // label keys
 };
 
 } // namespace oravel::TextPipeline

@@ -10,7 +10,6 @@
 #include "model/UnicodeText.h"
 
 #include <QStringTokenizer>
-
 #include <vector>
 
 namespace oravel::TextPipeline {

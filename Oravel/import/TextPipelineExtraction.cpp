@@ -13,8 +13,8 @@
 #include "import/StrictText.h"
 #include "model/ImageSlotMarker.h"
 #include "model/TextPipeline.h"
-#include "platform/image/ImageDecoder.h"
 #include "platform/files/BoundedFile.h"
+#include "platform/image/ImageDecoder.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/rtf/RtfReader.h"
 
@@ -38,7 +38,7 @@ ImportResult<QByteArray> readBytes(const QString &path)
 
 ImportFailure textTooLong()
 {
-    return DescribedError{PipelineError::textTooLarge().errorDescription()};
+    return DescribedError { PipelineError::textTooLarge().errorDescription() };
 }
 
 // A text-kind file known to be past the bound is not opened; one that grows past it is not

@@ -35,7 +35,8 @@ inline constexpr qint64 textFileSizeLimit = qint64(64) << 20;
 // failed transfer fails, and so does a load past its limits. The conversion runs on a
 // worker thread. `address` is the text the address was read from, when there is one: the
 // title keeps its host as written there.
-QCoro::Task<ImportResult<Extracted>> extractWebPage(QUrl url, WebPageLimits limits = {}, QString address = {});
+QCoro::Task<ImportResult<Extracted>> extractWebPage(
+    QUrl url, WebPageLimits limits = {}, QString address = {});
 
 // The host as the address text holds it (letter case, IDN form and escapes as written), without
 // user, port or IPv6 brackets; without address text, the URL's own encoded form. "Web page" when

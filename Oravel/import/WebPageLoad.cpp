@@ -4,7 +4,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-
 #include <memory>
 #include <optional>
 
@@ -27,8 +26,8 @@ struct DeleteLater {
 
 QString tooLargeSentence()
 {
-    return u"This web page is too large. The page-size limit is "_s + QString::number(importSizeLimitMegabytes)
-        + u" MB. Try a shorter page."_s;
+    return u"This web page is too large. The page-size limit is "_s
+        + QString::number(importSizeLimitMegabytes) + u" MB. Try a shorter page."_s;
 }
 
 QString tooSlowSentence(std::chrono::milliseconds deadline)
@@ -69,7 +68,8 @@ QCoro::Task<ImportResult<WebPageBody>> loadWebPageBody(QUrl url, WebPageLimits l
     });
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &listener, [&] { refuse(tooSlowSentence(limits.deadline)); });
+    QObject::connect(
+        &deadline, &QTimer::timeout, &listener, [&] { refuse(tooSlowSentence(limits.deadline)); });
     deadline.start(limits.deadline);
     co_await reply;
     if (refusal)

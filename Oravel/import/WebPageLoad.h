@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QUrl>
-
 #include <chrono>
 
 namespace oravel::TextPipeline {
@@ -14,9 +13,9 @@ namespace oravel::TextPipeline {
 // What a page load may take before it is given up.
 struct WebPageLimits {
     // No byte arriving for this long.
-    std::chrono::milliseconds inactivity{60'000};
+    std::chrono::milliseconds inactivity { 60'000 };
     // The whole load, however steadily the bytes come.
-    std::chrono::milliseconds deadline{120'000};
+    std::chrono::milliseconds deadline { 120'000 };
     // The body is refused as soon as it grows past this.
     qint64 bodyBytes = importSizeLimit;
 };

@@ -12,19 +12,19 @@ QString plainCharacters(const AttributedText &text)
 }
 
 void appendSentences(const QString &text, const std::optional<TranscriptBlock> &block, qint64 &paragraphIndex,
-                     QList<AnnotatedSentence> &sentences)
+    QList<AnnotatedSentence> &sentences)
 {
     AnnotatedSentenceList list(sentences);
     appendSentences(text, block, paragraphIndex, list);
 }
 
 void appendSentences(const QString &text, const std::optional<TranscriptBlock> &block, qint64 &paragraphIndex,
-                     AnnotatedSentenceSink &sentences)
+    AnnotatedSentenceSink &sentences)
 {
     ++paragraphIndex;
     const bool heading = block && block->kind == TranscriptBlock::Kind::heading;
-    const std::optional<QString> headingSlotID =
-        heading ? std::optional(u"heading-"_qs + QString::number(sentences.count())) : std::nullopt;
+    const std::optional<QString> headingSlotID
+        = heading ? std::optional(u"heading-"_qs + QString::number(sentences.count())) : std::nullopt;
     const qsizetype countBefore = sentences.count();
     bool paragraphStart = true;
     for (const ImageSlotPiece &piece : imageSlotPieces(text)) {

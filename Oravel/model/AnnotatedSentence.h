@@ -9,7 +9,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 namespace oravel::TextPipeline {
@@ -41,7 +40,10 @@ public:
 
 class AnnotatedSentenceList final : public AnnotatedSentenceSink {
 public:
-    explicit AnnotatedSentenceList(QList<AnnotatedSentence> &sentences) : m_sentences(sentences) {}
+    explicit AnnotatedSentenceList(QList<AnnotatedSentence> &sentences)
+        : m_sentences(sentences)
+    {
+    }
     [[nodiscard]] qsizetype count() const override { return m_sentences.size(); }
     void append(AnnotatedSentence sentence) override { m_sentences.append(std::move(sentence)); }
 
@@ -52,9 +54,9 @@ private:
 // Appends the sentences of one block's raw text. `paragraphIndex` rises by
 // one for a block that yields a sentence.
 void appendSentences(const QString &text, const std::optional<TranscriptBlock> &block, qint64 &paragraphIndex,
-                     AnnotatedSentenceSink &sentences);
+    AnnotatedSentenceSink &sentences);
 void appendSentences(const QString &text, const std::optional<TranscriptBlock> &block, qint64 &paragraphIndex,
-                     QList<AnnotatedSentence> &sentences);
+    QList<AnnotatedSentence> &sentences);
 
 } // namespace oravel::TextPipeline
 

@@ -3,7 +3,6 @@
 #include "platform/settings/SettingsStore.h"
 
 #include <QHostAddress>
-
 #include <algorithm>
 
 namespace oravel {
@@ -37,7 +36,8 @@ QUrl AppConfig::backendBaseURL()
 
 QUrl AppConfig::backendBaseURL(const SettingsStore &settings)
 {
-    return acceptedURL(settings, QLatin1StringView(backendBaseURLKey), QLatin1StringView(builtInBackendAddress));
+    return acceptedURL(
+        settings, QLatin1StringView(backendBaseURLKey), QLatin1StringView(builtInBackendAddress));
 }
 
 std::expected<QUrl, BackendAddressError> AppConfig::checkBackendAddress(const QString &text)
@@ -45,8 +45,8 @@ std::expected<QUrl, BackendAddressError> AppConfig::checkBackendAddress(const QS
     const QUrl url(text, QUrl::StrictMode);
     // A name and password would be kept in the plain settings file; a query or a
     // fragment is never part of a base address.
-    if (text.isEmpty() || !url.isValid() || url.isRelative() || url.host().isEmpty() || url.authority().contains(u'@')
-        || url.hasQuery() || url.hasFragment())
+    if (text.isEmpty() || !url.isValid() || url.isRelative() || url.host().isEmpty()
+        || url.authority().contains(u'@') || url.hasQuery() || url.hasFragment())
         return std::unexpected(BackendAddressError::notAnAddress);
     const QString scheme = url.scheme();
     if (scheme == "https"_L1 || (scheme == "http"_L1 && isLoopbackHost(url.host())))
@@ -57,7 +57,7 @@ std::expected<QUrl, BackendAddressError> AppConfig::checkBackendAddress(const QS
 QUrl AppConfig::identityProviderURL(const SettingsStore &settings)
 {
     return acceptedURL(settings, QLatin1StringView(identityProviderURLKey),
-                       QLatin1StringView(builtInIdentityProviderAddress));
+        QLatin1StringView(builtInIdentityProviderAddress));
 }
 
 QString AppConfig::identityProviderClientID(const SettingsStore &settings)
@@ -68,11 +68,11 @@ QString AppConfig::identityProviderClientID(const SettingsStore &settings)
 
 const QList<Voice> &AppConfig::voices()
 {
-    static const QList<Voice> catalog{
-        {u"glimra"_s, u"Glimra"_s, QLatin1StringView(Voice::google), u"en-US-Chirp3-HD-Aoede"_s},
-        {u"dorin"_s, u"Dorin"_s, QLatin1StringView(Voice::google), u"en-US-Chirp3-HD-Charon"_s},
-        {u"selka"_s, u"Selka"_s, QLatin1StringView(Voice::elevenLabs), u"q4TzVm8sLkR2wNcYp6Hd"_s},
-        {u"tavel"_s, u"Tavel"_s, QLatin1StringView(Voice::elevenLabs), u"Jf3nB9xKaE7uGsW1tZrM"_s},
+    static const QList<Voice> catalog {
+        { u"glimra"_s, u"Glimra"_s, QLatin1StringView(Voice::google), u"en-US-Chirp3-HD-Aoede"_s },
+        { u"dorin"_s, u"Dorin"_s, QLatin1StringView(Voice::google), u"en-US-Chirp3-HD-Charon"_s },
+        { u"selka"_s, u"Selka"_s, QLatin1StringView(Voice::elevenLabs), u"q4TzVm8sLkR2wNcYp6Hd"_s },
+        { u"tavel"_s, u"Tavel"_s, QLatin1StringView(Voice::elevenLabs), u"Jf3nB9xKaE7uGsW1tZrM"_s },
     };
     return catalog;
 }

@@ -9,9 +9,8 @@ namespace oravel {
 // How long an unplayed reading is kept; stored as its raw value.
 enum class AutoDeletePolicy { hours24, days7 };
 
-template <>
-struct EnumCases<AutoDeletePolicy> {
-    static constexpr std::array all{AutoDeletePolicy::hours24, AutoDeletePolicy::days7};
+template <> struct EnumCases<AutoDeletePolicy> {
+    static constexpr std::array all { AutoDeletePolicy::hours24, AutoDeletePolicy::days7 };
 };
 
 // "24h", "7d".

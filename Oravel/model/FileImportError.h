@@ -8,19 +8,30 @@ struct ImportFailure;
 
 // Import failures the user can act on; the description is the sentence shown to the user.
 struct FileImportError {
-    enum class Kind { unsupported, tooLarge, folder, unreadablePDF, unreadableImage, pdfWithoutText, passwordProtectedPDF };
+    enum class Kind {
+        unsupported,
+        tooLarge,
+        folder,
+        unreadablePDF,
+        unreadableImage,
+        pdfWithoutText,
+        passwordProtectedPDF
+    };
 
     Kind kind = Kind::unsupported;
-    QString extension;  // unsupported: lower-case, may be empty
+    QString extension; // unsupported: lower-case, may be empty
     QString formatName; // tooLarge: "Word" or "image"
     int limitMegabytes = 0;
 
-    static FileImportError unsupported(const QString &extension) { return {Kind::unsupported, extension, {}, 0}; }
+    static FileImportError unsupported(const QString &extension)
+    {
+        return { Kind::unsupported, extension, {}, 0 };
+    }
     static FileImportError tooLarge(const QString &formatName, int limitMegabytes)
     {
-        return {Kind::tooLarge, {}, formatName, limitMegabytes};
+        return { Kind::tooLarge, {}, formatName, limitMegabytes };
     }
-    static FileImportError of(Kind kind) { return {kind, {}, {}, 0}; }
+    static FileImportError of(Kind kind) { return { kind, {}, {}, 0 }; }
 
     [[nodiscard]] QString errorDescription() const;
 

@@ -10,6 +10,6 @@ namespace oravel::ImageSlotMarker {
 inline constexpr char16_t start = u'\uE002';
 inline constexpr char16_t idEnd = u'\uE003';
 inline constexpr char16_t end = u'\uE004';
-inline constexpr QLatin1StringView keyword{"ORVIMGSLOT:"};
+inline constexpr QLatin1StringView keyword { "ORVIMGSLOT:" };
 
 } // namespace oravel::ImageSlotMarker

@@ -71,14 +71,15 @@ std::optional<MarkerMatch> nextMarker(QStringView text, qsizetype from)
         const qsizetype end = text.indexOf(QChar(ImageSlotMarker::end), idEnd + 1);
         if (end < 0)
             return std::nullopt;
-        return MarkerMatch{at, idStart, idEnd, end};
+        return MarkerMatch { at, idStart, idEnd, end };
     }
 }
 
 bool holdsMarkerCharacters(QStringView text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) {
-        return char16_t(c.unicode() - ImageSlotMarker::start) <= ImageSlotMarker::end - ImageSlotMarker::start;
+        return char16_t(c.unicode() - ImageSlotMarker::start)
+            <= ImageSlotMarker::end - ImageSlotMarker::start;
     });
 }
 
@@ -87,19 +88,19 @@ bool holdsMarkerCharacters(QStringView text)
 QList<ImageSlotPiece> imageSlotPieces(const QString &text)
 {
     if (!holdsMarkerCharacters(text))
-        return text.isEmpty() ? QList<ImageSlotPiece>{} : QList<ImageSlotPiece>{{std::nullopt, text}};
+        return text.isEmpty() ? QList<ImageSlotPiece> {} : QList<ImageSlotPiece> { { std::nullopt, text } };
     const QStringView view(text);
     QList<ImageSlotPiece> pieces;
     qsizetype cursor = 0;
     while (const auto match = nextMarker(view, cursor)) {
         if (cursor < match->start)
-            pieces.append({std::nullopt, cleanPlainPiece(view.sliced(cursor, match->start - cursor))});
-        pieces.append({view.sliced(match->idStart, match->idEnd - match->idStart).toString(),
-                       view.sliced(match->idEnd + 1, match->end - match->idEnd - 1).toString()});
+            pieces.append({ std::nullopt, cleanPlainPiece(view.sliced(cursor, match->start - cursor)) });
+        pieces.append({ view.sliced(match->idStart, match->idEnd - match->idStart).toString(),
+            view.sliced(match->idEnd + 1, match->end - match->idEnd - 1).toString() });
         cursor = match->end + 1;
     }
     if (cursor < text.size())
-        pieces.append({std::nullopt, cleanPlainPiece(view.sliced(cursor))});
+        pieces.append({ std::nullopt, cleanPlainPiece(view.sliced(cursor)) });
     return pieces;
 }
 

@@ -4,7 +4,6 @@
 #include "platform/files/SystemError.h"
 
 #include <QString>
-
 #include <expected>
 #include <utility>
 #include <variant>
@@ -20,12 +19,20 @@ struct DescribedError {
 struct ImportFailure {
     std::variant<FileImportError, SystemError, DescribedError> error;
 
-    ImportFailure(FileImportError e) : error(std::move(e)) { }
-    ImportFailure(SystemError e) : error(std::move(e)) { }
-    ImportFailure(DescribedError e) : error(std::move(e)) { }
+    ImportFailure(FileImportError e)
+        : error(std::move(e))
+    {
+    }
+    ImportFailure(SystemError e)
+        : error(std::move(e))
+    {
+    }
+    ImportFailure(DescribedError e)
+        : error(std::move(e))
+    {
+    }
 };
 
-template<typename T>
-using ImportResult = std::expected<T, ImportFailure>;
+template <typename T> using ImportResult = std::expected<T, ImportFailure>;
 
 } // namespace oravel

@@ -4,7 +4,6 @@
 #include "model/UnicodeText.h"
 
 #include <QHash>
-
 #include <array>
 #include <map>
 #include <vector>
@@ -34,7 +33,7 @@ struct Node {
 struct Delimiter {
     int node = -1;
     char16_t ch = 0;
-    int count = 0;  // delimiter characters still unused
+    int count = 0; // delimiter characters still unused
     int length = 0; // length of the original run
     bool canOpen = false;
     bool canClose = false;
@@ -52,7 +51,8 @@ struct Bracket {
 
 bool isUnicodeWhitespace(char32_t c)
 {
-    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || QChar::category(c) == QChar::Separator_Space;
+    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r'
+        || QChar::category(c) == QChar::Separator_Space;
 }
 
 bool isPunctuation(char32_t c)
@@ -80,24 +80,57 @@ bool isAsciiAlnum(QChar c)
 
 const QHash<QString, QString> &namedEntities()
 {
-    static const QHash<QString, QString> table{
-        {u"amp"_qs, u"&"_qs},          {u"lt"_qs, u"<"_qs},           {u"gt"_qs, u">"_qs},
-        {u"quot"_qs, u"\""_qs},        {u"apos"_qs, u"'"_qs},         {u"nbsp"_qs, u"\u00A0"_qs},
-        {u"copy"_qs, u"\u00A9"_qs},    {u"reg"_qs, u"\u00AE"_qs},     {u"trade"_qs, u"\u2122"_qs},
-        {u"hellip"_qs, u"\u2026"_qs},  {u"mdash"_qs, u"\u2014"_qs},   {u"ndash"_qs, u"\u2013"_qs},
-        {u"lsquo"_qs, u"\u2018"_qs},   {u"rsquo"_qs, u"\u2019"_qs},   {u"ldquo"_qs, u"\u201C"_qs},
-        {u"rdquo"_qs, u"\u201D"_qs},   {u"laquo"_qs, u"\u00AB"_qs},   {u"raquo"_qs, u"\u00BB"_qs},
-        {u"euro"_qs, u"\u20AC"_qs},    {u"pound"_qs, u"\u00A3"_qs},   {u"yen"_qs, u"\u00A5"_qs},
-        {u"cent"_qs, u"\u00A2"_qs},    {u"sect"_qs, u"\u00A7"_qs},    {u"para"_qs, u"\u00B6"_qs},
-        {u"deg"_qs, u"\u00B0"_qs},     {u"plusmn"_qs, u"\u00B1"_qs},  {u"times"_qs, u"\u00D7"_qs},
-        {u"divide"_qs, u"\u00F7"_qs},  {u"middot"_qs, u"\u00B7"_qs},  {u"bull"_qs, u"\u2022"_qs},
-        {u"shy"_qs, u"\u00AD"_qs},     {u"iexcl"_qs, u"\u00A1"_qs},   {u"iquest"_qs, u"\u00BF"_qs},
-        {u"frac12"_qs, u"\u00BD"_qs},  {u"frac14"_qs, u"\u00BC"_qs},  {u"frac34"_qs, u"\u00BE"_qs},
-        {u"larr"_qs, u"\u2190"_qs},    {u"rarr"_qs, u"\u2192"_qs},    {u"uarr"_qs, u"\u2191"_qs},
-        {u"darr"_qs, u"\u2193"_qs},    {u"eacute"_qs, u"\u00E9"_qs},  {u"egrave"_qs, u"\u00E8"_qs},
-        {u"aacute"_qs, u"\u00E1"_qs},  {u"agrave"_qs, u"\u00E0"_qs},  {u"uuml"_qs, u"\u00FC"_qs},
-        {u"ouml"_qs, u"\u00F6"_qs},    {u"auml"_qs, u"\u00E4"_qs},    {u"szlig"_qs, u"\u00DF"_qs},
-        {u"ccedil"_qs, u"\u00E7"_qs},  {u"ntilde"_qs, u"\u00F1"_qs},
+    static const QHash<QString, QString> table {
+        { u"amp"_qs, u"&"_qs },
+        { u"lt"_qs, u"<"_qs },
+        { u"gt"_qs, u">"_qs },
+        { u"quot"_qs, u"\""_qs },
+        { u"apos"_qs, u"'"_qs },
+        { u"nbsp"_qs, u"\u00A0"_qs },
+        { u"copy"_qs, u"\u00A9"_qs },
+        { u"reg"_qs, u"\u00AE"_qs },
+        { u"trade"_qs, u"\u2122"_qs },
+        { u"hellip"_qs, u"\u2026"_qs },
+        { u"mdash"_qs, u"\u2014"_qs },
+        { u"ndash"_qs, u"\u2013"_qs },
+        { u"lsquo"_qs, u"\u2018"_qs },
+        { u"rsquo"_qs, u"\u2019"_qs },
+        { u"ldquo"_qs, u"\u201C"_qs },
+        { u"rdquo"_qs, u"\u201D"_qs },
+        { u"laquo"_qs, u"\u00AB"_qs },
+        { u"raquo"_qs, u"\u00BB"_qs },
+        { u"euro"_qs, u"\u20AC"_qs },
+        { u"pound"_qs, u"\u00A3"_qs },
+        { u"yen"_qs, u"\u00A5"_qs },
+        { u"cent"_qs, u"\u00A2"_qs },
+        { u"sect"_qs, u"\u00A7"_qs },
+        { u"para"_qs, u"\u00B6"_qs },
+        { u"deg"_qs, u"\u00B0"_qs },
+        { u"plusmn"_qs, u"\u00B1"_qs },
+        { u"times"_qs, u"\u00D7"_qs },
+        { u"divide"_qs, u"\u00F7"_qs },
+        { u"middot"_qs, u"\u00B7"_qs },
+        { u"bull"_qs, u"\u2022"_qs },
+        { u"shy"_qs, u"\u00AD"_qs },
+        { u"iexcl"_qs, u"\u00A1"_qs },
+        { u"iquest"_qs, u"\u00BF"_qs },
+        { u"frac12"_qs, u"\u00BD"_qs },
+        { u"frac14"_qs, u"\u00BC"_qs },
+        { u"frac34"_qs, u"\u00BE"_qs },
+        { u"larr"_qs, u"\u2190"_qs },
+        { u"rarr"_qs, u"\u2192"_qs },
+        { u"uarr"_qs, u"\u2191"_qs },
+        { u"darr"_qs, u"\u2193"_qs },
+        { u"eacute"_qs, u"\u00E9"_qs },
+        { u"egrave"_qs, u"\u00E8"_qs },
+        { u"aacute"_qs, u"\u00E1"_qs },
+        { u"agrave"_qs, u"\u00E0"_qs },
+        { u"uuml"_qs, u"\u00FC"_qs },
+        { u"ouml"_qs, u"\u00F6"_qs },
+        { u"auml"_qs, u"\u00E4"_qs },
+        { u"szlig"_qs, u"\u00DF"_qs },
+        { u"ccedil"_qs, u"\u00E7"_qs },
+        { u"ntilde"_qs, u"\u00F1"_qs },
     };
     return table;
 }
@@ -107,7 +140,7 @@ public:
     explicit Parser(QStringView source)
         : m_s(source)
     {
-        m_nodes.push_back(Node{Kind::root, {}, {}, -1, -1, -1, -1, -1});
+        m_nodes.push_back(Node { Kind::root, {}, {}, -1, -1, -1, -1, -1 });
     }
 
     AttributedText run()
@@ -338,7 +371,8 @@ private:
     void handleNewline()
     {
         const int last = m_nodes[0].last;
-        const bool hard = last >= 0 && m_nodes[last].kind == Kind::text && m_nodes[last].text.endsWith(u"  "_qs);
+        const bool hard
+            = last >= 0 && m_nodes[last].kind == Kind::text && m_nodes[last].text.endsWith(u"  "_qs);
         ++m_pos;
         addBreak(hard ? Kind::hardBreak : Kind::softBreak);
     }
@@ -466,7 +500,7 @@ private:
 
     void pushBracket(int node, bool image)
     {
-        m_brackets.push_back(Bracket{node, image, true, m_delimiterTop, m_bracketTop});
+        m_brackets.push_back(Bracket { node, image, true, m_delimiterTop, m_bracketTop });
         m_bracketTop = int(m_brackets.size() - 1);
     }
 
@@ -578,7 +612,7 @@ private:
         QStringView raw = m_s.sliced(destStart, destLength);
         if (raw.startsWith(u'<'))
             raw = raw.sliced(1, raw.size() - 2);
-        return LinkTail{unescape(raw), close + 1};
+        return LinkTail { unescape(raw), close + 1 };
     }
 
     void handleCloseBracket()
@@ -693,7 +727,9 @@ private:
             if (afterSpace == q || !(isAsciiLetter(c) || c == u'_' || c == u':'))
                 return -1;
             q = afterSpace;
-            while (q < m_s.size() && (isAsciiAlnum(m_s[q]) || m_s[q] == u'_' || m_s[q] == u'.' || m_s[q] == u':' || m_s[q] == u'-'))
+            while (q < m_s.size()
+                && (isAsciiAlnum(m_s[q]) || m_s[q] == u'_' || m_s[q] == u'.' || m_s[q] == u':'
+                    || m_s[q] == u'-'))
                 ++q;
             const qsizetype beforeEquals = skipHtmlSpace(q);
             if (at(beforeEquals) != u'=')
@@ -920,14 +956,15 @@ private:
 
     // --- output -----------------------------------------------------------
 
-    static void appendRun(AttributedText &out, const QString &text, quint64 intent, const std::optional<QUrl> &link)
+    static void appendRun(
+        AttributedText &out, const QString &text, quint64 intent, const std::optional<QUrl> &link)
     {
         if (text.isEmpty())
             return;
         if (!out.runs.isEmpty() && out.runs.back().intent == intent && out.runs.back().link == link) {
             out.runs.back().length += text.size();
         } else {
-            out.runs.append({out.characters.size(), text.size(), intent, link});
+            out.runs.append({ out.characters.size(), text.size(), intent, link });
         }
         out.characters.append(text);
     }

@@ -5,7 +5,6 @@
 #include <QStringView>
 #include <QUrl>
 #include <QtGlobal>
-
 #include <optional>
 
 namespace oravel {

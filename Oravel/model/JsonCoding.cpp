@@ -5,7 +5,6 @@
 #include <QCborValue>
 #include <QDateTime>
 #include <QUrl>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -68,7 +67,8 @@ QJsonDocument parseDocument(const QByteArray &bytes, QJsonParseError *error)
             continue;
         // A whole number token: the digits of a fraction or an exponent are not one of their own.
         qsizetype end = i;
-        while (end < bytes.size() && (isJsonDigit(bytes[end]) || QByteArrayView("-+.eE").contains(bytes[end])))
+        while (
+            end < bytes.size() && (isJsonDigit(bytes[end]) || QByteArrayView("-+.eE").contains(bytes[end])))
             ++end;
         const auto token = QByteArrayView(bytes).sliced(i, end - i);
         if (std::ranges::all_of(token, isJsonDigit) && needsMark(token)) {
@@ -115,18 +115,20 @@ QByteArray compactBytes(const QJsonObject &object)
 
 DecodingError typeMismatch(const CodingPath &codingPath, const QString &expected)
 {
-    return DecodingError{DecodingError::Kind::typeMismatch, codingPath.toString(),
-                         QStringLiteral("Expected to decode %1.").arg(expected)};
+    return DecodingError { DecodingError::Kind::typeMismatch, codingPath.toString(),
+        QStringLiteral("Expected to decode %1.").arg(expected) };
 }
 
 DecodingError keyNotFound(const CodingPath &codingPath)
 {
-    return DecodingError{DecodingError::Kind::keyNotFound, codingPath.toString(), QStringLiteral("No value associated with key.")};
+    return DecodingError { DecodingError::Kind::keyNotFound, codingPath.toString(),
+        QStringLiteral("No value associated with key.") };
 }
 
 DecodingError valueNotFound(const CodingPath &codingPath)
 {
-    return DecodingError{DecodingError::Kind::valueNotFound, codingPath.toString(), QStringLiteral("Found null value instead.")};
+    return DecodingError { DecodingError::Kind::valueNotFound, codingPath.toString(),
+        QStringLiteral("Found null value instead.") };
 }
 
 ObjectReader::ObjectReader(const QJsonValue &value, const CodingPath &codingPath, const QString &typeName)
@@ -143,7 +145,7 @@ namespace {
 
 DecodingError corrupted(const json::CodingPath &codingPath, const QString &description)
 {
-    return DecodingError{DecodingError::Kind::dataCorrupted, codingPath.toString(), description};
+    return DecodingError { DecodingError::Kind::dataCorrupted, codingPath.toString(), description };
 }
 
 // A whole number in [low, high): doubles at the ends of the 64-bit ranges
@@ -170,24 +172,21 @@ constexpr double twoTo64 = 18446744073709551616.0;
 
 } // namespace
 
-template <>
-Decoded<QString> fromJson<QString>(const QJsonValue &value, const json::CodingPath &codingPath)
+template <> Decoded<QString> fromJson<QString>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     if (!value.isString())
         return std::unexpected(json::typeMismatch(codingPath, QStringLiteral("a string")));
     return value.toString();
 }
 
-template <>
-Decoded<bool> fromJson<bool>(const QJsonValue &value, const json::CodingPath &codingPath)
+template <> Decoded<bool> fromJson<bool>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     if (!value.isBool())
         return std::unexpected(json::typeMismatch(codingPath, QStringLiteral("a Boolean")));
     return value.toBool();
 }
 
-template <>
-Decoded<qint64> fromJson<qint64>(const QJsonValue &value, const json::CodingPath &codingPath)
+template <> Decoded<qint64> fromJson<qint64>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     const QCborValue number = QCborValue::fromJsonValue(value);
     if (number.isInteger())
@@ -199,8 +198,7 @@ Decoded<qint64> fromJson<qint64>(const QJsonValue &value, const json::CodingPath
     return std::unexpected(json::typeMismatch(codingPath, QStringLiteral("a 64-bit integer")));
 }
 
-template <>
-Decoded<quint64> fromJson<quint64>(const QJsonValue &value, const json::CodingPath &codingPath)
+template <> Decoded<quint64> fromJson<quint64>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     if (const auto marked = markedUnsigned(value))
         return *marked;
@@ -214,8 +212,7 @@ Decoded<quint64> fromJson<quint64>(const QJsonValue &value, const json::CodingPa
     return std::unexpected(json::typeMismatch(codingPath, QStringLiteral("an unsigned 64-bit integer")));
 }
 
-template <>
-Decoded<double> fromJson<double>(const QJsonValue &value, const json::CodingPath &codingPath)
+template <> Decoded<double> fromJson<double>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     // A whole number written with its digits, such as 2^63, comes back marked.
     if (const auto marked = markedUnsigned(value))
@@ -225,8 +222,7 @@ Decoded<double> fromJson<double>(const QJsonValue &value, const json::CodingPath
     return value.toDouble();
 }
 
-template <>
-Decoded<QUrl> fromJson<QUrl>(const QJsonValue &value, const json::CodingPath &codingPath)
+template <> Decoded<QUrl> fromJson<QUrl>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     auto text = fromJson<QString>(value, codingPath);
     if (!text)
@@ -245,7 +241,8 @@ Decoded<QDateTime> fromJson<QDateTime>(const QJsonValue &value, const json::Codi
         return std::unexpected(text.error());
     if (auto date = InternetDate::parse(*text))
         return *date;
-    return std::unexpected(corrupted(codingPath, QStringLiteral("Expected date string to be ISO8601-formatted.")));
+    return std::unexpected(
+        corrupted(codingPath, QStringLiteral("Expected date string to be ISO8601-formatted.")));
 }
 
 } // namespace oravel

@@ -6,7 +6,6 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
-
 #include <expected>
 #include <optional>
 #include <type_traits>
@@ -26,8 +25,7 @@ struct DecodingError {
     bool operator==(const DecodingError &) const = default;
 };
 
-template <class T>
-using Decoded = std::expected<T, DecodingError>;
+template <class T> using Decoded = std::expected<T, DecodingError>;
 
 namespace json {
 
@@ -38,8 +36,8 @@ struct CodingPath {
     QLatin1StringView key;
     qsizetype index = -1; // an array element when not negative
 
-    [[nodiscard]] CodingPath child(QLatin1StringView name) const { return {this, name, -1}; }
-    [[nodiscard]] CodingPath element(qsizetype position) const { return {this, {}, position}; }
+    [[nodiscard]] CodingPath child(QLatin1StringView name) const { return { this, name, -1 }; }
+    [[nodiscard]] CodingPath element(qsizetype position) const { return { this, {}, position }; }
     [[nodiscard]] QString toString() const; // e.g. "sentences[3].transcriptBlock"
 };
 
@@ -48,8 +46,7 @@ struct CodingPath {
 // Decodes one value of type T, checking its JSON type by hand: a Boolean is
 // not a number and an integer rejects a fractional part. Records specialise it
 // beside their own declaration.
-template <class T>
-Decoded<T> fromJson(const QJsonValue &value, const json::CodingPath &codingPath = {});
+template <class T> Decoded<T> fromJson(const QJsonValue &value, const json::CodingPath &codingPath = {});
 
 template <> Decoded<QString> fromJson<QString>(const QJsonValue &, const json::CodingPath &);
 template <> Decoded<bool> fromJson<bool>(const QJsonValue &, const json::CodingPath &);
@@ -73,13 +70,12 @@ DecodingError valueNotFound(const CodingPath &codingPath);
 [[nodiscard]] QJsonValue unsignedValue(quint64 value);
 [[nodiscard]] QByteArray compactBytes(const QJsonObject &object);
 
-template <class T>
-struct IsList : std::false_type {};
-template <class T>
-struct IsList<QList<T>> : std::true_type {};
+template <class T> struct IsList : std::false_type {
+};
+template <class T> struct IsList<QList<T>> : std::true_type {
+};
 
-template <class T>
-Decoded<T> decode(const QJsonValue &value, const CodingPath &codingPath)
+template <class T> Decoded<T> decode(const QJsonValue &value, const CodingPath &codingPath)
 {
     if constexpr (IsList<T>::value) {
         if (!value.isArray())
@@ -107,11 +103,10 @@ public:
     // `codingPath` must outlive the reader.
     ObjectReader(const QJsonValue &value, const CodingPath &codingPath, const QString &typeName);
 
-    template <class T>
-    T required(QLatin1StringView key)
+    template <class T> T required(QLatin1StringView key)
     {
         if (failed())
-            return T{};
+            return T {};
         const QJsonValue value = m_object.value(key);
         if (value.isUndefined())
             return fail<T>(keyNotFound(m_path.child(key)));
@@ -120,8 +115,7 @@ public:
         return take(decode<T>(value, m_path.child(key)));
     }
 
-    template <class T>
-    std::optional<T> optional(QLatin1StringView key)
+    template <class T> std::optional<T> optional(QLatin1StringView key)
     {
         if (failed())
             return std::nullopt;
@@ -138,29 +132,25 @@ public:
 
     [[nodiscard]] bool failed() const { return m_error.has_value(); }
 
-    template <class T>
-    Decoded<T> finish(T value) const
+    template <class T> Decoded<T> finish(T value) const
     {
         if (m_error)
             return std::unexpected(*m_error);
         return value;
     }
 
-
 private:
-    template <class T>
-    T fail(DecodingError error)
+    template <class T> T fail(DecodingError error)
     {
         m_error = std::move(error);
-        return T{};
+        return T {};
     }
 
-    template <class T>
-    T take(Decoded<T> decoded)
+    template <class T> T take(Decoded<T> decoded)
     {
         if (!decoded) {
             m_error = decoded.error();
-            return T{};
+            return T {};
         }
         return std::move(*decoded);
     }
@@ -186,8 +176,7 @@ void insertIfPresent(QJsonObject &object, QLatin1StringView key, const Optional 
         object.insert(key, encode(*value));
 }
 
-template <class T, class Encode>
-QJsonArray arrayOf(const QList<T> &list, Encode encode)
+template <class T, class Encode> QJsonArray arrayOf(const QList<T> &list, Encode encode)
 {
     QJsonArray array;
     for (const T &element : list)

@@ -189,7 +189,7 @@ bool Reader::open(bool object)
     }
     ++m_position;
     m_pending = false;
-    m_frames.push_back({object, true});
+    m_frames.push_back({ object, true });
     return true;
 }
 
@@ -472,8 +472,7 @@ QJsonValue Reader::readNumber()
     bool integral = true;
     take(is('-'));
     if (!take(is('0'))) {
-        while (take(isDigit)) {
-        }
+        while (take(isDigit)) { }
     }
     if (take(is('.'))) {
         while (take(isDigit))
@@ -482,8 +481,7 @@ QJsonValue Reader::readNumber()
     if (take([](int byte) { return byte == 'e' || byte == 'E'; })) {
         integral = false;
         take([](int byte) { return byte == '-' || byte == '+'; });
-        while (take(isDigit)) {
-        }
+        while (take(isDigit)) { }
     }
     if (peekByte() < 0) {
         fail(QJsonParseError::TerminationByNumber);
@@ -519,14 +517,12 @@ void Reader::skipValue()
     switch (peek()) {
     case Kind::object:
         if (beginObject()) {
-            while (nextMember()) {
-            }
+            while (nextMember()) { }
         }
         break;
     case Kind::array:
         if (beginArray()) {
-            while (nextElement()) {
-            }
+            while (nextElement()) { }
         }
         break;
     case Kind::string:
@@ -550,7 +546,8 @@ bool Reader::finish()
     if (failed())
         return false;
     if (!m_frames.empty()) {
-        fail(m_frames.back().object ? QJsonParseError::UnterminatedObject : QJsonParseError::UnterminatedArray);
+        fail(m_frames.back().object ? QJsonParseError::UnterminatedObject
+                                    : QJsonParseError::UnterminatedArray);
         return false;
     }
     if (nextNonSpace() >= 0) {

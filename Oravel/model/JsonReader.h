@@ -6,7 +6,6 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringView>
-
 #include <functional>
 #include <vector>
 

@@ -2,7 +2,6 @@
 
 #include <QChar>
 #include <QLocale>
-
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -32,14 +31,29 @@ char *writeAsciiEscape(char *out, char16_t unit)
 {
     char shortForm = 0;
     switch (unit) {
-    case u'"': shortForm = '"'; break;
-    case u'\\': shortForm = '\\'; break;
-    case u'\b': shortForm = 'b'; break;
-    case u'\f': shortForm = 'f'; break;
-    case u'\n': shortForm = 'n'; break;
-    case u'\r': shortForm = 'r'; break;
-    case u'\t': shortForm = 't'; break;
-    default: return writeUnitEscape(out, unit);
+    case u'"':
+        shortForm = '"';
+        break;
+    case u'\\':
+        shortForm = '\\';
+        break;
+    case u'\b':
+        shortForm = 'b';
+        break;
+    case u'\f':
+        shortForm = 'f';
+        break;
+    case u'\n':
+        shortForm = 'n';
+        break;
+    case u'\r':
+        shortForm = 'r';
+        break;
+    case u'\t':
+        shortForm = 't';
+        break;
+    default:
+        return writeUnitEscape(out, unit);
     }
     *out++ = '\\';
     *out++ = shortForm;

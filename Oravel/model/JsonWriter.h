@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QLatin1StringView>
 #include <QStringView>
-
 #include <optional>
 
 namespace oravel::json {
@@ -32,8 +31,7 @@ public:
 
     // A number, string or Boolean as its value, a list as an array, anything
     // else through its own writeJson(Writer &, const T &).
-    template <class T>
-    void write(const T &item)
+    template <class T> void write(const T &item)
     {
         if constexpr (requires { value(item); }) {
             value(item);
@@ -47,16 +45,14 @@ public:
         }
     }
 
-    template <class T>
-    void field(QLatin1StringView name, const T &fieldValue)
+    template <class T> void field(QLatin1StringView name, const T &fieldValue)
     {
         key(name);
         write(fieldValue);
     }
 
     // Absent fields (std::optional, OutOfLine) have no key.
-    template <class Optional>
-    void fieldIfPresent(QLatin1StringView name, const Optional &fieldValue)
+    template <class Optional> void fieldIfPresent(QLatin1StringView name, const Optional &fieldValue)
     {
         if (fieldValue)
             field(name, *fieldValue);

@@ -4,7 +4,6 @@
 #include "model/RecordEquality.h"
 
 #include <QJsonArray>
-
 #include <cmath>
 
 namespace oravel {
@@ -44,20 +43,21 @@ std::optional<QJsonObject> toJson(const ListeningSession &session)
     const auto sentences = sentencesToJson(session.sentences);
     if (!createdAt || !lastPlayedAt || !sentences || !std::isfinite(session.resumeOffsetSeconds))
         return std::nullopt;
-    QJsonObject object{
-        {"id"_L1, session.id},
-        {"title"_L1, session.title},
-        {"sourceDescription"_L1, session.sourceDescription},
-        {"createdAt"_L1, *createdAt},
-        {"lastPlayedAt"_L1, *lastPlayedAt},
-        {"sentences"_L1, *sentences},
-        {"resumeSentenceIndex"_L1, session.resumeSentenceIndex},
-        {"resumeOffsetSeconds"_L1, session.resumeOffsetSeconds},
+    QJsonObject object {
+        { "id"_L1, session.id },
+        { "title"_L1, session.title },
+        { "sourceDescription"_L1, session.sourceDescription },
+        { "createdAt"_L1, *createdAt },
+        { "lastPlayedAt"_L1, *lastPlayedAt },
+        { "sentences"_L1, *sentences },
+        { "resumeSentenceIndex"_L1, session.resumeSentenceIndex },
+        { "resumeOffsetSeconds"_L1, session.resumeOffsetSeconds },
     };
     json::insertIfPresent(object, "slots"_L1, session.slots, [](const QList<PlaybackSlot> &slots) {
         return json::arrayOf(slots, [](const PlaybackSlot &slot) { return toJson(slot); });
     });
-    json::insertIfPresent(object, "expandedAcronyms"_L1, session.expandedAcronyms, &QJsonArray::fromStringList);
+    json::insertIfPresent(
+        object, "expandedAcronyms"_L1, session.expandedAcronyms, &QJsonArray::fromStringList);
     json::insertIfPresent(object, "isCompleted"_L1, session.isCompleted);
     return object;
 }
@@ -87,7 +87,8 @@ std::optional<QByteArray> toCompactJson(const ListeningSession &session)
 }
 
 template <>
-Decoded<ListeningSession> fromJson<ListeningSession>(const QJsonValue &value, const json::CodingPath &codingPath)
+Decoded<ListeningSession> fromJson<ListeningSession>(
+    const QJsonValue &value, const json::CodingPath &codingPath)
 {
     json::ObjectReader reader(value, codingPath, u"ListeningSession"_s);
     ListeningSession session;
@@ -109,17 +110,17 @@ template <>
 Decoded<ListeningSession> readJson<ListeningSession>(json::Reader &reader, const json::CodingPath &codingPath)
 {
     using namespace json;
-    return readObject(reader, codingPath, u"ListeningSession"_s, requiredMember("id"_L1, &ListeningSession::id),
-                      requiredMember("title"_L1, &ListeningSession::title),
-                      requiredMember("sourceDescription"_L1, &ListeningSession::sourceDescription),
-                      requiredMember("createdAt"_L1, &ListeningSession::createdAt),
-                      requiredMember("lastPlayedAt"_L1, &ListeningSession::lastPlayedAt),
-                      requiredMember("sentences"_L1, &ListeningSession::sentences),
-                      optionalMember("slots"_L1, &ListeningSession::slots),
-                      optionalMember("expandedAcronyms"_L1, &ListeningSession::expandedAcronyms),
-                      requiredMember("resumeSentenceIndex"_L1, &ListeningSession::resumeSentenceIndex),
-                      requiredMember("resumeOffsetSeconds"_L1, &ListeningSession::resumeOffsetSeconds),
-                      optionalMember("isCompleted"_L1, &ListeningSession::isCompleted));
+    return readObject(reader, codingPath, u"ListeningSession"_s,
+        requiredMember("id"_L1, &ListeningSession::id), requiredMember("title"_L1, &ListeningSession::title),
+        requiredMember("sourceDescription"_L1, &ListeningSession::sourceDescription),
+        requiredMember("createdAt"_L1, &ListeningSession::createdAt),
+        requiredMember("lastPlayedAt"_L1, &ListeningSession::lastPlayedAt),
+        requiredMember("sentences"_L1, &ListeningSession::sentences),
+        optionalMember("slots"_L1, &ListeningSession::slots),
+        optionalMember("expandedAcronyms"_L1, &ListeningSession::expandedAcronyms),
+        requiredMember("resumeSentenceIndex"_L1, &ListeningSession::resumeSentenceIndex),
+        requiredMember("resumeOffsetSeconds"_L1, &ListeningSession::resumeOffsetSeconds),
+        optionalMember("isCompleted"_L1, &ListeningSession::isCompleted));
 }
 
 } // namespace oravel

@@ -2,15 +2,14 @@
 
 #include "model/JsonCoding.h"
 #include "model/JsonWriter.h"
-#include "model/StreamDecoding.h"
 #include "model/PlaybackSlot.h"
 #include "model/Sentence.h"
+#include "model/StreamDecoding.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-
 #include <optional>
 #include <tuple>
 
@@ -18,22 +17,22 @@ namespace oravel {
 
 // One saved reading; its JSON form is the store's "session.json".
 struct ListeningSession {
-    QString id{}; // a new reading gets an upper-case UUID without braces
-    QString title{};
-    QString sourceDescription{};
-    QDateTime createdAt{};
-    QDateTime lastPlayedAt{};
-    QList<Sentence> sentences{};
-    std::optional<QList<PlaybackSlot>> slots{};
-    std::optional<QList<QString>> expandedAcronyms{};
+    QString id {}; // a new reading gets an upper-case UUID without braces
+    QString title {};
+    QString sourceDescription {};
+    QDateTime createdAt {};
+    QDateTime lastPlayedAt {};
+    QList<Sentence> sentences {};
+    std::optional<QList<PlaybackSlot>> slots {};
+    std::optional<QList<QString>> expandedAcronyms {};
     qint64 resumeSentenceIndex = 0;
     double resumeOffsetSeconds = 0;
-    std::optional<bool> isCompleted{};
+    std::optional<bool> isCompleted {};
 
     [[nodiscard]] auto tied() const
     {
-        return std::tie(id, title, sourceDescription, createdAt, lastPlayedAt, sentences, slots, expandedAcronyms,
-                        resumeSentenceIndex, resumeOffsetSeconds, isCompleted);
+        return std::tie(id, title, sourceDescription, createdAt, lastPlayedAt, sentences, slots,
+            expandedAcronyms, resumeSentenceIndex, resumeOffsetSeconds, isCompleted);
     }
 };
 
@@ -47,8 +46,10 @@ struct ListeningSession {
 // the tree; none where toJson gives none.
 [[nodiscard]] std::optional<QByteArray> toCompactJson(const ListeningSession &session);
 template <>
-Decoded<ListeningSession> fromJson<ListeningSession>(const QJsonValue &value, const json::CodingPath &codingPath);
+Decoded<ListeningSession> fromJson<ListeningSession>(
+    const QJsonValue &value, const json::CodingPath &codingPath);
 template <>
-Decoded<ListeningSession> readJson<ListeningSession>(json::Reader &reader, const json::CodingPath &codingPath);
+Decoded<ListeningSession> readJson<ListeningSession>(
+    json::Reader &reader, const json::CodingPath &codingPath);
 
 } // namespace oravel

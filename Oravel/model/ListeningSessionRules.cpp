@@ -5,7 +5,6 @@
 
 #include <QSet>
 #include <QStringList>
-
 #include <algorithm>
 #include <tuple>
 
@@ -100,10 +99,10 @@ QList<SlotRun> slotRuns(const QList<Sentence> &sentences)
         qsizetype last = p;
         if (id) {
             while (last + 1 < sentences.size() && sentences[last + 1].slotID
-                   && record::same(*sentences[last + 1].slotID, *id))
+                && record::same(*sentences[last + 1].slotID, *id))
                 ++last;
         }
-        runs.append({p, last});
+        runs.append({ p, last });
         p = last + 1;
     }
     return runs;
@@ -126,7 +125,8 @@ bool makeSameSlots(const ListeningSession &a, const ListeningSession &b)
     const auto sameSlot = [](const PlaybackSlot &x, const PlaybackSlot &y) { return x.tied() == y.tied(); };
     if (a.slots && !sameLists(*a.slots, *b.slots, sameSlot))
         return false;
-    const auto sameSentence = [](const Sentence &x, const Sentence &y) { return slotFields(x) == slotFields(y); };
+    const auto sameSentence
+        = [](const Sentence &x, const Sentence &y) { return slotFields(x) == slotFields(y); };
     return sameLists(a.sentences, b.sentences, sameSentence);
 }
 
@@ -144,10 +144,10 @@ ResumePosition resumePosition(const ListeningSession &session)
     if (session.isCompleted.value_or(false)) {
         const QList<PlaybackSlot> slots = effectiveSlots(session);
         if (!slots.isEmpty() && !slots.first().sentenceIndices.isEmpty())
-            return {slots.first().sentenceIndices.first(), 0.0};
-        return {0, 0.0};
+            return { slots.first().sentenceIndices.first(), 0.0 };
+        return { 0, 0.0 };
     }
-    return {session.resumeSentenceIndex, session.resumeOffsetSeconds};
+    return { session.resumeSentenceIndex, session.resumeOffsetSeconds };
 }
 
 int pauseMilliseconds(const PlaybackSlot &slot, const PlaybackSlot *next)
@@ -174,8 +174,9 @@ QList<QString> providerNotices(const ListeningSession &session)
         if (provenance.fallbackReason != QLatin1StringView(VoiceProvenance::providerUnavailable)
             || record::same(provenance.requestedVoice, provenance.actualVoice))
             continue;
-        const QString notice = capitalized(provenance.requestedVoice) + u" was unavailable. This reading includes "_qs
-            + capitalized(provenance.actualVoice) + u" audio."_qs;
+        const QString notice = capitalized(provenance.requestedVoice)
+            + u" was unavailable. This reading includes "_qs + capitalized(provenance.actualVoice)
+            + u" audio."_qs;
         if (!seen.contains(notice)) {
             seen.insert(notice);
             notices.append(notice);
@@ -198,8 +199,8 @@ std::optional<qsizetype> soleImageSentence(const ListeningSession &session, cons
     return found;
 }
 
-void replaceImageText(ListeningSession &session, qsizetype sentence, const QString &slotID, const QString &text,
-                      bool generated)
+void replaceImageText(
+    ListeningSession &session, qsizetype sentence, const QString &slotID, const QString &text, bool generated)
 {
     Sentence &changed = session.sentences[sentence];
     changed.text = text;

@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // What a reading yields for playing, showing and saving it: its effective
@@ -34,16 +33,18 @@ struct SlotRun {
 // Whether two versions of a reading have the same effective slots because
 // nothing the slots are made of differs, code unit for code unit.
 [[nodiscard]] bool makeSameSlots(const ListeningSession &a, const ListeningSession &b);
-[[nodiscard]] std::optional<PlaybackSlot> slotContaining(const ListeningSession &session, qint64 sentencePosition);
+[[nodiscard]] std::optional<PlaybackSlot> slotContaining(
+    const ListeningSession &session, qint64 sentencePosition);
 [[nodiscard]] ResumePosition resumePosition(const ListeningSession &session);
 [[nodiscard]] int pauseMilliseconds(const PlaybackSlot &slot, const PlaybackSlot *next);
 [[nodiscard]] QList<QString> providerNotices(const ListeningSession &session);
 
 // The position of the image sentence of slot `slotID`; none unless there is exactly one.
-[[nodiscard]] std::optional<qsizetype> soleImageSentence(const ListeningSession &session, const QString &slotID);
+[[nodiscard]] std::optional<qsizetype> soleImageSentence(
+    const ListeningSession &session, const QString &slotID);
 // Gives that sentence, and the slot of that id, a new text; what was derived from
 // the old text (spoken form, duration, transcript runs) is dropped.
-void replaceImageText(ListeningSession &session, qsizetype sentence, const QString &slotID, const QString &text,
-                      bool generated);
+void replaceImageText(ListeningSession &session, qsizetype sentence, const QString &slotID,
+    const QString &text, bool generated);
 
 } // namespace oravel

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -209,7 +208,7 @@ QList<LocalStore::StoredSession> LocalStore::loadStored() const
             continue;
         auto session = readSession(folder);
         if (session && belongsToFolder(*session, entries.fileName()))
-            stored.append({std::move(*session), folder});
+            stored.append({ std::move(*session), folder });
     }
     std::ranges::stable_sort(stored, [](const StoredSession &a, const StoredSession &b) {
         return a.session.lastPlayedAt > b.session.lastPlayedAt;
@@ -266,7 +265,8 @@ void LocalStore::sweep(const QDateTime &now) const
     // A first start has no container yet; it is made private when created.
     if (const auto restricted = restrictToOwner(*container);
         !restricted && restricted.error() != std::errc::no_such_file_or_directory)
-        qCWarning(lcModel) << "Could not make" << *container << "private -" << restricted.error().message().c_str();
+        qCWarning(lcModel) << "Could not make" << *container << "private -"
+                           << restricted.error().message().c_str();
     QDirIterator entries(*root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     while (entries.hasNext()) {
         const QString folder = entries.next();
@@ -289,8 +289,8 @@ void LocalStore::remove(const QString &id) const
         removeFolder(*folder);
 }
 
-std::optional<QString> LocalStore::writeAudio(const QByteArray &audio, const QString &id,
-                                              qint64 firstSentenceIndex) const
+std::optional<QString> LocalStore::writeAudio(
+    const QByteArray &audio, const QString &id, qint64 firstSentenceIndex) const
 {
     if (firstSentenceIndex < 0)
         return std::nullopt;

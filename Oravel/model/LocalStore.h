@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,7 +77,8 @@ public:
 
     // autoDelete, then loadAll, reading each stored reading once: the same
     // readings deleted and the same list returned.
-    [[nodiscard]] QList<ListeningSession> autoDeleteAndLoadAll(AutoDeletePolicy policy, const QDateTime &now) const;
+    [[nodiscard]] QList<ListeningSession> autoDeleteAndLoadAll(
+        AutoDeletePolicy policy, const QDateTime &now) const;
 
     // The start-up care of the store: the container loses group and other
     // access when it is the user's own; reading folders that a crash left
@@ -92,8 +92,8 @@ public:
 
     // Writes <id>/sentence-<firstSentenceIndex>.mp3 atomically, replacing an
     // older file; returns the bare file name, or none when nothing was written.
-    [[nodiscard]] std::optional<QString> writeAudio(const QByteArray &audio, const QString &id,
-                                                    qint64 firstSentenceIndex) const;
+    [[nodiscard]] std::optional<QString> writeAudio(
+        const QByteArray &audio, const QString &id, qint64 firstSentenceIndex) const;
 
     [[nodiscard]] static bool isSafeSessionID(const QString &id);
     [[nodiscard]] static bool isSafeAudioFileName(const QString &name);

@@ -10,14 +10,17 @@ QString rawValue(NewReadingVoiceMode mode)
     return mode == NewReadingVoiceMode::defaultVoice ? u"default"_qs : u"last"_qs;
 }
 
-NewReadingVoicePreferences NewReadingVoicePreferences::load(const SettingsStore &settings, const Voice &startVoice)
+NewReadingVoicePreferences NewReadingVoicePreferences::load(
+    const SettingsStore &settings, const Voice &startVoice)
 {
     const QString storedMode = settings.string(QLatin1StringView(modeKey)).value_or(QString());
     const std::optional<QString> storedID = settings.string(QLatin1StringView(defaultVoiceIDKey));
     NewReadingVoicePreferences preferences;
-    preferences.mode = storedMode == rawValue(NewReadingVoiceMode::defaultVoice) ? NewReadingVoiceMode::defaultVoice
-                                                                                 : NewReadingVoiceMode::lastSelected;
-    preferences.defaultVoiceID = storedID && AppConfig::isCatalogVoiceID(*storedID) ? *storedID : startVoice.id;
+    preferences.mode = storedMode == rawValue(NewReadingVoiceMode::defaultVoice)
+        ? NewReadingVoiceMode::defaultVoice
+        : NewReadingVoiceMode::lastSelected;
+    preferences.defaultVoiceID
+        = storedID && AppConfig::isCatalogVoiceID(*storedID) ? *storedID : startVoice.id;
     return preferences;
 }
 

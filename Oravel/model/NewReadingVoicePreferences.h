@@ -4,7 +4,6 @@
 #include "model/Voice.h"
 
 #include <QString>
-
 #include <array>
 
 namespace oravel {
@@ -14,9 +13,8 @@ class SettingsStore;
 // Which voice a new reading starts with.
 enum class NewReadingVoiceMode { lastSelected, defaultVoice };
 
-template <>
-struct EnumCases<NewReadingVoiceMode> {
-    static constexpr std::array all{NewReadingVoiceMode::lastSelected, NewReadingVoiceMode::defaultVoice};
+template <> struct EnumCases<NewReadingVoiceMode> {
+    static constexpr std::array all { NewReadingVoiceMode::lastSelected, NewReadingVoiceMode::defaultVoice };
 };
 
 // "last", "default".
@@ -31,7 +29,8 @@ struct NewReadingVoicePreferences {
 
     // Missing or foreign values fall back to the last-selected mode and to
     // the voice the application starts with.
-    [[nodiscard]] static NewReadingVoicePreferences load(const SettingsStore &settings, const Voice &startVoice);
+    [[nodiscard]] static NewReadingVoicePreferences load(
+        const SettingsStore &settings, const Voice &startVoice);
     static void save(SettingsStore &settings, const NewReadingVoicePreferences &preferences);
 
     friend bool operator==(const NewReadingVoicePreferences &, const NewReadingVoicePreferences &) = default;

@@ -2,7 +2,6 @@
 
 #include <QSharedData>
 #include <QSharedDataPointer>
-
 #include <concepts>
 #include <optional>
 #include <type_traits>
@@ -15,24 +14,29 @@ namespace oravel {
 // records, and unset it costs the pointer alone. Copies share the value until
 // one of them changes it, as Qt's own values do. It reads and assigns like
 // std::optional.
-template <class T>
-class OutOfLine {
+template <class T> class OutOfLine {
     // A plain value rather than something optional itself.
     template <class U>
-    static constexpr bool isPlain = !std::same_as<std::remove_cvref_t<U>, OutOfLine>
-                                 && !std::same_as<std::remove_cvref_t<U>, std::nullopt_t>
-                                 && !std::same_as<std::remove_cvref_t<U>, std::optional<T>>;
+    static constexpr bool isPlain
+        = !std::same_as<std::remove_cvref_t<U>,
+              OutOfLine> && !std::same_as<std::remove_cvref_t<U>, std::nullopt_t> && !std::same_as<std::remove_cvref_t<U>, std::optional<T>>;
 
 public:
     OutOfLine() = default;
-    OutOfLine(std::nullopt_t) {}
+    OutOfLine(std::nullopt_t) { }
     template <class U = T>
-        requires(isPlain<U> && std::constructible_from<T, U &&>)
-    OutOfLine(U &&value) : m_holder(new Holder{{}, T(std::forward<U>(value))})
+    requires(isPlain<U> &&std::constructible_from<T, U &&>) OutOfLine(U &&value)
+        : m_holder(new Holder { {}, T(std::forward<U>(value)) })
     {
     }
-    OutOfLine(const std::optional<T> &value) : m_holder(value ? new Holder{{}, *value} : nullptr) {}
-    OutOfLine(std::optional<T> &&value) : m_holder(value ? new Holder{{}, std::move(*value)} : nullptr) {}
+    OutOfLine(const std::optional<T> &value)
+        : m_holder(value ? new Holder { {}, *value } : nullptr)
+    {
+    }
+    OutOfLine(std::optional<T> &&value)
+        : m_holder(value ? new Holder { {}, std::move(*value) } : nullptr)
+    {
+    }
 
     [[nodiscard]] bool has_value() const { return m_holder.constData() != nullptr; }
     explicit operator bool() const { return has_value(); }
@@ -43,8 +47,7 @@ public:
     T &operator*() { return m_holder->value; }
     T *operator->() { return &m_holder->value; }
 
-    template <class U>
-    [[nodiscard]] T value_or(U &&fallback) const
+    template <class U> [[nodiscard]] T value_or(U &&fallback) const
     {
         return has_value() ? **this : static_cast<T>(std::forward<U>(fallback));
     }
@@ -61,11 +64,7 @@ public:
         return a.has_value() == b.has_value() && (!a || *a == *b);
     }
     template <class U>
-        requires(isPlain<U>)
-    friend bool operator==(const OutOfLine &a, const U &b)
-    {
-        return a && *a == b;
-    }
+    requires(isPlain<U>) friend bool operator==(const OutOfLine &a, const U &b) { return a && *a == b; }
     friend bool operator==(const OutOfLine &a, std::nullopt_t) { return !a; }
 
 private:

@@ -20,13 +20,14 @@ size_t qHash(const PlaybackSlot &slot, size_t seed)
 
 QJsonObject toJson(const PlaybackSlot &slot)
 {
-    QJsonObject object{
-        {"id"_L1, slot.id},
-        {"kind"_L1, rawValue(slot.kind)},
-        {"text"_L1, slot.text},
-        {"sentenceIndices"_L1, json::arrayOf(slot.sentenceIndices, [](qint64 index) { return QJsonValue(index); })},
-        {"isParagraphStart"_L1, slot.isParagraphStart},
-        {"isHeading"_L1, slot.isHeading},
+    QJsonObject object {
+        { "id"_L1, slot.id },
+        { "kind"_L1, rawValue(slot.kind) },
+        { "text"_L1, slot.text },
+        { "sentenceIndices"_L1,
+            json::arrayOf(slot.sentenceIndices, [](qint64 index) { return QJsonValue(index); }) },
+        { "isParagraphStart"_L1, slot.isParagraphStart },
+        { "isHeading"_L1, slot.isHeading },
     };
     json::insertIfPresent(object, "paragraphIndex"_L1, slot.paragraphIndex);
     return object;
@@ -65,11 +66,11 @@ Decoded<PlaybackSlot> readJson<PlaybackSlot>(json::Reader &reader, const json::C
 {
     using namespace json;
     return readObject(reader, codingPath, u"PlaybackSlot"_s, requiredMember("id"_L1, &PlaybackSlot::id),
-                      requiredMember("kind"_L1, &PlaybackSlot::kind), requiredMember("text"_L1, &PlaybackSlot::text),
-                      requiredMember("sentenceIndices"_L1, &PlaybackSlot::sentenceIndices),
-                      optionalMember("paragraphIndex"_L1, &PlaybackSlot::paragraphIndex),
-                      requiredMember("isParagraphStart"_L1, &PlaybackSlot::isParagraphStart),
-                      requiredMember("isHeading"_L1, &PlaybackSlot::isHeading));
+        requiredMember("kind"_L1, &PlaybackSlot::kind), requiredMember("text"_L1, &PlaybackSlot::text),
+        requiredMember("sentenceIndices"_L1, &PlaybackSlot::sentenceIndices),
+        optionalMember("paragraphIndex"_L1, &PlaybackSlot::paragraphIndex),
+        requiredMember("isParagraphStart"_L1, &PlaybackSlot::isParagraphStart),
+        requiredMember("isHeading"_L1, &PlaybackSlot::isHeading));
 }
 
 } // namespace oravel

@@ -2,13 +2,12 @@
 
 #include "model/JsonCoding.h"
 #include "model/JsonWriter.h"
-#include "model/StreamDecoding.h"
 #include "model/SlotKind.h"
+#include "model/StreamDecoding.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-
 #include <optional>
 #include <tuple>
 
@@ -16,11 +15,11 @@ namespace oravel {
 
 // The unit of synthesis, Enhance and playback: one or more sentences.
 struct PlaybackSlot {
-    QString id{};
+    QString id {};
     SlotKind kind = SlotKind::sentence;
-    QString text{};
-    QList<qint64> sentenceIndices{}; // positions in ListeningSession::sentences
-    std::optional<qint64> paragraphIndex{};
+    QString text {};
+    QList<qint64> sentenceIndices {}; // positions in ListeningSession::sentences
+    std::optional<qint64> paragraphIndex {};
     bool isParagraphStart = false;
     bool isHeading = false;
 

@@ -25,7 +25,7 @@ void SaveQueue::enqueue(ListeningSession session, Done done)
         const QString id = session.id;
         auto waiting = m_waiting.find(id);
         if (waiting == m_waiting.end()) {
-            waiting = m_waiting.insert(id, Job{});
+            waiting = m_waiting.insert(id, Job {});
             m_order.push_back(id);
         }
         waiting->session = std::move(session);

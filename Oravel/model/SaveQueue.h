@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QString>
-
 #include <condition_variable>
 #include <deque>
 #include <functional>

@@ -3,7 +3,6 @@
 #include "model/RecordEquality.h"
 
 #include <QJsonArray>
-
 #include <cmath>
 
 namespace oravel {
@@ -24,26 +23,28 @@ std::optional<QJsonObject> toJson(const Sentence &sentence)
 {
     if (sentence.durationSeconds && !std::isfinite(*sentence.durationSeconds))
         return std::nullopt;
-    QJsonObject object{
-        {"id"_L1, sentence.id},
-        {"text"_L1, sentence.text},
-        {"segmentIndex"_L1, sentence.segmentIndex},
+    QJsonObject object {
+        { "id"_L1, sentence.id },
+        { "text"_L1, sentence.text },
+        { "segmentIndex"_L1, sentence.segmentIndex },
     };
     json::insertIfPresent(object, "spokenText"_L1, sentence.spokenText);
     json::insertIfPresent(object, "audioFileName"_L1, sentence.audioFileName);
     json::insertIfPresent(object, "durationSeconds"_L1, sentence.durationSeconds);
     json::insertIfPresent(object, "voiceProvenance"_L1, sentence.voiceProvenance,
-                          [](const VoiceProvenance &provenance) { return toJson(provenance); });
+        [](const VoiceProvenance &provenance) { return toJson(provenance); });
     json::insertIfPresent(object, "slotID"_L1, sentence.slotID);
-    json::insertIfPresent(object, "slotKind"_L1, sentence.slotKind, [](SlotKind kind) { return rawValue(kind); });
+    json::insertIfPresent(
+        object, "slotKind"_L1, sentence.slotKind, [](SlotKind kind) { return rawValue(kind); });
     json::insertIfPresent(object, "paragraphIndex"_L1, sentence.paragraphIndex);
     json::insertIfPresent(object, "isParagraphStart"_L1, sentence.isParagraphStart);
     json::insertIfPresent(object, "isHeading"_L1, sentence.isHeading);
     json::insertIfPresent(object, "transcriptBlock"_L1, sentence.transcriptBlock,
-                          [](const TranscriptBlock &block) { return toJson(block); });
-    json::insertIfPresent(object, "transcriptRuns"_L1, sentence.transcriptRuns, [](const QList<TranscriptRun> &runs) {
-        return json::arrayOf(runs, [](const TranscriptRun &run) { return toJson(run); });
-    });
+        [](const TranscriptBlock &block) { return toJson(block); });
+    json::insertIfPresent(
+        object, "transcriptRuns"_L1, sentence.transcriptRuns, [](const QList<TranscriptRun> &runs) {
+            return json::arrayOf(runs, [](const TranscriptRun &run) { return toJson(run); });
+        });
     json::insertIfPresent(object, "hasGeneratedImageDescription"_L1, sentence.hasGeneratedImageDescription);
     return object;
 }
@@ -70,8 +71,7 @@ void writeJson(json::Writer &writer, const Sentence &sentence)
     writer.endObject();
 }
 
-template <>
-Decoded<Sentence> fromJson<Sentence>(const QJsonValue &value, const json::CodingPath &codingPath)
+template <> Decoded<Sentence> fromJson<Sentence>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     json::ObjectReader reader(value, codingPath, u"Sentence"_s);
     Sentence sentence;
@@ -93,23 +93,22 @@ Decoded<Sentence> fromJson<Sentence>(const QJsonValue &value, const json::Coding
     return reader.finish(std::move(sentence));
 }
 
-template <>
-Decoded<Sentence> readJson<Sentence>(json::Reader &reader, const json::CodingPath &codingPath)
+template <> Decoded<Sentence> readJson<Sentence>(json::Reader &reader, const json::CodingPath &codingPath)
 {
     using namespace json;
     return readObject(reader, codingPath, u"Sentence"_s, requiredMember("id"_L1, &Sentence::id),
-                      requiredMember("text"_L1, &Sentence::text), optionalMember("spokenText"_L1, &Sentence::spokenText),
-                      requiredMember("segmentIndex"_L1, &Sentence::segmentIndex),
-                      optionalMember("audioFileName"_L1, &Sentence::audioFileName),
-                      optionalMember("durationSeconds"_L1, &Sentence::durationSeconds),
-                      optionalMember("voiceProvenance"_L1, &Sentence::voiceProvenance),
-                      optionalMember("slotID"_L1, &Sentence::slotID), optionalMember("slotKind"_L1, &Sentence::slotKind),
-                      optionalMember("paragraphIndex"_L1, &Sentence::paragraphIndex),
-                      optionalMember("isParagraphStart"_L1, &Sentence::isParagraphStart),
-                      optionalMember("isHeading"_L1, &Sentence::isHeading),
-                      optionalMember("transcriptBlock"_L1, &Sentence::transcriptBlock),
-                      optionalMember("transcriptRuns"_L1, &Sentence::transcriptRuns),
-                      optionalMember("hasGeneratedImageDescription"_L1, &Sentence::hasGeneratedImageDescription));
+        requiredMember("text"_L1, &Sentence::text), optionalMember("spokenText"_L1, &Sentence::spokenText),
+        requiredMember("segmentIndex"_L1, &Sentence::segmentIndex),
+        optionalMember("audioFileName"_L1, &Sentence::audioFileName),
+        optionalMember("durationSeconds"_L1, &Sentence::durationSeconds),
+        optionalMember("voiceProvenance"_L1, &Sentence::voiceProvenance),
+        optionalMember("slotID"_L1, &Sentence::slotID), optionalMember("slotKind"_L1, &Sentence::slotKind),
+        optionalMember("paragraphIndex"_L1, &Sentence::paragraphIndex),
+        optionalMember("isParagraphStart"_L1, &Sentence::isParagraphStart),
+        optionalMember("isHeading"_L1, &Sentence::isHeading),
+        optionalMember("transcriptBlock"_L1, &Sentence::transcriptBlock),
+        optionalMember("transcriptRuns"_L1, &Sentence::transcriptRuns),
+        optionalMember("hasGeneratedImageDescription"_L1, &Sentence::hasGeneratedImageDescription));
 }
 
 } // namespace oravel

@@ -2,9 +2,9 @@
 
 #include "model/JsonCoding.h"
 #include "model/JsonWriter.h"
-#include "model/StreamDecoding.h"
 #include "model/OutOfLine.h"
 #include "model/SlotKind.h"
+#include "model/StreamDecoding.h"
 #include "model/TranscriptBlock.h"
 #include "model/TranscriptRun.h"
 #include "model/VoiceProvenance.h"
@@ -12,7 +12,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-
 #include <optional>
 #include <tuple>
 
@@ -24,26 +23,26 @@ namespace oravel {
 // leave unset are kept out of line.
 struct Sentence {
     qint64 id = 0;
-    QString text{};
-    OutOfLine<QString> spokenText{};
+    QString text {};
+    OutOfLine<QString> spokenText {};
     qint64 segmentIndex = 0;
-    OutOfLine<QString> audioFileName{};
-    OutOfLine<double> durationSeconds{};
-    OutOfLine<VoiceProvenance> voiceProvenance{};
-    OutOfLine<QString> slotID{};
-    std::optional<qint64> paragraphIndex{};
-    OutOfLine<TranscriptBlock> transcriptBlock{};
-    OutOfLine<QList<TranscriptRun>> transcriptRuns{};
-    std::optional<SlotKind> slotKind{}; // absent means SlotKind::sentence
-    std::optional<bool> isParagraphStart{};
-    std::optional<bool> isHeading{}; // absent means false
-    std::optional<bool> hasGeneratedImageDescription{};
+    OutOfLine<QString> audioFileName {};
+    OutOfLine<double> durationSeconds {};
+    OutOfLine<VoiceProvenance> voiceProvenance {};
+    OutOfLine<QString> slotID {};
+    std::optional<qint64> paragraphIndex {};
+    OutOfLine<TranscriptBlock> transcriptBlock {};
+    OutOfLine<QList<TranscriptRun>> transcriptRuns {};
+    std::optional<SlotKind> slotKind {}; // absent means SlotKind::sentence
+    std::optional<bool> isParagraphStart {};
+    std::optional<bool> isHeading {}; // absent means false
+    std::optional<bool> hasGeneratedImageDescription {};
 
     [[nodiscard]] auto tied() const
     {
-        return std::tie(id, text, spokenText, segmentIndex, audioFileName, durationSeconds, voiceProvenance, slotID,
-                        slotKind, paragraphIndex, isParagraphStart, isHeading, transcriptBlock, transcriptRuns,
-                        hasGeneratedImageDescription);
+        return std::tie(id, text, spokenText, segmentIndex, audioFileName, durationSeconds, voiceProvenance,
+            slotID, slotKind, paragraphIndex, isParagraphStart, isHeading, transcriptBlock, transcriptRuns,
+            hasGeneratedImageDescription);
     }
 };
 
@@ -54,10 +53,8 @@ struct Sentence {
 [[nodiscard]] std::optional<QJsonObject> toJson(const Sentence &sentence);
 // The bytes of toJson, written straight; a non-finite duration refuses the document.
 void writeJson(json::Writer &writer, const Sentence &sentence);
-template <>
-Decoded<Sentence> fromJson<Sentence>(const QJsonValue &value, const json::CodingPath &codingPath);
-template <>
-Decoded<Sentence> readJson<Sentence>(json::Reader &reader, const json::CodingPath &codingPath);
+template <> Decoded<Sentence> fromJson<Sentence>(const QJsonValue &value, const json::CodingPath &codingPath);
+template <> Decoded<Sentence> readJson<Sentence>(json::Reader &reader, const json::CodingPath &codingPath);
 
 } // namespace oravel
 

@@ -22,8 +22,8 @@ constexpr quint64 lowAsciiMask(std::initializer_list<char16_t> characters)
     return mask;
 }
 
-constexpr quint64 asciiTerminators = lowAsciiMask({u'.', u'!', u'?'});
-constexpr quint64 asciiPatternSpaces = lowAsciiMask({u' ', u'\t', u'\n', u'\v', u'\f', u'\r'});
+constexpr quint64 asciiTerminators = lowAsciiMask({ u'.', u'!', u'?' });
+constexpr quint64 asciiPatternSpaces = lowAsciiMask({ u' ', u'\t', u'\n', u'\v', u'\f', u'\r' });
 
 // Without branches: spaces and letters alternate in no pattern a branch
 // predictor can follow, and these tests run on every character.
@@ -34,9 +34,9 @@ bool inLowAsciiSet(quint64 mask, char16_t c)
 
 enum class Terminator {
     none,
-    fullStop,   // "." with the guards for abbreviations, initials and numbers
-    spaced,     // ends a sentence when a space or the end follows
-    unspaced,   // CJK: ends a sentence whatever follows, as that text has no spaces
+    fullStop, // "." with the guards for abbreviations, initials and numbers
+    spaced, // ends a sentence when a space or the end follows
+    unspaced, // CJK: ends a sentence whatever follows, as that text has no spaces
 };
 
 constexpr char16_t fullwidthFullStop = u'\uFF0E';
@@ -100,14 +100,15 @@ bool endsSectionNumber(QStringView sentence)
     if (trimmed.isEmpty() || !trimmed.front().isDigit())
         return false;
     // The scan stops at the first other character, so a sentence costs its first word.
-    return std::ranges::all_of(trimmed, [](QChar c) { return c.isDigit() || c == u'.' || c == fullwidthFullStop; });
+    return std::ranges::all_of(
+        trimmed, [](QChar c) { return c.isDigit() || c == u'.' || c == fullwidthFullStop; });
 }
 
 void appendTrimmed(QList<SentenceRange> &out, QStringView text, qsizetype start, qsizetype end)
 {
     const QStringView piece = trimSpacesAndTabs(text.sliced(start, end - start));
     if (!piece.isEmpty())
-        out.append({piece.data() - text.data(), piece.size()});
+        out.append({ piece.data() - text.data(), piece.size() });
 }
 
 // True when every whitespace character is a space with no space before it:
@@ -119,7 +120,8 @@ bool hasOnlySingleSpaces(QStringView text)
     bool other = false;
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
-        const bool space = c < 0x80 ? inLowAsciiSet(asciiPatternSpaces, c) : UnicodeText::isNonAsciiPatternSpace(c);
+        const bool space
+            = c < 0x80 ? inLowAsciiSet(asciiPatternSpaces, c) : UnicodeText::isNonAsciiPatternSpace(c);
         other |= space & ((c != u' ') | previousSpace);
         previousSpace = space;
     }
@@ -130,9 +132,25 @@ bool hasOnlySingleSpaces(QStringView text)
 
 const QSet<QString> &sentenceAbbreviations()
 {
-    static const QSet<QString> words{
-        u"dr"_qs, u"mr"_qs,  u"mrs"_qs, u"ms"_qs,  u"prof"_qs, u"sr"_qs,  u"jr"_qs,  u"st"_qs,  u"vs"_qs,
-        u"e.g"_qs, u"i.e"_qs, u"etc"_qs, u"fig"_qs, u"no"_qs,   u"vol"_qs, u"pp"_qs, u"u.s"_qs, u"u.k"_qs,
+    static const QSet<QString> words {
+        u"dr"_qs,
+        u"mr"_qs,
+        u"mrs"_qs,
+        u"ms"_qs,
+        u"prof"_qs,
+        u"sr"_qs,
+        u"jr"_qs,
+        u"st"_qs,
+        u"vs"_qs,
+        u"e.g"_qs,
+        u"i.e"_qs,
+        u"etc"_qs,
+        u"fig"_qs,
+        u"no"_qs,
+        u"vol"_qs,
+        u"pp"_qs,
+        u"u.s"_qs,
+        u"u.k"_qs,
     };
     return words;
 }
@@ -146,7 +164,7 @@ bool isAbbreviation(QStringView word)
     static constexpr qsizetype longestAbbreviation = 4;
     if (word.size() > longestAbbreviation)
         return false;
-    std::array<char16_t, longestAbbreviation> lower{};
+    std::array<char16_t, longestAbbreviation> lower {};
     for (qsizetype i = 0; i < word.size(); ++i) {
         const char16_t c = word[i].unicode();
         if (c >= 0x80)
@@ -270,7 +288,8 @@ private:
             // "３．５" is a number, "１．" a section's.
             if (m_text[at] != fullwidthFullStop || next != at + 1)
                 return true;
-            const bool betweenDigits = at > 0 && m_text[at - 1].isDigit() && next < m_text.size() && m_text[next].isDigit();
+            const bool betweenDigits
+                = at > 0 && m_text[at - 1].isDigit() && next < m_text.size() && m_text[next].isDigit();
             return !betweenDigits && !endsSectionNumber(sentence);
         }
         if (next < m_text.size() && !isWholeSpace(next))
@@ -321,7 +340,8 @@ bool endsWithAbbreviation(QStringView sentence)
     if (isAbbreviation(word))
         return true;
     // Lower-casing keeps a single letter a single letter.
-    return !word.isEmpty() && UnicodeText::characterCount(word) == 1 && QChar::isLetter(UnicodeText::firstCodePoint(word));
+    return !word.isEmpty() && UnicodeText::characterCount(word) == 1
+        && QChar::isLetter(UnicodeText::firstCodePoint(word));
 }
 
 } // namespace oravel::TextPipeline

@@ -27,16 +27,15 @@ size_t qHash(SlotKind kind, size_t seed)
     return qHash(rawValue(kind), seed);
 }
 
-template <>
-Decoded<SlotKind> fromJson<SlotKind>(const QJsonValue &value, const json::CodingPath &codingPath)
+template <> Decoded<SlotKind> fromJson<SlotKind>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     auto raw = fromJson<QString>(value, codingPath);
     if (!raw)
         return std::unexpected(raw.error());
     if (const auto kind = fromRawValue<SlotKind>(*raw))
         return *kind;
-    return std::unexpected(DecodingError{DecodingError::Kind::dataCorrupted, codingPath.toString(),
-                                         u"Cannot initialize SlotKind from invalid String value "_s + *raw});
+    return std::unexpected(DecodingError { DecodingError::Kind::dataCorrupted, codingPath.toString(),
+        u"Cannot initialize SlotKind from invalid String value "_s + *raw });
 }
 
 } // namespace oravel

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QStringList>
-
 #include <array>
 #include <functional>
 #include <optional>
@@ -20,46 +19,84 @@ using Transform = std::function<std::optional<QString>(const Captures &)>;
 
 const std::array<QString, 20> &ones()
 {
-    static const std::array<QString, 20> words{
-        u"zero"_qs,    u"one"_qs,     u"two"_qs,       u"three"_qs,    u"four"_qs,
-        u"five"_qs,    u"six"_qs,     u"seven"_qs,     u"eight"_qs,    u"nine"_qs,
-        u"ten"_qs,     u"eleven"_qs,  u"twelve"_qs,    u"thirteen"_qs, u"fourteen"_qs,
-        u"fifteen"_qs, u"sixteen"_qs, u"seventeen"_qs, u"eighteen"_qs, u"nineteen"_qs,
+    static const std::array<QString, 20> words {
+        u"zero"_qs,
+        u"one"_qs,
+        u"two"_qs,
+        u"three"_qs,
+        u"four"_qs,
+        u"five"_qs,
+        u"six"_qs,
+        u"seven"_qs,
+        u"eight"_qs,
+        u"nine"_qs,
+        u"ten"_qs,
+        u"eleven"_qs,
+        u"twelve"_qs,
+        u"thirteen"_qs,
+        u"fourteen"_qs,
+        u"fifteen"_qs,
+        u"sixteen"_qs,
+        u"seventeen"_qs,
+        u"eighteen"_qs,
+        u"nineteen"_qs,
     };
     return words;
 }
 
 const std::array<QString, 10> &tens()
 {
-    static const std::array<QString, 10> words{
-        QString(),    QString(),     u"twenty"_qs,  u"thirty"_qs, u"forty"_qs,
-        u"fifty"_qs,  u"sixty"_qs,   u"seventy"_qs, u"eighty"_qs, u"ninety"_qs,
+    static const std::array<QString, 10> words {
+        QString(),
+        QString(),
+        u"twenty"_qs,
+        u"thirty"_qs,
+        u"forty"_qs,
+        u"fifty"_qs,
+        u"sixty"_qs,
+        u"seventy"_qs,
+        u"eighty"_qs,
+        u"ninety"_qs,
     };
     return words;
 }
 
 const std::array<QString, 5> &scaleWords()
 {
-    static const std::array<QString, 5> words{QString(), u"thousand"_qs, u"million"_qs, u"billion"_qs,
-                                              u"trillion"_qs};
+    static const std::array<QString, 5> words { QString(), u"thousand"_qs, u"million"_qs, u"billion"_qs,
+        u"trillion"_qs };
     return words;
 }
 
 const std::array<QString, 12> &monthNames()
 {
-    static const std::array<QString, 12> names{
-        u"January"_qs, u"February"_qs, u"March"_qs,     u"April"_qs,   u"May"_qs,      u"June"_qs,
-        u"July"_qs,    u"August"_qs,   u"September"_qs, u"October"_qs, u"November"_qs, u"December"_qs,
+    static const std::array<QString, 12> names {
+        u"January"_qs,
+        u"February"_qs,
+        u"March"_qs,
+        u"April"_qs,
+        u"May"_qs,
+        u"June"_qs,
+        u"July"_qs,
+        u"August"_qs,
+        u"September"_qs,
+        u"October"_qs,
+        u"November"_qs,
+        u"December"_qs,
     };
     return names;
 }
 
 const QHash<QString, QString> &irregularOrdinals()
 {
-    static const QHash<QString, QString> table{
-        {u"one"_qs, u"first"_qs}, {u"two"_qs, u"second"_qs}, {u"three"_qs, u"third"_qs},
-        {u"five"_qs, u"fifth"_qs}, {u"eight"_qs, u"eighth"_qs}, {u"nine"_qs, u"ninth"_qs},
-        {u"twelve"_qs, u"twelfth"_qs},
+    static const QHash<QString, QString> table {
+        { u"one"_qs, u"first"_qs },
+        { u"two"_qs, u"second"_qs },
+        { u"three"_qs, u"third"_qs },
+        { u"five"_qs, u"fifth"_qs },
+        { u"eight"_qs, u"eighth"_qs },
+        { u"nine"_qs, u"ninth"_qs },
+        { u"twelve"_qs, u"twelfth"_qs },
     };
     return table;
 }
@@ -74,10 +111,10 @@ struct Currency {
 Currency currencyFor(QStringView symbol)
 {
     if (symbol == u"\u00A3")
-        return {u"pound"_qs, u"pounds"_qs, u"penny"_qs, u"pence"_qs};
+        return { u"pound"_qs, u"pounds"_qs, u"penny"_qs, u"pence"_qs };
     if (symbol == u"\u20AC")
-        return {u"euro"_qs, u"euros"_qs, u"cent"_qs, u"cents"_qs};
-    return {u"dollar"_qs, u"dollars"_qs, u"cent"_qs, u"cents"_qs};
+        return { u"euro"_qs, u"euros"_qs, u"cent"_qs, u"cents"_qs };
+    return { u"dollar"_qs, u"dollars"_qs, u"cent"_qs, u"cents"_qs };
 }
 
 // Words of a magnitude below 1000.
@@ -180,7 +217,7 @@ QString transformMatches(const QRegularExpression &re, const QString &text, cons
 }
 
 QString transformPairs(const QRegularExpression &re, const QString &text,
-                       const std::function<std::optional<QString>(const QString &, const QString &)> &transform)
+    const std::function<std::optional<QString>(const QString &, const QString &)> &transform)
 {
     return transformMatches(re, text, [&transform](const Captures &c) -> std::optional<QString> {
         if (c.size() < 3 || !c[1] || !c[2])
@@ -199,8 +236,8 @@ QString replaceWithFirstGroup(const QRegularExpression &re, const QString &text)
     return transformMatches(re, text, [](const Captures &c) { return c.value(1); });
 }
 
-std::optional<QString> spokenDate(const std::optional<QString> &yearText, const std::optional<QString> &monthText,
-                                  const std::optional<QString> &dayText, bool twoDigitYears)
+std::optional<QString> spokenDate(const std::optional<QString> &yearText,
+    const std::optional<QString> &monthText, const std::optional<QString> &dayText, bool twoDigitYears)
 {
     if (!yearText || !monthText || !dayText)
         return std::nullopt;
@@ -241,7 +278,7 @@ std::optional<QString> spokenTime(const Captures &c)
     if (!hour || !minute)
         return std::nullopt;
     const std::optional<QString> meridiem = c.value(4);
-    QStringList parts{numberWords(*hour == 0 ? 12 : *hour)};
+    QStringList parts { numberWords(*hour == 0 ? 12 : *hour) };
     if (*minute >= 10)
         parts.append(numberWords(*minute));
     else if (*minute >= 1)
@@ -261,7 +298,8 @@ std::optional<QString> spokenPercent(const Captures &c)
     const QString number = withoutCommas(*c.value(1));
     const qsizetype dot = number.indexOf(u'.');
     if (dot >= 0)
-        return decimalWords(QStringView(number).first(dot), QStringView(number).sliced(dot + 1)) + u" percent"_qs;
+        return decimalWords(QStringView(number).first(dot), QStringView(number).sliced(dot + 1))
+            + u" percent"_qs;
     const auto value = parseInt64(number);
     if (!value)
         return std::nullopt;
@@ -298,11 +336,14 @@ struct Patterns {
     QRegularExpression slashedDate = UnicodeText::regex(u"\\b(\\d{1,2})\\/(\\d{1,2})\\/(\\d{2,4})\\b"_qs);
     QRegularExpression money = UnicodeText::regex(
         u"([$\u00A3\u20AC])\\s?(\\d{1,3}(?:,\\d{3})*(?!\\d)(?:\\.\\d{1,2})?|\\d+(?:\\.\\d{1,2})?)"_qs);
-    QRegularExpression time = UnicodeText::regex(
-        u"\\b(\\d{1,2}):(\\d{2})(?::(\\d{2}))?(?:\\s*([AaPp]\\.?[Mm]\\.?))?\\b"_qs);
-    QRegularExpression percent = UnicodeText::regex(u"(\\d{1,3}(?:,\\d{3})*(?:\\.\\d+)?|\\d+(?:\\.\\d+)?)\\s*%"_qs);
-    QRegularExpression ordinal = UnicodeText::regex(u"\\b(\\d{1,3}(?:,\\d{3})*|\\d+)(st|nd|rd|th)\\b"_qs, true);
-    QRegularExpression decimal = UnicodeText::regex(u"(?<![\\d.])(\\d{1,3}(?:,\\d{3})*|\\d+)\\.(\\d+)(?!\\d)(?!\\.\\d)"_qs);
+    QRegularExpression time
+        = UnicodeText::regex(u"\\b(\\d{1,2}):(\\d{2})(?::(\\d{2}))?(?:\\s*([AaPp]\\.?[Mm]\\.?))?\\b"_qs);
+    QRegularExpression percent
+        = UnicodeText::regex(u"(\\d{1,3}(?:,\\d{3})*(?:\\.\\d+)?|\\d+(?:\\.\\d+)?)\\s*%"_qs);
+    QRegularExpression ordinal
+        = UnicodeText::regex(u"\\b(\\d{1,3}(?:,\\d{3})*|\\d+)(st|nd|rd|th)\\b"_qs, true);
+    QRegularExpression decimal
+        = UnicodeText::regex(u"(?<![\\d.])(\\d{1,3}(?:,\\d{3})*|\\d+)\\.(\\d+)(?!\\d)(?!\\.\\d)"_qs);
     QRegularExpression integer = UnicodeText::regex(
         u"(?<![\\w.])-?\\b\\d{1,3}(?:,\\d{3})+\\b(?!\\.\\d)|(?<![\\w.])-\\d+\\b(?!\\.\\d)|\\b\\d+\\b(?!\\.\\d)(?<!\\.\\d)"_qs);
     QRegularExpression whitespace = UnicodeText::regex(u"\\s+"_qs);
@@ -317,11 +358,19 @@ const Patterns &patterns()
 
 const QList<std::pair<QString, QString>> &abbreviations()
 {
-    static const QList<std::pair<QString, QString>> table{
-        {u"Dr."_qs, u"Doctor"_qs},      {u"Mr."_qs, u"Mister"_qs},    {u"Mrs."_qs, u"Missus"_qs},
-        {u"Ms."_qs, u"Miz"_qs},         {u"Prof."_qs, u"Professor"_qs}, {u"Sr."_qs, u"Senior"_qs},
-        {u"Jr."_qs, u"Junior"_qs},      {u"e.g."_qs, u"for example"_qs}, {u"i.e."_qs, u"that is"_qs},
-        {u"etc."_qs, u"et cetera"_qs},  {u"vs."_qs, u"versus"_qs},    {u"approx."_qs, u"approximately"_qs},
+    static const QList<std::pair<QString, QString>> table {
+        { u"Dr."_qs, u"Doctor"_qs },
+        { u"Mr."_qs, u"Mister"_qs },
+        { u"Mrs."_qs, u"Missus"_qs },
+        { u"Ms."_qs, u"Miz"_qs },
+        { u"Prof."_qs, u"Professor"_qs },
+        { u"Sr."_qs, u"Senior"_qs },
+        { u"Jr."_qs, u"Junior"_qs },
+        { u"e.g."_qs, u"for example"_qs },
+        { u"i.e."_qs, u"that is"_qs },
+        { u"etc."_qs, u"et cetera"_qs },
+        { u"vs."_qs, u"versus"_qs },
+        { u"approx."_qs, u"approximately"_qs },
     };
     return table;
 }
@@ -361,7 +410,8 @@ QString ordinalWords(qint64 n)
     if (last.isEmpty())
         return words;
     QString ordinal;
-    if (const auto irregular = irregularOrdinals().constFind(last); irregular != irregularOrdinals().constEnd())
+    if (const auto irregular = irregularOrdinals().constFind(last);
+        irregular != irregularOrdinals().constEnd())
         ordinal = *irregular;
     else if (last.endsWith(u'y'))
         ordinal = last.chopped(1) + u"ieth"_qs;
@@ -392,12 +442,10 @@ QString normalize(const QString &input)
     const Patterns &p = patterns();
     QString text = replaceMatches(p.shortPause, input, u","_qs);
     text = replaceMatches(p.longPause, text, u"..."_qs);
-    text = transformMatches(p.isoDate, text, [](const Captures &c) {
-        return spokenDate(c.value(1), c.value(2), c.value(3), false);
-    });
-    text = transformMatches(p.slashedDate, text, [](const Captures &c) {
-        return spokenDate(c.value(3), c.value(1), c.value(2), true);
-    });
+    text = transformMatches(p.isoDate, text,
+        [](const Captures &c) { return spokenDate(c.value(1), c.value(2), c.value(3), false); });
+    text = transformMatches(p.slashedDate, text,
+        [](const Captures &c) { return spokenDate(c.value(3), c.value(1), c.value(2), true); });
     text = transformPairs(p.money, text, spokenMoney);
     text = transformMatches(p.time, text, spokenTime);
     text = transformMatches(p.percent, text, spokenPercent);

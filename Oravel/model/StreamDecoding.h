@@ -8,11 +8,10 @@
 #include <QLatin1StringView>
 #include <QStringView>
 #include <QUrl>
-
 #include <array>
 #include <concepts>
-#include <type_traits>
 #include <optional>
+#include <type_traits>
 
 namespace oravel {
 
@@ -22,8 +21,7 @@ namespace oravel {
 // to its end, decoded or not; one of another JSON type is left for the reader
 // to skip. Records specialise it beside their own declaration; lists and
 // scalars are read by json::read.
-template <class T>
-Decoded<T> readJson(json::Reader &reader, const json::CodingPath &codingPath);
+template <class T> Decoded<T> readJson(json::Reader &reader, const json::CodingPath &codingPath);
 
 namespace json {
 
@@ -31,8 +29,7 @@ namespace json {
 DecodingError unreadable(const Reader &reader, const CodingPath &codingPath);
 
 // A scalar decoded by fromJson<T> from the value Qt's parser would make of the token.
-template <class T>
-Decoded<T> readScalar(Reader &reader, const CodingPath &codingPath)
+template <class T> Decoded<T> readScalar(Reader &reader, const CodingPath &codingPath)
 {
     switch (reader.peek()) {
     case Reader::Kind::string:
@@ -56,13 +53,12 @@ Decoded<T> readScalar(Reader &reader, const CodingPath &codingPath)
 
 // The values decoded from one JSON token by fromJson<T>.
 template <class T>
-concept Scalar = std::same_as<T, QString> || std::same_as<T, bool> || std::same_as<T, qint64>
-              || std::same_as<T, quint64> || std::same_as<T, double> || std::same_as<T, QUrl>
-              || std::same_as<T, QDateTime> || std::is_enum_v<T>;
+concept Scalar = std::same_as<T, QString> || std::same_as<T, bool> || std::same_as<T,
+    qint64> || std::same_as<T, quint64> || std::same_as<T, double> || std::same_as<T, QUrl> || std::same_as<T,
+    QDateTime> || std::is_enum_v<T>;
 
 // A list as an array, a scalar through readScalar, a record through readJson<T>.
-template <class T>
-Decoded<T> read(Reader &reader, const CodingPath &codingPath)
+template <class T> Decoded<T> read(Reader &reader, const CodingPath &codingPath)
 {
     if constexpr (IsList<T>::value) {
         if (!reader.beginArray()) {
@@ -94,21 +90,18 @@ Decoded<T> read(Reader &reader, const CodingPath &codingPath)
 }
 
 // The value type of an optional field.
-template <class Field>
-struct OptionalValue;
-template <class T>
-struct OptionalValue<std::optional<T>> {
+template <class Field> struct OptionalValue;
+template <class T> struct OptionalValue<std::optional<T>> {
     using type = T;
 };
-template <class T>
-struct OptionalValue<OutOfLine<T>> {
+template <class T> struct OptionalValue<OutOfLine<T>> {
     using type = T;
 };
 
 // One member of a record: its key and field, and whether it must be there.
-template <class Record, class Field, bool Required>
-struct Member {
-    using Value = typename std::conditional_t<Required, std::type_identity<Field>, OptionalValue<Field>>::type;
+template <class Record, class Field, bool Required> struct Member {
+    using Value =
+        typename std::conditional_t<Required, std::type_identity<Field>, OptionalValue<Field>>::type;
     QLatin1StringView key;
     Field Record::*field;
 };
@@ -116,13 +109,13 @@ struct Member {
 template <class Record, class Field>
 constexpr Member<Record, Field, true> requiredMember(QLatin1StringView key, Field Record::*field)
 {
-    return {key, field};
+    return { key, field };
 }
 
 template <class Record, class Field>
 constexpr Member<Record, Field, false> optionalMember(QLatin1StringView key, Field Record::*field)
 {
-    return {key, field};
+    return { key, field };
 }
 
 // How the last value given for a member went.
@@ -134,11 +127,11 @@ struct MemberOutcome {
 
 template <class Record, class Field, bool Required>
 void readMember(Reader &reader, const CodingPath &codingPath, Record &record,
-                const Member<Record, Field, Required> &member, MemberOutcome &outcome)
+    const Member<Record, Field, Required> &member, MemberOutcome &outcome)
 {
     if (reader.peek() == Reader::Kind::null) {
         reader.skipValue();
-        record.*member.field = Field{};
+        record.*member.field = Field {};
         outcome.state = MemberOutcome::State::null;
         outcome.error.reset();
         return;
@@ -155,8 +148,8 @@ void readMember(Reader &reader, const CodingPath &codingPath, Record &record,
 }
 
 template <class Record, class Field, bool Required>
-std::optional<DecodingError> failureOf(const Member<Record, Field, Required> &member, const MemberOutcome &outcome,
-                                       const CodingPath &codingPath)
+std::optional<DecodingError> failureOf(
+    const Member<Record, Field, Required> &member, const MemberOutcome &outcome, const CodingPath &codingPath)
 {
     if (outcome.state == MemberOutcome::State::failed)
         return outcome.error;
@@ -172,20 +165,21 @@ std::optional<DecodingError> failureOf(const Member<Record, Field, Required> &me
 // members are given, as ObjectReader reports the first it reads.
 template <class Record, class... Fields, bool... Required>
 Decoded<Record> readObject(Reader &reader, const CodingPath &codingPath, const QString &typeName,
-                           const Member<Record, Fields, Required> &...members)
+    const Member<Record, Fields, Required> &...members)
 {
     if (!reader.beginObject()) {
-        return std::unexpected(reader.failed() ? unreadable(reader, codingPath)
-                                               : typeMismatch(codingPath, typeName + QStringLiteral(" object")));
+        return std::unexpected(reader.failed()
+                ? unreadable(reader, codingPath)
+                : typeMismatch(codingPath, typeName + QStringLiteral(" object")));
     }
-    Record record{};
-    [[maybe_unused]] std::array<MemberOutcome, sizeof...(Fields)> outcomes{};
+    Record record {};
+    [[maybe_unused]] std::array<MemberOutcome, sizeof...(Fields)> outcomes {};
     while (reader.nextMember()) {
         [[maybe_unused]] const QStringView key = reader.key();
         [[maybe_unused]] std::size_t index = 0;
         (void)((members.key == key ? (readMember(reader, codingPath, record, members, outcomes[index]), true)
                                    : (++index, false))
-               || ...);
+            || ...);
     }
     if (reader.failed())
         return std::unexpected(unreadable(reader, codingPath));

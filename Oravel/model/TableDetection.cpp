@@ -46,8 +46,7 @@ QString escapedCell(QStringView cell)
     return out;
 }
 
-template <typename Cell>
-QStringList trimmedParts(QStringView text, QChar separator, Cell cell)
+template <typename Cell> QStringList trimmedParts(QStringView text, QChar separator, Cell cell)
 {
     QStringList cells;
     qsizetype start = 0;
@@ -163,7 +162,7 @@ std::optional<Found> findTable(const QStringList &lines, qsizetype from)
             table.rows.append(std::move(row));
         }
         if (!table.rows.isEmpty())
-            return Found{std::move(table), i, line};
+            return Found { std::move(table), i, line };
     }
     return std::nullopt;
 }
@@ -174,9 +173,10 @@ std::optional<PartInfo> partInfo(const Table &table)
         return std::nullopt;
     static const QRegularExpression splitCaption = UnicodeText::regex(
         u"^Table part (\\d+) of (\\d+); original table (\\d+) data rows; this part rows (\\d+)-(\\d+); (\\d+) columns"_qs);
-    const auto match = splitCaption.match(*table.caption, 0, QRegularExpression::NormalMatch,
-                                          QRegularExpression::AnchorAtOffsetMatchOption);
-    if (!match.hasMatch() || !UnicodeText::isLineEnd(QStringView(*table.caption).sliced(match.capturedEnd(0))))
+    const auto match = splitCaption.match(
+        *table.caption, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!match.hasMatch()
+        || !UnicodeText::isLineEnd(QStringView(*table.caption).sliced(match.capturedEnd(0))))
         return std::nullopt;
     qint64 n[6];
     for (int g = 0; g < 6; ++g) {
@@ -186,9 +186,10 @@ std::optional<PartInfo> partInfo(const Table &table)
         n[g] = *value;
     }
     const auto [part, total, whole, first, last, columns] = n;
-    if (part <= 0 || total < part || first <= 0 || last < first || whole < last || columns != table.headers.size())
+    if (part <= 0 || total < part || first <= 0 || last < first || whole < last
+        || columns != table.headers.size())
         return std::nullopt;
-    return PartInfo{part, total, whole};
+    return PartInfo { part, total, whole };
 }
 
 QString tableLabel(const Table &table)
@@ -220,11 +221,12 @@ QString contextSnippet(QStringView text)
 
 QString interpretationText(const Table &table)
 {
-    QStringList lines{u"Table (%1 rows x %2 columns)"_qs.arg(table.rows.size()).arg(table.headers.size())};
-    const auto addIfPresent = [&lines](const QString &label, const std::optional<QString> &value, bool snippet) {
-        if (value && !value->isEmpty())
-            lines.append(label + (snippet ? contextSnippet(*value) : *value));
-    };
+    QStringList lines { u"Table (%1 rows x %2 columns)"_qs.arg(table.rows.size()).arg(table.headers.size()) };
+    const auto addIfPresent
+        = [&lines](const QString &label, const std::optional<QString> &value, bool snippet) {
+              if (value && !value->isEmpty())
+                  lines.append(label + (snippet ? contextSnippet(*value) : *value));
+          };
     addIfPresent(u"Heading: "_qs, table.headingBefore, true);
     addIfPresent(u"Before: "_qs, table.sentenceBefore, true);
     addIfPresent(u"Caption: "_qs, table.caption, false);
@@ -310,7 +312,8 @@ QStringList htmlRowCells(const QString &rowHtml)
 
 std::optional<Table> parseHTMLTable(const QString &html)
 {
-    static const QRegularExpression captionPattern = UnicodeText::regex(u"(?is)<caption\\b[^>]*>(.*?)</caption>"_qs);
+    static const QRegularExpression captionPattern
+        = UnicodeText::regex(u"(?is)<caption\\b[^>]*>(.*?)</caption>"_qs);
     Table table;
     if (const auto match = captionPattern.match(html); match.hasMatch())
         table.caption = htmlCellText(match.captured(0));

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <optional>
 
 // Pipe and tab tables in the lines of a paragraph, HTML tables for import,
@@ -34,7 +33,7 @@ struct PartInfo {
 struct Found {
     Table table;
     qsizetype firstLine = 0; // the header line
-    qsizetype endLine = 0;   // first line after the table
+    qsizetype endLine = 0; // first line after the table
 };
 
 // The first table in lines[from...]; its line numbers count from 0 as in `lines`. Its cells

@@ -15,7 +15,7 @@ using UnicodeText::trimSpacesAndTabs;
 
 namespace {
 
-constexpr QLatin1StringView captionKeyword{"TableCaption:"};
+constexpr QLatin1StringView captionKeyword { "TableCaption:" };
 constexpr qsizetype maxHeadingSpaces = 3;
 constexpr qsizetype maxHeadingLevel = 6;
 
@@ -75,7 +75,7 @@ std::optional<HeadingLine> headingLine(QStringView line)
     const QStringView text = trimSpacesAndTabs(rest.sliced(textStart, textEnd - textStart));
     if (text.isEmpty())
         return std::nullopt;
-    return HeadingLine{level, text.toString()};
+    return HeadingLine { level, text.toString() };
 }
 
 bool holdsText(QStringView text)
@@ -94,7 +94,7 @@ QString joinedLines(const QStringList &lines, qsizetype from, qsizetype to)
 }
 
 void appendProse(const QStringList &lines, qsizetype from, qsizetype to, qint64 &paragraphIndex,
-                 AnnotatedSentenceSink &sentences)
+    AnnotatedSentenceSink &sentences)
 {
     const QString prose = joinedLines(lines, from, to);
     if (holdsText(prose))
@@ -112,7 +112,8 @@ std::optional<QString> tableCaption(const QString &firstLine)
 
 using Tables = QHash<qsizetype, TableDetection::Table>;
 
-std::optional<QString> textUnlessTable(const QList<Sentence> &sentences, const Tables &tables, qsizetype index)
+std::optional<QString> textUnlessTable(
+    const QList<Sentence> &sentences, const Tables &tables, qsizetype index)
 {
     if (index < 0 || index >= sentences.size() || tables.contains(index))
         return std::nullopt;
@@ -124,7 +125,10 @@ std::optional<QString> textUnlessTable(const QList<Sentence> &sentences, const T
 // table's own, whose length counts towards the segment.
 class ReadingNumbering final : public AnnotatedSentenceSink {
 public:
-    explicit ReadingNumbering(QList<Sentence> &sentences) : m_sentences(sentences) {}
+    explicit ReadingNumbering(QList<Sentence> &sentences)
+        : m_sentences(sentences)
+    {
+    }
 
     [[nodiscard]] qsizetype count() const override { return m_sentences.size(); }
 
@@ -239,10 +243,12 @@ QString PipelineError::errorDescription() const
     case Kind::empty:
         return u"There's no readable text there."_qs;
     case Kind::sectionTooLarge:
-        return u"A table or text section is too large to process in one piece. Split that section into smaller "
+        return u"A table or text section is too large to process in one piece. Split that section into "
+               u"smaller "
                u"pieces, then try again."_qs;
     case Kind::textTooLarge:
-        return u"This text is too long. The text-length limit is "_qs + QString::number(preparedTextLimit / 1'000'000)
+        return u"This text is too long. The text-length limit is "_qs
+            + QString::number(preparedTextLimit / 1'000'000)
             + u" million characters. Split it into smaller pieces and try again."_qs;
     }
     return {};
@@ -256,7 +262,7 @@ std::optional<QString> markdownHeadingText(QStringView line)
 }
 
 void flushParagraph(QStringList &pendingLines, qint64 &paragraphIndex, AnnotatedSentenceSink &sentences,
-                    const std::optional<QString> &currentHeading)
+    const std::optional<QString> &currentHeading)
 {
     if (pendingLines.isEmpty())
         return;
@@ -318,7 +324,8 @@ void annotate(const QString &text, AnnotatedSentenceSink &sentences)
         } else if (auto heading = headingLine(line)) {
             flushParagraph(pending, paragraphIndex, sentences, currentHeading);
             currentHeading = heading->text;
-            appendSentences(heading->text, TranscriptBlock::heading(heading->level), paragraphIndex, sentences);
+            appendSentences(
+                heading->text, TranscriptBlock::heading(heading->level), paragraphIndex, sentences);
         } else if (auto block = TranscriptLineReader::blockForLine(line)) {
             flushParagraph(pending, paragraphIndex, sentences, currentHeading);
             appendSentences(block->rest, block->block, paragraphIndex, sentences);
@@ -329,8 +336,8 @@ void annotate(const QString &text, AnnotatedSentenceSink &sentences)
     flushParagraph(pending, paragraphIndex, sentences, currentHeading);
 }
 
-std::expected<ListeningSession, PipelineError> makeSession(const QString &title, const QString &sourceDescription,
-                                                           const QString &text, qsizetype textLimit)
+std::expected<ListeningSession, PipelineError> makeSession(
+    const QString &title, const QString &sourceDescription, const QString &text, qsizetype textLimit)
 {
     if (text.size() > textLimit)
         return std::unexpected(PipelineError::textTooLarge());

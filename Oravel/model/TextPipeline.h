@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <expected>
 #include <optional>
 
@@ -23,10 +22,13 @@ struct PipelineError {
     Kind kind = Kind::empty;
     QString message; // only for unreadable
 
-    [[nodiscard]] static PipelineError unreadable(QString message) { return {Kind::unreadable, std::move(message)}; }
-    [[nodiscard]] static PipelineError empty() { return {Kind::empty, {}}; }
-    [[nodiscard]] static PipelineError sectionTooLarge() { return {Kind::sectionTooLarge, {}}; }
-    [[nodiscard]] static PipelineError textTooLarge() { return {Kind::textTooLarge, {}}; }
+    [[nodiscard]] static PipelineError unreadable(QString message)
+    {
+        return { Kind::unreadable, std::move(message) };
+    }
+    [[nodiscard]] static PipelineError empty() { return { Kind::empty, {} }; }
+    [[nodiscard]] static PipelineError sectionTooLarge() { return { Kind::sectionTooLarge, {} }; }
+    [[nodiscard]] static PipelineError textTooLarge() { return { Kind::textTooLarge, {} }; }
 
     [[nodiscard]] QString errorDescription() const;
 
@@ -46,9 +48,7 @@ inline constexpr qsizetype slotTextLimit = 8000;
 inline constexpr qsizetype preparedTextLimit = 4'000'000;
 
 [[nodiscard]] std::expected<ListeningSession, PipelineError> makeSession(const QString &title,
-                                                                         const QString &sourceDescription,
-                                                                         const QString &text,
-                                                                         qsizetype textLimit = preparedTextLimit);
+    const QString &sourceDescription, const QString &text, qsizetype textLimit = preparedTextLimit);
 
 [[nodiscard]] QList<AnnotatedSentence> annotate(const QString &text);
 void annotate(const QString &text, AnnotatedSentenceSink &sentences);
@@ -56,7 +56,7 @@ void annotate(const QString &text, AnnotatedSentenceSink &sentences);
 [[nodiscard]] std::optional<QString> markdownHeadingText(QStringView line);
 
 void flushParagraph(QStringList &pendingLines, qint64 &paragraphIndex, AnnotatedSentenceSink &sentences,
-                    const std::optional<QString> &currentHeading);
+    const std::optional<QString> &currentHeading);
 
 [[nodiscard]] QHash<QString, int> recurringLines(const QHash<QString, int> &counts, int minimum);
 

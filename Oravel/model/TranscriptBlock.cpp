@@ -11,12 +11,12 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr std::array<std::pair<TranscriptBlock::Kind, QLatin1StringView>, 4> caseKeys{{
-    {TranscriptBlock::Kind::heading, "heading"_L1},
-    {TranscriptBlock::Kind::bullet, "bullet"_L1},
-    {TranscriptBlock::Kind::numbered, "numbered"_L1},
-    {TranscriptBlock::Kind::quote, "quote"_L1},
-}};
+constexpr std::array<std::pair<TranscriptBlock::Kind, QLatin1StringView>, 4> caseKeys { {
+    { TranscriptBlock::Kind::heading, "heading"_L1 },
+    { TranscriptBlock::Kind::bullet, "bullet"_L1 },
+    { TranscriptBlock::Kind::numbered, "numbered"_L1 },
+    { TranscriptBlock::Kind::quote, "quote"_L1 },
+} };
 
 QLatin1StringView keyOf(TranscriptBlock::Kind kind)
 {
@@ -32,9 +32,9 @@ QJsonObject payload(const TranscriptBlock &block)
 {
     switch (block.kind) {
     case TranscriptBlock::Kind::heading:
-        return QJsonObject{{"_0"_L1, block.level}};
+        return QJsonObject { { "_0"_L1, block.level } };
     case TranscriptBlock::Kind::numbered:
-        return QJsonObject{{"_0"_L1, block.marker}};
+        return QJsonObject { { "_0"_L1, block.marker } };
     case TranscriptBlock::Kind::bullet:
     case TranscriptBlock::Kind::quote:
         break;
@@ -44,8 +44,8 @@ QJsonObject payload(const TranscriptBlock &block)
 
 DecodingError notOneCase(const json::CodingPath &codingPath)
 {
-    return DecodingError{DecodingError::Kind::typeMismatch, codingPath.toString(),
-                         u"Invalid number of keys found, expected one."_s};
+    return DecodingError { DecodingError::Kind::typeMismatch, codingPath.toString(),
+        u"Invalid number of keys found, expected one."_s };
 }
 
 } // namespace
@@ -68,12 +68,12 @@ bool operator==(const TranscriptBlock &a, const TranscriptBlock &b)
 
 size_t qHash(const TranscriptBlock &block, size_t seed)
 {
-    seed = QtPrivate::QHashCombine{}(seed, static_cast<int>(block.kind));
+    seed = QtPrivate::QHashCombine {}(seed, static_cast<int>(block.kind));
     switch (block.kind) {
     case TranscriptBlock::Kind::heading:
-        return QtPrivate::QHashCombine{}(seed, block.level);
+        return QtPrivate::QHashCombine {}(seed, block.level);
     case TranscriptBlock::Kind::numbered:
-        return QtPrivate::QHashCombine{}(seed, record::hashOf(block.marker, seed));
+        return QtPrivate::QHashCombine {}(seed, record::hashOf(block.marker, seed));
     case TranscriptBlock::Kind::bullet:
     case TranscriptBlock::Kind::quote:
         break;
@@ -83,7 +83,7 @@ size_t qHash(const TranscriptBlock &block, size_t seed)
 
 QJsonObject toJson(const TranscriptBlock &block)
 {
-    return QJsonObject{{keyOf(block.kind), payload(block)}};
+    return QJsonObject { { keyOf(block.kind), payload(block) } };
 }
 
 void writeJson(json::Writer &writer, const TranscriptBlock &block)
@@ -100,7 +100,8 @@ void writeJson(json::Writer &writer, const TranscriptBlock &block)
 }
 
 template <>
-Decoded<TranscriptBlock> fromJson<TranscriptBlock>(const QJsonValue &value, const json::CodingPath &codingPath)
+Decoded<TranscriptBlock> fromJson<TranscriptBlock>(
+    const QJsonValue &value, const json::CodingPath &codingPath)
 {
     if (!value.isObject())
         return std::unexpected(json::typeMismatch(codingPath, u"a TranscriptBlock object"_s));
@@ -120,7 +121,7 @@ Decoded<TranscriptBlock> fromJson<TranscriptBlock>(const QJsonValue &value, cons
         return std::unexpected(notOneCase(codingPath));
     const json::CodingPath casePath = codingPath.child(foundKey);
     json::ObjectReader reader(object.value(foundKey), casePath, u"TranscriptBlock"_s);
-    TranscriptBlock block{*found, 0, {}};
+    TranscriptBlock block { *found, 0, {} };
     if (block.kind == TranscriptBlock::Kind::heading)
         block.level = reader.required<qint64>("_0"_L1);
     else if (block.kind == TranscriptBlock::Kind::numbered)
@@ -131,13 +132,15 @@ Decoded<TranscriptBlock> fromJson<TranscriptBlock>(const QJsonValue &value, cons
 namespace {
 
 // One case's payload, read as the last value of its key.
-Decoded<TranscriptBlock> readCase(json::Reader &reader, TranscriptBlock::Kind kind, const json::CodingPath &casePath)
+Decoded<TranscriptBlock> readCase(
+    json::Reader &reader, TranscriptBlock::Kind kind, const json::CodingPath &casePath)
 {
     using namespace json;
     Decoded<TranscriptBlock> block = kind == TranscriptBlock::Kind::heading
         ? readObject(reader, casePath, u"TranscriptBlock"_s, requiredMember("_0"_L1, &TranscriptBlock::level))
         : kind == TranscriptBlock::Kind::numbered
-        ? readObject(reader, casePath, u"TranscriptBlock"_s, requiredMember("_0"_L1, &TranscriptBlock::marker))
+        ? readObject(
+            reader, casePath, u"TranscriptBlock"_s, requiredMember("_0"_L1, &TranscriptBlock::marker))
         : readObject<TranscriptBlock>(reader, casePath, u"TranscriptBlock"_s);
     if (block)
         block->kind = kind;
@@ -150,8 +153,9 @@ template <>
 Decoded<TranscriptBlock> readJson<TranscriptBlock>(json::Reader &reader, const json::CodingPath &codingPath)
 {
     if (!reader.beginObject()) {
-        return std::unexpected(reader.failed() ? json::unreadable(reader, codingPath)
-                                               : json::typeMismatch(codingPath, u"a TranscriptBlock object"_s));
+        return std::unexpected(reader.failed()
+                ? json::unreadable(reader, codingPath)
+                : json::typeMismatch(codingPath, u"a TranscriptBlock object"_s));
     }
     // Only keys that name a case count; there must be exactly one.
     std::array<std::optional<Decoded<TranscriptBlock>>, caseKeys.size()> cases;

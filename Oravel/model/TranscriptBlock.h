@@ -16,12 +16,15 @@ struct TranscriptBlock {
 
     Kind kind = Kind::bullet;
     qint64 level = 0;
-    QString marker{};
+    QString marker {};
 
-    [[nodiscard]] static TranscriptBlock heading(qint64 level) { return {Kind::heading, level, {}}; }
-    [[nodiscard]] static TranscriptBlock bullet() { return {Kind::bullet, 0, {}}; }
-    [[nodiscard]] static TranscriptBlock numbered(QString marker) { return {Kind::numbered, 0, std::move(marker)}; }
-    [[nodiscard]] static TranscriptBlock quote() { return {Kind::quote, 0, {}}; }
+    [[nodiscard]] static TranscriptBlock heading(qint64 level) { return { Kind::heading, level, {} }; }
+    [[nodiscard]] static TranscriptBlock bullet() { return { Kind::bullet, 0, {} }; }
+    [[nodiscard]] static TranscriptBlock numbered(QString marker)
+    {
+        return { Kind::numbered, 0, std::move(marker) };
+    }
+    [[nodiscard]] static TranscriptBlock quote() { return { Kind::quote, 0, {} }; }
 };
 
 [[nodiscard]] bool operator==(const TranscriptBlock &a, const TranscriptBlock &b);
@@ -31,7 +34,8 @@ struct TranscriptBlock {
 [[nodiscard]] QJsonObject toJson(const TranscriptBlock &block);
 void writeJson(json::Writer &writer, const TranscriptBlock &block);
 template <>
-Decoded<TranscriptBlock> fromJson<TranscriptBlock>(const QJsonValue &value, const json::CodingPath &codingPath);
+Decoded<TranscriptBlock> fromJson<TranscriptBlock>(
+    const QJsonValue &value, const json::CodingPath &codingPath);
 template <>
 Decoded<TranscriptBlock> readJson<TranscriptBlock>(json::Reader &reader, const json::CodingPath &codingPath);
 

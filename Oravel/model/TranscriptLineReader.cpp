@@ -17,20 +17,20 @@ std::optional<LineBlock> blockWithRest(TranscriptBlock block, QStringView rest)
     const QStringView trimmed = UnicodeText::trimSpacesAndTabs(rest);
     if (trimmed.isEmpty())
         return std::nullopt;
-    return LineBlock{std::move(block), trimmed.toString()};
+    return LineBlock { std::move(block), trimmed.toString() };
 }
 
 } // namespace
 
 std::optional<LineBlock> blockForLine(QStringView line)
 {
-    static const std::array<std::pair<QStringView, TranscriptBlock>, 5> prefixes{{
-        {u"- ", TranscriptBlock::bullet()},
-        {u"* ", TranscriptBlock::bullet()},
-        {u"+ ", TranscriptBlock::bullet()},
-        {u"\u2022 ", TranscriptBlock::bullet()},
-        {u">", TranscriptBlock::quote()},
-    }};
+    static const std::array<std::pair<QStringView, TranscriptBlock>, 5> prefixes { {
+        { u"- ", TranscriptBlock::bullet() },
+        { u"* ", TranscriptBlock::bullet() },
+        { u"+ ", TranscriptBlock::bullet() },
+        { u"\u2022 ", TranscriptBlock::bullet() },
+        { u">", TranscriptBlock::quote() },
+    } };
     const QStringView trimmed = UnicodeText::trimSpacesAndTabs(line);
     // Prefixes and digits compare as whole characters: "-" or "1" followed
     // by a combining mark is another character.
@@ -41,7 +41,7 @@ std::optional<LineBlock> blockForLine(QStringView line)
     }
     qsizetype digits = 0;
     while (digits < trimmed.size() && trimmed[digits] >= u'0' && trimmed[digits] <= u'9'
-           && boundaries.isWholeUnit(digits))
+        && boundaries.isWholeUnit(digits))
         ++digits;
     if (digits < 1 || digits > maxNumberDigits)
         return std::nullopt;
@@ -54,7 +54,7 @@ std::optional<LineBlock> blockForLine(QStringView line)
 std::optional<AttributedText> attributedText(QStringView text)
 {
     static constexpr auto markdownStart = [] {
-        std::array<bool, 128> table{};
+        std::array<bool, 128> table {};
         for (const char16_t c : std::u16string_view(u"*_`[\\~"))
             table[c] = true;
         return table;
@@ -76,7 +76,7 @@ std::optional<QList<TranscriptRun>> runs(const AttributedText &text, qsizetype s
         if (from >= to)
             continue;
         formatted = formatted || run.intent != 0 || run.link.has_value();
-        out.append({text.characters.sliced(from, to - from), run.intent, run.link});
+        out.append({ text.characters.sliced(from, to - from), run.intent, run.link });
     }
     if (!formatted)
         return std::nullopt;

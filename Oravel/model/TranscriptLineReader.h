@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-
 #include <optional>
 
 // The transcript structure of a line: its list or quote prefix, and the
@@ -27,7 +26,7 @@ struct LineBlock {
 
 // The runs of [start, start + length) of an attributed text; none when no
 // run there carries a presentation intent or a link.
-[[nodiscard]] std::optional<QList<TranscriptRun>> runs(const AttributedText &text, qsizetype start,
-                                                       qsizetype length);
+[[nodiscard]] std::optional<QList<TranscriptRun>> runs(
+    const AttributedText &text, qsizetype start, qsizetype length);
 
 } // namespace oravel::TranscriptLineReader

@@ -20,8 +20,9 @@ size_t qHash(const TranscriptRun &run, size_t seed)
 
 QJsonObject toJson(const TranscriptRun &run)
 {
-    QJsonObject object{{"text"_L1, run.text}, {"intent"_L1, json::unsignedValue(run.intent)}};
-    json::insertIfPresent(object, "link"_L1, run.link, [](const QUrl &url) { return url.toString(QUrl::FullyEncoded); });
+    QJsonObject object { { "text"_L1, run.text }, { "intent"_L1, json::unsignedValue(run.intent) } };
+    json::insertIfPresent(
+        object, "link"_L1, run.link, [](const QUrl &url) { return url.toString(QUrl::FullyEncoded); });
     return object;
 }
 
@@ -51,7 +52,7 @@ Decoded<TranscriptRun> readJson<TranscriptRun>(json::Reader &reader, const json:
 {
     using namespace json;
     return readObject(reader, codingPath, u"TranscriptRun"_s, requiredMember("text"_L1, &TranscriptRun::text),
-                      requiredMember("intent"_L1, &TranscriptRun::intent), optionalMember("link"_L1, &TranscriptRun::link));
+        requiredMember("intent"_L1, &TranscriptRun::intent), optionalMember("link"_L1, &TranscriptRun::link));
 }
 
 } // namespace oravel

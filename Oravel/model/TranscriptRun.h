@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 #include <tuple>
 
@@ -27,9 +26,9 @@ struct TranscriptRun {
         blockHTML = 512,
     };
 
-    QString text{};
+    QString text {};
     quint64 intent = 0;
-    std::optional<QUrl> link{};
+    std::optional<QUrl> link {};
 
     [[nodiscard]] auto tied() const { return std::tie(text, intent, link); }
 };

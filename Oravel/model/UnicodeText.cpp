@@ -1,9 +1,7 @@
 #include "model/UnicodeText.h"
 
 #include <QChar>
-
 #include <algorithm>
-
 #include <unicode/uchar.h>
 
 namespace oravel::UnicodeText {
@@ -118,8 +116,8 @@ CharacterBoundaries::~CharacterBoundaries() = default;
 QTextBoundaryFinder &CharacterBoundaries::finder() const
 {
     if (!m_finder)
-        m_finder = std::make_unique<QTextBoundaryFinder>(QTextBoundaryFinder::Grapheme, m_text.data(),
-                                                         m_text.size());
+        m_finder = std::make_unique<QTextBoundaryFinder>(
+            QTextBoundaryFinder::Grapheme, m_text.data(), m_text.size());
     return *m_finder;
 }
 
@@ -154,7 +152,8 @@ bool CharacterBoundaries::holdsComplexScript() const
 {
     if (!m_holdsComplexScript) {
         constexpr char16_t firstComplexScript = 0x0900;
-        m_holdsComplexScript = std::ranges::any_of(m_text, [](QChar c) { return c.unicode() >= firstComplexScript; });
+        m_holdsComplexScript
+            = std::ranges::any_of(m_text, [](QChar c) { return c.unicode() >= firstComplexScript; });
     }
     return *m_holdsComplexScript;
 }

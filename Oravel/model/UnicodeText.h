@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringView>
 #include <QTextBoundaryFinder>
-
 #include <memory>
 #include <optional>
 
@@ -25,7 +24,8 @@ namespace oravel::UnicodeText {
 // !"#$%&'()*+,-./:;<=>?@[\]^_`{|}~
 [[nodiscard]] constexpr bool isAsciiPunctuation(char32_t c)
 {
-    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60)
+        || (c >= 0x7B && c <= 0x7E);
 }
 [[nodiscard]] constexpr bool isAsciiSpaceOrTab(char32_t c)
 {

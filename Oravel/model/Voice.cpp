@@ -18,16 +18,15 @@ size_t qHash(const Voice &voice, size_t seed)
 
 QJsonObject toJson(const Voice &voice)
 {
-    return QJsonObject{
-        {"id"_L1, voice.id},
-        {"displayName"_L1, voice.displayName},
-        {"provider"_L1, voice.provider},
-        {"providerVoiceID"_L1, voice.providerVoiceID},
+    return QJsonObject {
+        { "id"_L1, voice.id },
+        { "displayName"_L1, voice.displayName },
+        { "provider"_L1, voice.provider },
+        { "providerVoiceID"_L1, voice.providerVoiceID },
     };
 }
 
-template <>
-Decoded<Voice> fromJson<Voice>(const QJsonValue &value, const json::CodingPath &codingPath)
+template <> Decoded<Voice> fromJson<Voice>(const QJsonValue &value, const json::CodingPath &codingPath)
 {
     json::ObjectReader reader(value, codingPath, u"Voice"_s);
     Voice voice;

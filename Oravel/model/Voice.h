@@ -4,17 +4,16 @@
 
 #include <QJsonObject>
 #include <QString>
-
 #include <tuple>
 
 namespace oravel {
 
 // One cloud voice of the catalog (AppConfig::voices).
 struct Voice {
-    QString id{};
-    QString displayName{};
-    QString provider{}; // google or elevenLabs
-    QString providerVoiceID{};
+    QString id {};
+    QString displayName {};
+    QString provider {}; // google or elevenLabs
+    QString providerVoiceID {};
 
     static constexpr auto google = "google";
     static constexpr auto elevenLabs = "elevenlabs";
@@ -26,7 +25,6 @@ struct Voice {
 [[nodiscard]] size_t qHash(const Voice &voice, size_t seed = 0);
 
 [[nodiscard]] QJsonObject toJson(const Voice &voice);
-template <>
-Decoded<Voice> fromJson<Voice>(const QJsonValue &value, const json::CodingPath &codingPath);
+template <> Decoded<Voice> fromJson<Voice>(const QJsonValue &value, const json::CodingPath &codingPath);
 
 } // namespace oravel

@@ -47,8 +47,8 @@ std::optional<QString> model(const QJsonObject &event, QLatin1StringView key)
 // "fallbackReason" wins over "reason" whenever the key exists, whatever it holds.
 std::optional<QString> reportedReason(const QJsonObject &event)
 {
-    auto reason = strictjson::stringIfPresent(event, event.contains("fallbackReason"_L1) ? "fallbackReason"_L1
-                                                                                          : "reason"_L1);
+    auto reason = strictjson::stringIfPresent(
+        event, event.contains("fallbackReason"_L1) ? "fallbackReason"_L1 : "reason"_L1);
     if (reason && *reason == QLatin1StringView(VoiceProvenance::providerUnavailable))
         return reason;
     return std::nullopt;
@@ -64,10 +64,11 @@ std::optional<VoiceProvenance> VoiceProvenance::fromJSON(const QJsonObject &even
     auto actualProvider = provider(event, "actualProvider"_L1);
     auto requestedModel = model(event, "requestedModel"_L1);
     auto actualModel = model(event, "actualModel"_L1);
-    if (!requestedVoice || !actualVoice || !requestedProvider || !actualProvider || !requestedModel || !actualModel)
+    if (!requestedVoice || !actualVoice || !requestedProvider || !actualProvider || !requestedModel
+        || !actualModel)
         return std::nullopt;
-    return VoiceProvenance{*requestedVoice, *requestedProvider, *requestedModel, *actualVoice,
-                           *actualProvider, *actualModel,       reportedReason(event)};
+    return VoiceProvenance { *requestedVoice, *requestedProvider, *requestedModel, *actualVoice,
+        *actualProvider, *actualModel, reportedReason(event) };
 }
 
 bool operator==(const VoiceProvenance &a, const VoiceProvenance &b)
@@ -82,13 +83,13 @@ size_t qHash(const VoiceProvenance &provenance, size_t seed)
 
 QJsonObject toJson(const VoiceProvenance &provenance)
 {
-    QJsonObject object{
-        {"requestedVoice"_L1, provenance.requestedVoice},
-        {"requestedProvider"_L1, provenance.requestedProvider},
-        {"requestedModel"_L1, provenance.requestedModel},
-        {"actualVoice"_L1, provenance.actualVoice},
-        {"actualProvider"_L1, provenance.actualProvider},
-        {"actualModel"_L1, provenance.actualModel},
+    QJsonObject object {
+        { "requestedVoice"_L1, provenance.requestedVoice },
+        { "requestedProvider"_L1, provenance.requestedProvider },
+        { "requestedModel"_L1, provenance.requestedModel },
+        { "actualVoice"_L1, provenance.actualVoice },
+        { "actualProvider"_L1, provenance.actualProvider },
+        { "actualModel"_L1, provenance.actualModel },
     };
     json::insertIfPresent(object, "fallbackReason"_L1, provenance.fallbackReason);
     return object;
@@ -108,7 +109,8 @@ void writeJson(json::Writer &writer, const VoiceProvenance &provenance)
 }
 
 template <>
-Decoded<VoiceProvenance> fromJson<VoiceProvenance>(const QJsonValue &value, const json::CodingPath &codingPath)
+Decoded<VoiceProvenance> fromJson<VoiceProvenance>(
+    const QJsonValue &value, const json::CodingPath &codingPath)
 {
     json::ObjectReader reader(value, codingPath, u"VoiceProvenance"_s);
     VoiceProvenance provenance;
@@ -127,13 +129,13 @@ Decoded<VoiceProvenance> readJson<VoiceProvenance>(json::Reader &reader, const j
 {
     using namespace json;
     return readObject(reader, codingPath, u"VoiceProvenance"_s,
-                      requiredMember("requestedVoice"_L1, &VoiceProvenance::requestedVoice),
-                      requiredMember("requestedProvider"_L1, &VoiceProvenance::requestedProvider),
-                      requiredMember("requestedModel"_L1, &VoiceProvenance::requestedModel),
-                      requiredMember("actualVoice"_L1, &VoiceProvenance::actualVoice),
-                      requiredMember("actualProvider"_L1, &VoiceProvenance::actualProvider),
-                      requiredMember("actualModel"_L1, &VoiceProvenance::actualModel),
-                      optionalMember("fallbackReason"_L1, &VoiceProvenance::fallbackReason));
+        requiredMember("requestedVoice"_L1, &VoiceProvenance::requestedVoice),
+        requiredMember("requestedProvider"_L1, &VoiceProvenance::requestedProvider),
+        requiredMember("requestedModel"_L1, &VoiceProvenance::requestedModel),
+        requiredMember("actualVoice"_L1, &VoiceProvenance::actualVoice),
+        requiredMember("actualProvider"_L1, &VoiceProvenance::actualProvider),
+        requiredMember("actualModel"_L1, &VoiceProvenance::actualModel),
+        optionalMember("fallbackReason"_L1, &VoiceProvenance::fallbackReason));
 }
 
 } // namespace oravel

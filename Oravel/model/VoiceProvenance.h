@@ -6,7 +6,6 @@
 
 #include <QJsonObject>
 #include <QString>
-
 #include <optional>
 #include <tuple>
 
@@ -15,13 +14,13 @@ namespace oravel {
 // Which voice, provider and model produced a piece of audio, next to the
 // voice that was asked for.
 struct VoiceProvenance {
-    QString requestedVoice{};
-    QString requestedProvider{};
-    QString requestedModel{};
-    QString actualVoice{};
-    QString actualProvider{};
-    QString actualModel{};
-    std::optional<QString> fallbackReason{};
+    QString requestedVoice {};
+    QString requestedProvider {};
+    QString requestedModel {};
+    QString actualVoice {};
+    QString actualProvider {};
+    QString actualModel {};
+    std::optional<QString> fallbackReason {};
 
     // The provenance reported in one synthesis stream event, or none when the
     // event carries no well-formed report. Stored provenances are read with
@@ -33,8 +32,8 @@ struct VoiceProvenance {
 
     [[nodiscard]] auto tied() const
     {
-        return std::tie(requestedVoice, requestedProvider, requestedModel, actualVoice, actualProvider, actualModel,
-                        fallbackReason);
+        return std::tie(requestedVoice, requestedProvider, requestedModel, actualVoice, actualProvider,
+            actualModel, fallbackReason);
     }
 };
 
@@ -44,7 +43,8 @@ struct VoiceProvenance {
 [[nodiscard]] QJsonObject toJson(const VoiceProvenance &provenance);
 void writeJson(json::Writer &writer, const VoiceProvenance &provenance);
 template <>
-Decoded<VoiceProvenance> fromJson<VoiceProvenance>(const QJsonValue &value, const json::CodingPath &codingPath);
+Decoded<VoiceProvenance> fromJson<VoiceProvenance>(
+    const QJsonValue &value, const json::CodingPath &codingPath);
 template <>
 Decoded<VoiceProvenance> readJson<VoiceProvenance>(json::Reader &reader, const json::CodingPath &codingPath);
 

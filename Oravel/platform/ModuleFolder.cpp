@@ -10,8 +10,8 @@ namespace oravel {
 
 QString moduleFolder()
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                           + QLatin1String(ORAVEL_MODULE_FOLDER));
+    return QDir::cleanPath(
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(ORAVEL_MODULE_FOLDER));
 }
 
 QFunctionPointer moduleEntry(const QString &path, const char *entry)

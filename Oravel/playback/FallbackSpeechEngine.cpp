@@ -14,7 +14,7 @@ const QString kPreferredLanguage = QStringLiteral("en-US");
 } // namespace
 
 FallbackSpeechEngine::FallbackSpeechEngine(std::unique_ptr<NativeSpeechSynthesizing> synthesizer,
-                                           std::chrono::nanoseconds startupTime, QObject *parent)
+    std::chrono::nanoseconds startupTime, QObject *parent)
     : QObject(parent)
     , m_synthesizer(std::move(synthesizer))
 {
@@ -32,7 +32,7 @@ FallbackSpeechEngine::~FallbackSpeechEngine()
 void FallbackSpeechEngine::speak(int index, const QString &text, double speed)
 {
     stop();
-    m_currentRequest = SpeechRequest{index, text, speed};
+    m_currentRequest = SpeechRequest { index, text, speed };
     m_triedSystemDefault = false;
     startCurrentRequest(false);
 }
@@ -148,7 +148,8 @@ void FallbackSpeechEngine::startupTimedOut()
 
 void FallbackSpeechEngine::speechDidStart(const SpeechUtterancePtr &utterance)
 {
-    QMetaObject::invokeMethod(this, [this, utterance] { handleStarted(utterance); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, utterance] { handleStarted(utterance); }, Qt::QueuedConnection);
 }
 
 void FallbackSpeechEngine::speechDidFinish(const SpeechUtterancePtr &utterance)

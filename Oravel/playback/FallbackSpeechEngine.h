@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QTimer>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -34,13 +33,13 @@ public:
     using SentenceCallback = std::function<void(int index)>;
 
     FallbackSpeechEngine(std::unique_ptr<NativeSpeechSynthesizing> synthesizer,
-                         std::chrono::nanoseconds startupTime, QObject *parent = nullptr);
+        std::chrono::nanoseconds startupTime, QObject *parent = nullptr);
     ~FallbackSpeechEngine() override;
 
     SentenceCallback onSentenceStarted;
     SentenceCallback onSentenceFinished;
     SentenceCallback onSentenceCancelled; // the synthesiser gave up by itself
-    SentenceCallback onSentenceFailed;    // never started, even after the retry
+    SentenceCallback onSentenceFailed; // never started, even after the retry
 
     void speak(int index, const QString &text, double speed);
     void stop();
@@ -48,12 +47,16 @@ public:
     void resume();
 
     [[nodiscard]] const NativeSpeechSynthesizing &synthesizer() const { return *m_synthesizer; }
-    [[nodiscard]] const std::optional<SpeechRequest> &pausedBeforeStart() const { return m_pausedBeforeStart; }
+    [[nodiscard]] const std::optional<SpeechRequest> &pausedBeforeStart() const
+    {
+        return m_pausedBeforeStart;
+    }
 
     // The synthesiser rate (0...1 scale) for a playback speed.
     [[nodiscard]] static float speechRate(double speed);
     // The best installed en-US voice; absent means the default voice.
-    [[nodiscard]] static std::optional<SpeechVoice> preferredVoice(const NativeSpeechSynthesizing &synthesizer);
+    [[nodiscard]] static std::optional<SpeechVoice> preferredVoice(
+        const NativeSpeechSynthesizing &synthesizer);
 
 private:
     void speechDidStart(const SpeechUtterancePtr &utterance) override;

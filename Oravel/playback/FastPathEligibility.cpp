@@ -3,7 +3,6 @@
 #include "model/UnicodeText.h"
 
 #include <QStringView>
-
 #include <array>
 
 namespace oravel::FastPathEligibility {
@@ -12,9 +11,35 @@ namespace {
 
 constexpr qsizetype maxCharacters = 1000;
 
-const std::array<QStringView, 28> markers{
-    u"http", u"www.", u"@", u"/", u"\\", u"#", u"$", u"%", u"*", u"_", u"`", u"~", u"^", u"=",
-    u"+",    u"<",    u">", u"|", u"{",  u"}", u"[", u"]", u"&", u"://", u".com", u".org", u".net", u".io",
+const std::array<QStringView, 28> markers {
+    u"http",
+    u"www.",
+    u"@",
+    u"/",
+    u"\\",
+    u"#",
+    u"$",
+    u"%",
+    u"*",
+    u"_",
+    u"`",
+    u"~",
+    u"^",
+    u"=",
+    u"+",
+    u"<",
+    u">",
+    u"|",
+    u"{",
+    u"}",
+    u"[",
+    u"]",
+    u"&",
+    u"://",
+    u".com",
+    u".org",
+    u".net",
+    u".io",
 };
 
 constexpr QStringView wordEdges = u"\"'\u201C\u201D\u2018\u2019()\u2014\u2013-,:;!?";
@@ -33,7 +58,7 @@ QList<Character> charactersOf(QStringView text)
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype next = boundaries.nextBoundary(i);
         const QStringView character = text.sliced(i, next - i);
-        out.append({character, UnicodeText::firstCodePoint(character)});
+        out.append({ character, UnicodeText::firstCodePoint(character) });
         i = next;
     }
     return out;
@@ -92,17 +117,66 @@ bool wordPasses(QStringView word, bool isLast)
 
 const QSet<QString> &heteronyms()
 {
-    static const QSet<QString> words{
-        u"read"_qs,      u"lead"_qs,     u"wind"_qs,        u"wound"_qs,      u"tear"_qs,       u"bow"_qs,
-        u"row"_qs,       u"bass"_qs,     u"dove"_qs,        u"live"_qs,       u"minute"_qs,     u"present"_qs,
-        u"record"_qs,    u"produce"_qs,  u"refuse"_qs,      u"separate"_qs,   u"deliberate"_qs, u"elaborate"_qs,
-        u"graduate"_qs,  u"moderate"_qs, u"appropriate"_qs, u"close"_qs,      u"use"_qs,        u"used"_qs,
-        u"house"_qs,     u"mouth"_qs,    u"excuse"_qs,      u"polish"_qs,     u"invalid"_qs,    u"content"_qs,
-        u"object"_qs,    u"subject"_qs,  u"project"_qs,     u"permit"_qs,     u"conduct"_qs,    u"conflict"_qs,
-        u"contract"_qs,  u"convert"_qs,  u"desert"_qs,      u"entrance"_qs,   u"estimate"_qs,   u"insult"_qs,
-        u"protest"_qs,   u"rebel"_qs,    u"suspect"_qs,     u"transfer"_qs,   u"transport"_qs,  u"update"_qs,
-        u"console"_qs,   u"digest"_qs,   u"extract"_qs,     u"increase"_qs,   u"decrease"_qs,   u"import"_qs,
-        u"export"_qs,    u"address"_qs,  u"attribute"_qs,   u"coordinate"_qs, u"duplicate"_qs,
+    static const QSet<QString> words {
+        u"read"_qs,
+        u"lead"_qs,
+        u"wind"_qs,
+        u"wound"_qs,
+        u"tear"_qs,
+        u"bow"_qs,
+        u"row"_qs,
+        u"bass"_qs,
+        u"dove"_qs,
+        u"live"_qs,
+        u"minute"_qs,
+        u"present"_qs,
+        u"record"_qs,
+        u"produce"_qs,
+        u"refuse"_qs,
+        u"separate"_qs,
+        u"deliberate"_qs,
+        u"elaborate"_qs,
+        u"graduate"_qs,
+        u"moderate"_qs,
+        u"appropriate"_qs,
+        u"close"_qs,
+        u"use"_qs,
+        u"used"_qs,
+        u"house"_qs,
+        u"mouth"_qs,
+        u"excuse"_qs,
+        u"polish"_qs,
+        u"invalid"_qs,
+        u"content"_qs,
+        u"object"_qs,
+        u"subject"_qs,
+        u"project"_qs,
+        u"permit"_qs,
+        u"conduct"_qs,
+        u"conflict"_qs,
+        u"contract"_qs,
+        u"convert"_qs,
+        u"desert"_qs,
+        u"entrance"_qs,
+        u"estimate"_qs,
+        u"insult"_qs,
+        u"protest"_qs,
+        u"rebel"_qs,
+        u"suspect"_qs,
+        u"transfer"_qs,
+        u"transport"_qs,
+        u"update"_qs,
+        u"console"_qs,
+        u"digest"_qs,
+        u"extract"_qs,
+        u"increase"_qs,
+        u"decrease"_qs,
+        u"import"_qs,
+        u"export"_qs,
+        u"address"_qs,
+        u"attribute"_qs,
+        u"coordinate"_qs,
+        u"duplicate"_qs,
     };
     return words;
 }

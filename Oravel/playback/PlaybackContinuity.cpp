@@ -19,7 +19,8 @@ bool isBusyReply(const QByteArray &body)
         return false;
     const auto code = strictjson::stringIfPresent(*object, QLatin1StringView("error"));
     return code
-        && (*code == QLatin1String("review_request_busy") || *code == QLatin1String("review_request_already_settled"));
+        && (*code == QLatin1String("review_request_busy")
+            || *code == QLatin1String("review_request_already_settled"));
 }
 
 bool isInterpretationFailureCode(const QString &code)
@@ -165,7 +166,9 @@ QString logDescription(const PlaybackFailure &failure)
                     .arg(int(error.code))
                     .arg(error.timedOut() ? QStringLiteral(" (timed out)") : QString());
             },
-            [](const JsonReadError &error) -> QString { return QStringLiteral("reply: not JSON (%1)").arg(int(error.error)); },
+            [](const JsonReadError &error) -> QString {
+                return QStringLiteral("reply: not JSON (%1)").arg(int(error.error));
+            },
             [](const InterpretationStreamFailure &error) -> QString {
                 return QStringLiteral("Enhance stream: ") + streamFailureName(error);
             },

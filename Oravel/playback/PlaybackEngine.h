@@ -204,7 +204,8 @@ private:
     bool acceptSlotAudio(qint64 generation, qint64 revision);
     void handleSlotBuffer(PlayableAudio audio, qint64 generation, qint64 revision);
     // Audio decoded while it plays starts once its first frame is decoded.
-    void startStream(std::shared_ptr<PlaybackAudioFormat::BlockDecoder> decoder, qint64 generation, qint64 revision);
+    void startStream(
+        std::shared_ptr<PlaybackAudioFormat::BlockDecoder> decoder, qint64 generation, qint64 revision);
     void streamReady(quint64 serial);
     void playStream(std::shared_ptr<AudioStream> stream, qint64 generation, qint64 revision);
     [[nodiscard]] AudioPlayerNode::Completion streamCompletion(
@@ -241,9 +242,10 @@ private:
 
     // The next slot's audio, obtained while the current slot plays.
     void stageNextSlot();
-    QCoro::Task<> runStagingTask(PlaybackSlot slot, qint64 generation, qint64 revision, CancellationToken token);
-    void handleStagedSlot(const QString &slotID, PlaybackResult<PlayableAudio> result, qint64 generation,
-        qint64 revision);
+    QCoro::Task<> runStagingTask(
+        PlaybackSlot slot, qint64 generation, qint64 revision, CancellationToken token);
+    void handleStagedSlot(
+        const QString &slotID, PlaybackResult<PlayableAudio> result, qint64 generation, qint64 revision);
     void scheduleStagedSlot();
     [[nodiscard]] bool startStagedSlot(const PlaybackSlot &slot);
     void dropStagedSlot();
@@ -318,7 +320,8 @@ private:
         qint64 generation = 0;
         qint64 revision = 0;
         CancellationSource source;
-        std::optional<std::variant<AudioBuffer, std::shared_ptr<AudioStream>>> buffer; // arrived, not yet on the node
+        std::optional<std::variant<AudioBuffer, std::shared_ptr<AudioStream>>>
+            buffer; // arrived, not yet on the node
         std::optional<AudioFormat> scheduledFormat; // on the node
     };
     std::optional<StagedSlot> m_staged;

@@ -167,7 +167,7 @@ QCoro::Task<PlaybackResult<QString>> PlaybackEngine::plainTextAfterEnhanceFailur
         co_return std::unexpected(failure);
 
     qCInfo(lcPlayback).noquote() << "Enhance of slot" << slot.id << "failed:" << logDescription(failure)
-                       << "- reading its plain text";
+                                 << "- reading its plain text";
     const QString plain = plainText(slot);
     storeSpokenText(plain, slot);
     QPointer<PlaybackEngine> self(this);

@@ -9,7 +9,6 @@
 #include "playback/PlaybackEngine.h"
 
 #include <QTimer>
-
 #include <cmath>
 
 namespace oravel {
@@ -210,7 +209,8 @@ void PlaybackEngine::handleSlotFailure(const PlaybackFailure &failure, qint64 ge
 // The slot starts again from a fresh event, never from inside the failure
 // (a backend may answer a stale request at once). A slot that keeps being
 // cancelled is not started for ever: its failure is then shown.
-void PlaybackEngine::restartAfterCancellation(const PlaybackFailure &failure, qint64 generation, qint64 revision)
+void PlaybackEngine::restartAfterCancellation(
+    const PlaybackFailure &failure, qint64 generation, qint64 revision)
 {
     const auto slot = currentSlot();
     if (!slot)
@@ -225,7 +225,8 @@ void PlaybackEngine::restartAfterCancellation(const PlaybackFailure &failure, qi
         m_slotRestarts.clear();
         if (m_startupDeadline)
             m_startupDeadline->cancel();
-        qCInfo(lcPlayback).noquote() << "Slot" << slot->id << "keeps being cancelled; it is not started again";
+        qCInfo(lcPlayback).noquote() << "Slot" << slot->id
+                                     << "keeps being cancelled; it is not started again";
         stopWithError(failure);
         return;
     }
@@ -268,7 +269,8 @@ QCoro::Task<> PlaybackEngine::runStartupDeadline(
     const auto slot = currentSlot();
     if (generation == m_generation && m_isPlaying && m_isBuffering && m_clientEpoch.isReady
         && m_clientEpoch.revision == revision && slot && slot->id == slotID) {
-        qCInfo(lcPlayback).noquote() << "Slot" << slotID << "gave no audio within" << m_timing.startupDeadline.count() << "ms";
+        qCInfo(lcPlayback).noquote() << "Slot" << slotID << "gave no audio within"
+                                     << m_timing.startupDeadline.count() << "ms";
         fallBackToSystemVoice(false);
     }
 }
@@ -626,7 +628,8 @@ bool PlaybackEngine::startStagedSlot(const PlaybackSlot &slot)
             if (acceptSlotAudio(m_generation, revision))
                 playStream(std::move(*stream), m_generation, revision);
         } else {
-            handleSlotBuffer(PlayableAudio { std::move(std::get<AudioBuffer>(audio)) }, m_generation, revision);
+            handleSlotBuffer(
+                PlayableAudio { std::move(std::get<AudioBuffer>(audio)) }, m_generation, revision);
         }
         return true;
     }

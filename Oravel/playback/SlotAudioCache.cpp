@@ -24,8 +24,8 @@ public:
     {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
         if (!folder.isEmpty())
-            m_path = folder + QStringLiteral("/orv-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                + QStringLiteral(".mp3");
+            m_path = folder + QStringLiteral("/orv-")
+                + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp3");
     }
     ~TemporaryAudio()
     {

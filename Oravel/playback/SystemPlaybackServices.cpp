@@ -14,7 +14,8 @@ PlaybackEngine::Services makeSystemPlaybackServices(AudioSinkChoice output)
     // The player owns both and destroys the voice before the graph.
     auto voice = std::make_unique<EspeakSynthesizer>(*graph);
     return { std::move(graph), std::move(voice), std::make_shared<LocalReadingStore>(LocalStore::shared()),
-        std::make_shared<SteadyPlaybackClock>(), PlaybackAudioFormat::decode, PlaybackTiming {}, PlaybackAudioFormat::BlockDecoder::open };
+        std::make_shared<SteadyPlaybackClock>(), PlaybackAudioFormat::decode, PlaybackTiming {},
+        PlaybackAudioFormat::BlockDecoder::open };
 }
 
 } // namespace oravel

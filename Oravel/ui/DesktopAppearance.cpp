@@ -51,8 +51,8 @@ void DesktopAppearance::connectToPortal()
     // QtDBus does not connect this signal to a (QString, QString, QDBusVariant)
     // slot; the message form takes its arguments as they were sent.
     bus.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
-                QString::fromLatin1(settingsInterface), QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QDBusMessage)));
+        QString::fromLatin1(settingsInterface), QStringLiteral("SettingChanged"), this,
+        SLOT(settingChanged(QDBusMessage)));
     readSetting(QString::fromLatin1(appearanceGroup), QString::fromLatin1(colorSchemeKey));
     readSetting(QString::fromLatin1(gnomeInterfaceGroup), QString::fromLatin1(gnomeAnimationsKey));
     readSetting(QString::fromLatin1(kdeGroup), QString::fromLatin1(kdeAnimationFactorKey));
@@ -61,19 +61,19 @@ void DesktopAppearance::connectToPortal()
 void DesktopAppearance::readSetting(const QString &group, const QString &key)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(portalService),
-                                                       QString::fromLatin1(portalPath),
-                                                       QString::fromLatin1(settingsInterface), QStringLiteral("Read"));
+        QString::fromLatin1(portalPath), QString::fromLatin1(settingsInterface), QStringLiteral("Read"));
     call << group << key;
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, group, key](QDBusPendingCallWatcher *done) {
-        done->deleteLater();
-        QDBusPendingReply<QDBusVariant> reply = *done;
-        if (reply.isError()) {
-            qCDebug(lcUi) << "desktop setting unavailable" << group << key << reply.error().name();
-            return;
-        }
-        applySetting(group, key, reply.value().variant());
-    });
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this, group, key](QDBusPendingCallWatcher *done) {
+            done->deleteLater();
+            QDBusPendingReply<QDBusVariant> reply = *done;
+            if (reply.isError()) {
+                qCDebug(lcUi) << "desktop setting unavailable" << group << key << reply.error().name();
+                return;
+            }
+            applySetting(group, key, reply.value().variant());
+        });
 }
 
 void DesktopAppearance::settingChanged(const QDBusMessage &message)
@@ -92,9 +92,9 @@ void DesktopAppearance::applySetting(const QString &group, const QString &key, c
         bool ok = false;
         const uint scheme = plain.toUInt(&ok);
         m_colorScheme = !ok ? ColorScheme::noPreference
-                        : scheme == 1 ? ColorScheme::dark
-                        : scheme == 2 ? ColorScheme::light
-                                      : ColorScheme::noPreference;
+            : scheme == 1   ? ColorScheme::dark
+            : scheme == 2   ? ColorScheme::light
+                            : ColorScheme::noPreference;
     } else if (group == QLatin1String(gnomeInterfaceGroup) && key == QLatin1String(gnomeAnimationsKey)) {
         if (plain.metaType() == QMetaType::fromType<bool>())
             m_gnomeAnimations = plain.toBool();

@@ -13,7 +13,7 @@ struct MacOnboardingFlow {
     static constexpr int agreementPage = pageCount - 1;
 
     int page = 0;
-    QString scope{};
+    QString scope {};
     bool agrees = false;
     bool scopeChanged = false; // a known scope was replaced by another
 

@@ -17,7 +17,7 @@ MainWindowController::MainWindowController(AppState &state, const Theme &theme, 
     , m_settings(state)
 {
     m_recent.setStatus([this](const ListeningSession &reading) { return m_state.isPlaying(reading.id); },
-                       [this](const ListeningSession &reading) { return m_state.hasDownloadableAudio(reading); });
+        [this](const ListeningSession &reading) { return m_state.hasDownloadableAudio(reading); });
     connectState();
     sessionsChanged();
 }
@@ -25,18 +25,17 @@ MainWindowController::MainWindowController(AppState &state, const Theme &theme, 
 void MainWindowController::connectState()
 {
     connect(&m_state, &AppState::sessionsChanged, this, &MainWindowController::sessionsChanged);
-    for (const auto signal : {&AppState::selectedSessionIDChanged, &AppState::startingSessionIDChanged,
-                              &AppState::importActivityChanged, &AppState::statusMessageChanged,
-                              &AppState::showCloudProcessingConsentChanged,
-                              &AppState::serviceContinuityActiveChanged})
+    for (const auto signal : { &AppState::selectedSessionIDChanged, &AppState::startingSessionIDChanged,
+             &AppState::importActivityChanged, &AppState::statusMessageChanged,
+             &AppState::showCloudProcessingConsentChanged, &AppState::serviceContinuityActiveChanged })
         connect(&m_state, signal, this, &MainWindowController::refresh);
-    for (const auto signal : {&PlaybackEngine::sessionChanged, &PlaybackEngine::isPlayingChanged,
-                              &PlaybackEngine::isBufferingChanged, &PlaybackEngine::errorMessageChanged})
+    for (const auto signal : { &PlaybackEngine::sessionChanged, &PlaybackEngine::isPlayingChanged,
+             &PlaybackEngine::isBufferingChanged, &PlaybackEngine::errorMessageChanged })
         connect(&m_player, signal, this, &MainWindowController::refresh);
     connect(&m_player, &PlaybackEngine::currentSentenceIndexChanged, &m_transcript,
-            &TranscriptController::currentSentenceChanged);
+        &TranscriptController::currentSentenceChanged);
     // The consent scope follows the account.
-    for (const auto signal : {&AuthStore::isSignedInChanged, &AuthStore::credentialRevisionChanged})
+    for (const auto signal : { &AuthStore::isSignedInChanged, &AuthStore::credentialRevisionChanged })
         connect(&m_state.auth(), signal, &m_onboarding, &OnboardingController::refreshScope);
 }
 
@@ -62,9 +61,9 @@ QVariantList MainWindowController::voices()
 {
     QVariantList voices;
     for (const Voice &voice : AppConfig::voices()) {
-        voices.append(QVariantMap{{QStringLiteral("id"), voice.id},
-                                  {QStringLiteral("displayName"), voice.displayName},
-                                  {QStringLiteral("provider"), voice.provider}});
+        voices.append(QVariantMap { { QStringLiteral("id"), voice.id },
+            { QStringLiteral("displayName"), voice.displayName },
+            { QStringLiteral("provider"), voice.provider } });
     }
     return voices;
 }

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
-
 #include <optional>
 
 namespace oravel {

@@ -15,8 +15,7 @@ std::optional<ListeningSession> firstWithID(const QList<ListeningSession> &sessi
 } // namespace
 
 std::optional<ListeningSession> displayedSession(const std::optional<QString> &selectedID,
-                                                 const std::optional<ListeningSession> &playerSession,
-                                                 const QList<ListeningSession> &sessions)
+    const std::optional<ListeningSession> &playerSession, const QList<ListeningSession> &sessions)
 {
     if (!selectedID)
         return std::nullopt;
@@ -26,8 +25,7 @@ std::optional<ListeningSession> displayedSession(const std::optional<QString> &s
 }
 
 std::optional<ListeningSession> startingSession(const std::optional<QString> &startingID,
-                                                const QList<ListeningSession> &sessions,
-                                                const std::optional<ListeningSession> &playerSession)
+    const QList<ListeningSession> &sessions, const std::optional<ListeningSession> &playerSession)
 {
     if (startingID) {
         if (auto starting = firstWithID(sessions, *startingID))

@@ -27,13 +27,13 @@ Block storedStructureBlock(const TranscriptBlock &block)
 {
     switch (block.kind) {
     case TranscriptBlock::Kind::heading:
-        return {.kind = Kind::heading, .level = block.level};
+        return { .kind = Kind::heading, .level = block.level };
     case TranscriptBlock::Kind::numbered:
-        return {.kind = Kind::numbered, .marker = block.marker};
+        return { .kind = Kind::numbered, .marker = block.marker };
     case TranscriptBlock::Kind::bullet:
-        return {.kind = Kind::bullet};
+        return { .kind = Kind::bullet };
     case TranscriptBlock::Kind::quote:
-        return {.kind = Kind::quote};
+        return { .kind = Kind::quote };
     }
     return {};
 }
@@ -41,18 +41,18 @@ Block storedStructureBlock(const TranscriptBlock &block)
 Block linePrefixBlock(const Sentence &sentence, const QString &trimmed)
 {
     if (const auto level = MarkdownTranscript::headingLevel(trimmed))
-        return {.kind = Kind::heading, .level = *level};
+        return { .kind = Kind::heading, .level = *level };
     if (trimmed.startsWith(QLatin1Char('>')))
-        return {.kind = Kind::quote};
-    for (const auto prefix : {u"- ", u"* ", u"+ ", u"\u2022 "}) {
+        return { .kind = Kind::quote };
+    for (const auto prefix : { u"- ", u"* ", u"+ ", u"\u2022 " }) {
         if (trimmed.startsWith(QStringView(prefix)))
-            return {.kind = Kind::bullet};
+            return { .kind = Kind::bullet };
     }
     if (auto marker = MarkdownTranscript::numberedMarker(trimmed))
-        return {.kind = Kind::numbered, .marker = std::move(*marker)};
+        return { .kind = Kind::numbered, .marker = std::move(*marker) };
     if (sentence.isHeading.value_or(false))
-        return {.kind = Kind::heading, .level = 2};
-    return {.kind = Kind::paragraph};
+        return { .kind = Kind::heading, .level = 2 };
+    return { .kind = Kind::paragraph };
 }
 
 // Walks a reading's sentences, one block at a time.
@@ -107,7 +107,7 @@ private:
             return slotBlock(p, slotKind);
         const QString trimmed = s.text.trimmed();
         if (trimmed.toLower().startsWith(QLatin1String("image:")))
-            return {.kind = Kind::callout, .calloutKind = SlotKind::imageAlt};
+            return { .kind = Kind::callout, .calloutKind = SlotKind::imageAlt };
         if (trimmed.startsWith(fence))
             return fencedBlock(p, trimmed);
         if (!s.transcriptBlock)
@@ -123,15 +123,17 @@ private:
     {
         const Sentence &s = m_sentences[p];
         const bool verbatim = slotKind == SlotKind::code && !MarkdownTranscript::generatedText(s);
-        Block block = verbatim ? Block{.kind = Kind::code} : Block{.kind = Kind::callout, .calloutKind = slotKind};
+        Block block = verbatim ? Block { .kind = Kind::code }
+                               : Block { .kind = Kind::callout, .calloutKind = slotKind };
         if (const auto key = groupKey(s))
-            block.count = joinedCount(p, [this, &key](const Sentence &next) { return groupKey(next) == key; });
+            block.count
+                = joinedCount(p, [this, &key](const Sentence &next) { return groupKey(next) == key; });
         return block;
     }
 
     [[nodiscard]] Block fencedBlock(qsizetype p, const QString &trimmed) const
     {
-        Block block{.kind = Kind::code};
+        Block block { .kind = Kind::code };
         if (trimmed.split(fence).size() > 2)
             return block;
         qsizetype end = p + 1;
@@ -141,8 +143,7 @@ private:
         return block;
     }
 
-    template <class Joins>
-    [[nodiscard]] qsizetype joinedCount(qsizetype p, Joins joins) const
+    template <class Joins> [[nodiscard]] qsizetype joinedCount(qsizetype p, Joins joins) const
     {
         qsizetype end = p + 1;
         while (end < m_sentences.size() && joins(m_sentences[end]))

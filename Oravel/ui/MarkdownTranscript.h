@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-
 #include <optional>
 
 namespace oravel {
@@ -24,7 +23,7 @@ struct MarkdownTranscript {
         qint64 id = 0; // the id of the first sentence
         BlockKind kind = BlockKind::paragraph;
         qint64 level = 0; // heading
-        QString marker{}; // numbered
+        QString marker {}; // numbered
         SlotKind calloutKind = SlotKind::sentence; // callout
         qsizetype first = 0;
         qsizetype count = 1;

@@ -16,9 +16,9 @@ QVariantList MenuActionList::rebuild()
     m_builder(m_menu);
     QVariantList items;
     for (const QAction *action : m_menu.actions()) {
-        items.append(QVariantMap{{QStringLiteral("text"), action->text()},
-                                 {QStringLiteral("enabled"), action->isEnabled()},
-                                 {QStringLiteral("separator"), action->isSeparator()}});
+        items.append(QVariantMap { { QStringLiteral("text"), action->text() },
+            { QStringLiteral("enabled"), action->isEnabled() },
+            { QStringLiteral("separator"), action->isSeparator() } });
     }
     return items;
 }

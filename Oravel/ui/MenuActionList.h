@@ -3,7 +3,6 @@
 #include <QMenu>
 #include <QObject>
 #include <QVariantList>
-
 #include <functional>
 
 namespace oravel {

@@ -19,8 +19,8 @@ int keepWithin(int start, int length, int low, int high)
 
 QPoint keptInside(QPoint position, QSize size, const QRect &available)
 {
-    return {keepWithin(position.x(), size.width(), available.left(), available.left() + available.width()),
-            keepWithin(position.y(), size.height(), available.top(), available.top() + available.height())};
+    return { keepWithin(position.x(), size.width(), available.left(), available.left() + available.width()),
+        keepWithin(position.y(), size.height(), available.top(), available.top() + available.height()) };
 }
 
 QPoint atCursor(QSize size, const QRect &available, QPoint cursor)
@@ -40,12 +40,12 @@ enum class Edge { top, bottom, left, right };
 Edge panelEdge(const QRect &tray, const QRect &available)
 {
     const QPoint centre = tray.center();
-    const std::array<std::pair<int, Edge>, 4> distances{{
-        {centre.y() - available.top(), Edge::top},
-        {available.bottom() - centre.y(), Edge::bottom},
-        {centre.x() - available.left(), Edge::left},
-        {available.right() - centre.x(), Edge::right},
-    }};
+    const std::array<std::pair<int, Edge>, 4> distances { {
+        { centre.y() - available.top(), Edge::top },
+        { available.bottom() - centre.y(), Edge::bottom },
+        { centre.x() - available.left(), Edge::left },
+        { available.right() - centre.x(), Edge::right },
+    } };
     return std::ranges::min(distances, {}, &std::pair<int, Edge>::first).second;
 }
 
@@ -55,15 +55,15 @@ QPoint besideTray(const QRect &tray, QSize size, const QRect &available)
     const int centredY = tray.y() + (tray.height() - size.height()) / 2;
     switch (panelEdge(tray, available)) {
     case Edge::top:
-        return {centredX, tray.bottom() + 1 + gap};
+        return { centredX, tray.bottom() + 1 + gap };
     case Edge::bottom:
-        return {centredX, tray.top() - gap - size.height()};
+        return { centredX, tray.top() - gap - size.height() };
     case Edge::left:
-        return {tray.right() + 1 + gap, centredY};
+        return { tray.right() + 1 + gap, centredY };
     case Edge::right:
         break;
     }
-    return {tray.left() - gap - size.width(), centredY};
+    return { tray.left() - gap - size.width(), centredY };
 }
 
 } // namespace

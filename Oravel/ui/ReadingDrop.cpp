@@ -23,10 +23,10 @@ QStringList entries(const QMimeData &data, const QString &type)
     QStringList out;
     if (!data.hasFormat(type))
         return out;
-    const QString decoded = type == mozUrlType ? QString::fromUtf16(reinterpret_cast<const char16_t *>(
-                                                                       data.data(type).constData()),
-                                                                   data.data(type).size() / 2)
-                                               : QString::fromUtf8(data.data(type));
+    const QString decoded = type == mozUrlType
+        ? QString::fromUtf16(
+            reinterpret_cast<const char16_t *>(data.data(type).constData()), data.data(type).size() / 2)
+        : QString::fromUtf8(data.data(type));
     const QStringList lines = decoded.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
@@ -96,10 +96,11 @@ bool handleReadingDrop(const QMimeData &data, ReadingIntake &intake, const QStri
 {
     const Survey found = survey(data);
     qCInfo(lcReadingDrop, "drop received origin=%s file=%d url=%d text=%d", qUtf8Printable(origin),
-           int(found.fileEntry.has_value()), int(found.urlEntry.has_value()), int(found.hasText));
+        int(found.fileEntry.has_value()), int(found.urlEntry.has_value()), int(found.hasText));
 
     if (found.fileEntry) {
-        if (const auto read = ReadingClipboard::read(&data); read && read->kind == ReadingClipboard::Kind::file) {
+        if (const auto read = ReadingClipboard::read(&data);
+            read && read->kind == ReadingClipboard::Kind::file) {
             qCInfo(lcReadingDrop, "drop dispatch=native-file");
             intake.openFile(read->url);
             return true;

@@ -24,7 +24,7 @@ void RecentReadingsModel::setSessions(QList<ListeningSession> sessions)
 bool RecentReadingsModel::sameReadings(const QList<ListeningSession> &sessions) const
 {
     return std::ranges::equal(m_sessions, sessions,
-                              [](const ListeningSession &a, const ListeningSession &b) { return a.id == b.id; });
+        [](const ListeningSession &a, const ListeningSession &b) { return a.id == b.id; });
 }
 
 void RecentReadingsModel::setStatus(Status isActive, Status hasDownloadableAudio)
@@ -36,7 +36,7 @@ void RecentReadingsModel::setStatus(Status isActive, Status hasDownloadableAudio
 
 void RecentReadingsModel::statusChanged()
 {
-    rowsChanged({activeRole, downloadableRole});
+    rowsChanged({ activeRole, downloadableRole });
 }
 
 void RecentReadingsModel::rowsChanged(const QList<int> &roles)
@@ -74,11 +74,8 @@ QVariant RecentReadingsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> RecentReadingsModel::roleNames() const
 {
-    return {{sessionIDRole, "sessionID"},
-            {titleRole, "title"},
-            {glyphRole, "glyph"},
-            {activeRole, "active"},
-            {downloadableRole, "downloadable"}};
+    return { { sessionIDRole, "sessionID" }, { titleRole, "title" }, { glyphRole, "glyph" },
+        { activeRole, "active" }, { downloadableRole, "downloadable" } };
 }
 
 } // namespace oravel

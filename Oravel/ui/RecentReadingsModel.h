@@ -4,7 +4,6 @@
 
 #include <QAbstractListModel>
 #include <QList>
-
 #include <functional>
 
 namespace oravel {

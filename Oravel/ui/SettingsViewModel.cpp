@@ -17,27 +17,27 @@ namespace {
 
 QVariantMap option(const QString &raw, const QString &title)
 {
-    return {{u"raw"_s, raw}, {u"title"_s, title}};
+    return { { u"raw"_s, raw }, { u"title"_s, title } };
 }
 
 } // namespace
 
-SettingsViewModel::SettingsViewModel(AppState &state, std::optional<KeyboardSettingsPane> keyboardPane,
-                                     PaneOpener openPane, QObject *parent)
+SettingsViewModel::SettingsViewModel(
+    AppState &state, std::optional<KeyboardSettingsPane> keyboardPane, PaneOpener openPane, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_keyboardPane(std::move(keyboardPane))
     , m_openPane(std::move(openPane))
 {
-    for (const auto signal : {&AppState::voiceChanged, &AppState::fallbackActiveChanged,
-                              &AppState::newReadingVoicePreferencesChanged, &AppState::interpreterOnChanged,
-                              &AppState::autoDeletePolicyChanged})
+    for (const auto signal : { &AppState::voiceChanged, &AppState::fallbackActiveChanged,
+             &AppState::newReadingVoicePreferencesChanged, &AppState::interpreterOnChanged,
+             &AppState::autoDeletePolicyChanged })
         connect(&m_state, signal, this, &SettingsViewModel::changed);
     for (const auto signal :
-         {&AuthStore::isSignedInChanged, &AuthStore::accountEmailChanged, &AuthStore::isSessionOnlyChanged})
+        { &AuthStore::isSignedInChanged, &AuthStore::accountEmailChanged, &AuthStore::isSessionOnlyChanged })
         connect(&m_state.auth(), signal, this, &SettingsViewModel::changed);
     connect(&m_state.player(), &PlaybackEngine::speedChanged, this, &SettingsViewModel::changed);
-    for (const auto signal : {&HotkeyManager::presetChanged, &HotkeyManager::registrationWarningChanged})
+    for (const auto signal : { &HotkeyManager::presetChanged, &HotkeyManager::registrationWarningChanged })
         connect(&m_state.hotkeys(), signal, this, &SettingsViewModel::changed);
 }
 
@@ -63,8 +63,8 @@ bool SettingsViewModel::fallbackActive() const
 
 QVariantList SettingsViewModel::newReadingVoiceModes()
 {
-    return {option(rawValue(NewReadingVoiceMode::lastSelected), u"Last selected voice"_s),
-            option(rawValue(NewReadingVoiceMode::defaultVoice), u"Always use a default voice"_s)};
+    return { option(rawValue(NewReadingVoiceMode::lastSelected), u"Last selected voice"_s),
+        option(rawValue(NewReadingVoiceMode::defaultVoice), u"Always use a default voice"_s) };
 }
 
 QString SettingsViewModel::newReadingVoiceMode() const
@@ -105,7 +105,7 @@ QVariantList SettingsViewModel::defaultVoiceOptions()
 {
     QVariantList options;
     for (const Voice &voice : AppConfig::voices())
-        options.append(QVariantMap{{u"id"_s, voice.id}, {u"title"_s, voice.displayName}});
+        options.append(QVariantMap { { u"id"_s, voice.id }, { u"title"_s, voice.displayName } });
     return options;
 }
 
@@ -159,8 +159,8 @@ QString SettingsViewModel::speedText() const
 
 QVariantList SettingsViewModel::autoDeleteOptions()
 {
-    return {option(rawValue(AutoDeletePolicy::hours24), u"After 24 hours"_s),
-            option(rawValue(AutoDeletePolicy::days7), u"After 7 days"_s)};
+    return { option(rawValue(AutoDeletePolicy::hours24), u"After 24 hours"_s),
+        option(rawValue(AutoDeletePolicy::days7), u"After 7 days"_s) };
 }
 
 QString SettingsViewModel::autoDeletePolicy() const

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-
 #include <functional>
 #include <optional>
 
@@ -27,7 +26,8 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
     Q_PROPERTY(bool fallbackActive READ fallbackActive NOTIFY changed)
     Q_PROPERTY(QVariantList newReadingVoiceModes READ newReadingVoiceModes CONSTANT)
-    Q_PROPERTY(QString newReadingVoiceMode READ newReadingVoiceMode WRITE setNewReadingVoiceMode NOTIFY changed)
+    Q_PROPERTY(
+        QString newReadingVoiceMode READ newReadingVoiceMode WRITE setNewReadingVoiceMode NOTIFY changed)
     Q_PROPERTY(bool defaultVoiceShown READ defaultVoiceShown NOTIFY changed)
     Q_PROPERTY(QString defaultVoiceId READ defaultVoiceId WRITE setDefaultVoiceId NOTIFY changed)
     Q_PROPERTY(QVariantList defaultVoiceOptions READ defaultVoiceOptions CONSTANT)
@@ -60,8 +60,8 @@ public:
     using PaneOpener = std::function<bool(const KeyboardSettingsPane &)>;
 
     explicit SettingsViewModel(AppState &state,
-                               std::optional<KeyboardSettingsPane> keyboardPane = KeyboardSettingsPane::current(),
-                               PaneOpener openPane = &KeyboardSettingsPane::open, QObject *parent = nullptr);
+        std::optional<KeyboardSettingsPane> keyboardPane = KeyboardSettingsPane::current(),
+        PaneOpener openPane = &KeyboardSettingsPane::open, QObject *parent = nullptr);
 
     [[nodiscard]] static QVariantList voices();
     [[nodiscard]] QString currentVoiceId() const;

@@ -14,12 +14,12 @@ struct ExtensionGlyph {
 };
 
 // In order: the first extension found wins.
-constexpr std::array extensionGlyphs{
-    ExtensionGlyph{QLatin1StringView(".pdf"), QLatin1StringView("PDFPage")},
-    ExtensionGlyph{QLatin1StringView(".epub"), QLatin1StringView("Book")},
-    ExtensionGlyph{QLatin1StringView(".md"), QLatin1StringView("TextPage")},
-    ExtensionGlyph{QLatin1StringView(".markdown"), QLatin1StringView("TextPage")},
-    ExtensionGlyph{QLatin1StringView(".txt"), QLatin1StringView("TextPage")},
+constexpr std::array extensionGlyphs {
+    ExtensionGlyph { QLatin1StringView(".pdf"), QLatin1StringView("PDFPage") },
+    ExtensionGlyph { QLatin1StringView(".epub"), QLatin1StringView("Book") },
+    ExtensionGlyph { QLatin1StringView(".md"), QLatin1StringView("TextPage") },
+    ExtensionGlyph { QLatin1StringView(".markdown"), QLatin1StringView("TextPage") },
+    ExtensionGlyph { QLatin1StringView(".txt"), QLatin1StringView("TextPage") },
 };
 
 // A file name at the end of either text, or followed by more words in the source.

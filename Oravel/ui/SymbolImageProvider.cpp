@@ -25,7 +25,8 @@ QColor parsedColor(const QString &text)
     const uint value = text.toUInt(&ok, 16);
     if (!ok || text.size() != 8)
         return Qt::black;
-    return QColor::fromRgb(int(value >> 24) & 0xff, int(value >> 16) & 0xff, int(value >> 8) & 0xff, int(value) & 0xff);
+    return QColor::fromRgb(
+        int(value >> 24) & 0xff, int(value >> 16) & 0xff, int(value >> 8) & 0xff, int(value) & 0xff);
 }
 
 } // namespace
@@ -55,7 +56,8 @@ QImage SymbolImageProvider::requestImage(const QString &id, QSize *size, const Q
     const QColor color = slash < 0 ? QColor(Qt::black) : parsedColor(id.mid(slash + 1));
 
     QSvgRenderer renderer(resourcePath(name));
-    QSize side = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(defaultSide, defaultSide);
+    QSize side = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize
+                                                                     : QSize(defaultSide, defaultSide);
     if (renderer.isValid() && !requestedSize.isValid())
         side = renderer.defaultSize().scaled(side, Qt::KeepAspectRatio);
     QImage image(side, QImage::Format_ARGB32_Premultiplied);

@@ -48,7 +48,8 @@ bool Theme::eventFilter(QObject *watched, QEvent *event)
 
 void Theme::update()
 {
-    const bool dark = resolvesDark(m_appearance.colorScheme(), QGuiApplication::palette().color(QPalette::Window));
+    const bool dark
+        = resolvesDark(m_appearance.colorScheme(), QGuiApplication::palette().color(QPalette::Window));
     const bool reduce = m_appearance.reduceMotion();
     if (dark == m_isDark && reduce == m_reduceMotion)
         return;

@@ -50,7 +50,8 @@ public:
 
     // Dark when the desktop asks for it; with no preference, when the
     // palette's window colour is dark.
-    [[nodiscard]] static bool resolvesDark(DesktopAppearance::ColorScheme scheme, const QColor &paletteWindow);
+    [[nodiscard]] static bool resolvesDark(
+        DesktopAppearance::ColorScheme scheme, const QColor &paletteWindow);
 
 Q_SIGNALS:
     void changed();

@@ -41,7 +41,8 @@ bool TranscriptController::holdsThisReading() const
 
 void TranscriptController::playerChanged()
 {
-    m_model.setCurrentSentence(holdsThisReading() ? std::optional(m_playback.currentSentenceIndex()) : std::nullopt);
+    m_model.setCurrentSentence(
+        holdsThisReading() ? std::optional(m_playback.currentSentenceIndex()) : std::nullopt);
 }
 
 void TranscriptController::currentSentenceChanged()

@@ -4,7 +4,6 @@
 #include "ui/TranscriptModel.h"
 
 #include <QObject>
-
 #include <optional>
 
 namespace oravel {

@@ -43,8 +43,7 @@ std::optional<Value> lookUp(const std::vector<std::pair<qint64, Value>> &table, 
     return found->second;
 }
 
-template <class Value>
-void sortTable(std::vector<std::pair<qint64, Value>> &table)
+template <class Value> void sortTable(std::vector<std::pair<qint64, Value>> &table)
 {
     std::ranges::stable_sort(table, {}, &std::pair<qint64, Value>::first);
 }
@@ -53,8 +52,7 @@ void sortTable(std::vector<std::pair<qint64, Value>> &table)
 auto drawnFields(const Sentence &s)
 {
     return std::tie(s.id, s.text, s.spokenText, s.segmentIndex, s.slotID, s.slotKind, s.paragraphIndex,
-                    s.isParagraphStart, s.isHeading, s.transcriptBlock, s.transcriptRuns,
-                    s.hasGeneratedImageDescription);
+        s.isParagraphStart, s.isHeading, s.transcriptBlock, s.transcriptRuns, s.hasGeneratedImageDescription);
 }
 
 } // namespace
@@ -83,18 +81,18 @@ bool TranscriptModel::updateInPlace(const ListeningSession &session)
         || MarkdownTranscript::blocks(session) != m_blocks)
         return false;
     QList<PlaybackSlot> slots = effectiveSlots(session);
-    const auto sameSentences = [](const PlaybackSlot &a, const PlaybackSlot &b) {
-        return a.sentenceIndices == b.sentenceIndices;
-    };
+    const auto sameSentences
+        = [](const PlaybackSlot &a, const PlaybackSlot &b) { return a.sentenceIndices == b.sentenceIndices; };
     if (!std::ranges::equal(slots, m_slots, sameSentences))
         return false;
     m_slots = std::move(slots);
     const ListeningSession old = std::exchange(m_session, session);
     for (int row = 0; row < m_blocks.size(); ++row) {
         const MarkdownTranscript::Block &block = m_blocks[row];
-        if (!std::equal(old.sentences.begin() + block.first, old.sentences.begin() + block.first + block.count,
-                        m_session.sentences.begin() + block.first, &TranscriptModel::drawsTheSame))
-            Q_EMIT dataChanged(index(row), index(row), {RowsRole});
+        if (!std::equal(old.sentences.begin() + block.first,
+                old.sentences.begin() + block.first + block.count, m_session.sentences.begin() + block.first,
+                &TranscriptModel::drawsTheSame))
+            Q_EMIT dataChanged(index(row), index(row), { RowsRole });
     }
     return true;
 }
@@ -134,7 +132,7 @@ void TranscriptModel::setColors(const ThemeColors &colors)
         return;
     m_colors = colors;
     if (!m_blocks.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_blocks.size()) - 1), {RowsRole});
+        Q_EMIT dataChanged(index(0), index(int(m_blocks.size()) - 1), { RowsRole });
 }
 
 std::optional<qsizetype> TranscriptModel::slotOf(qint64 sentenceID) const
@@ -155,7 +153,7 @@ void TranscriptModel::setCurrentSentence(std::optional<qint64> index)
     const auto [last, end] = std::ranges::unique(changed);
     changed.erase(last, end);
     for (const int row : changed)
-        Q_EMIT dataChanged(this->index(row), this->index(row), {HighlightedIdsRole});
+        Q_EMIT dataChanged(this->index(row), this->index(row), { HighlightedIdsRole });
 }
 
 void TranscriptModel::markRowsOfSlot(std::optional<qsizetype> slot, std::vector<int> &rows) const
@@ -191,14 +189,14 @@ TranscriptModel::CalloutHeader TranscriptModel::calloutHeader(SlotKind kind, con
     switch (kind) {
     case SlotKind::imageAlt:
         if (first.hasGeneratedImageDescription.value_or(false))
-            return {QStringLiteral("Glimra described this image"), true};
-        return {QStringLiteral("Image description"), false};
+            return { QStringLiteral("Glimra described this image"), true };
+        return { QStringLiteral("Image description"), false };
     case SlotKind::table:
         if (MarkdownTranscript::generatedText(first))
-            return {QStringLiteral("Glimra summarized this table"), true};
-        return {QStringLiteral("Table"), false};
+            return { QStringLiteral("Glimra summarized this table"), true };
+        return { QStringLiteral("Table"), false };
     case SlotKind::code:
-        return {QStringLiteral("Glimra explained this code"), true};
+        return { QStringLiteral("Glimra explained this code"), true };
     case SlotKind::sentence:
         break;
     }
@@ -245,16 +243,16 @@ QVariant TranscriptModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> TranscriptModel::roleNames() const
 {
     return {
-        {BlockIdRole, "blockId"},
-        {KindRole, "kind"},
-        {LevelRole, "level"},
-        {MarkerRole, "marker"},
-        {IsFirstRole, "isFirst"},
-        {ParagraphStartRole, "paragraphStart"},
-        {CalloutLabelRole, "calloutLabel"},
-        {CreditedRole, "credited"},
-        {RowsRole, "rows"},
-        {HighlightedIdsRole, "highlightedIds"},
+        { BlockIdRole, "blockId" },
+        { KindRole, "kind" },
+        { LevelRole, "level" },
+        { MarkerRole, "marker" },
+        { IsFirstRole, "isFirst" },
+        { ParagraphStartRole, "paragraphStart" },
+        { CalloutLabelRole, "calloutLabel" },
+        { CreditedRole, "credited" },
+        { RowsRole, "rows" },
+        { HighlightedIdsRole, "highlightedIds" },
     };
 }
 
@@ -274,9 +272,9 @@ QVariantList TranscriptModel::highlightedIDs(const MarkdownTranscript::Block &bl
 QVariantMap TranscriptModel::styledRow(qint64 sentenceID, const QString &markdown) const
 {
     return {
-        {QStringLiteral("sentenceId"), sentenceID},
-        {QStringLiteral("text"), TranscriptText::styledInline(markdown, false, m_colors)},
-        {QStringLiteral("highlightedText"), TranscriptText::styledInline(markdown, true, m_colors)},
+        { QStringLiteral("sentenceId"), sentenceID },
+        { QStringLiteral("text"), TranscriptText::styledInline(markdown, false, m_colors) },
+        { QStringLiteral("highlightedText"), TranscriptText::styledInline(markdown, true, m_colors) },
     };
 }
 
@@ -284,18 +282,19 @@ QVariantMap TranscriptModel::sentenceRow(const Sentence &sentence, Kind kind) co
 {
     if (sentence.transcriptRuns) {
         return {
-            {QStringLiteral("sentenceId"), sentence.id},
-            {QStringLiteral("text"), TranscriptText::styledRuns(*sentence.transcriptRuns, false, m_colors)},
-            {QStringLiteral("highlightedText"), TranscriptText::styledRuns(*sentence.transcriptRuns, true, m_colors)},
+            { QStringLiteral("sentenceId"), sentence.id },
+            { QStringLiteral("text"), TranscriptText::styledRuns(*sentence.transcriptRuns, false, m_colors) },
+            { QStringLiteral("highlightedText"),
+                TranscriptText::styledRuns(*sentence.transcriptRuns, true, m_colors) },
         };
     }
     if (!sentence.transcriptBlock)
         return styledRow(sentence.id, MarkdownTranscript::displayText(sentence, kind));
     const QString plain = TranscriptText::styledPlain(sentence.text);
     return {
-        {QStringLiteral("sentenceId"), sentence.id},
-        {QStringLiteral("text"), plain},
-        {QStringLiteral("highlightedText"), plain},
+        { QStringLiteral("sentenceId"), sentence.id },
+        { QStringLiteral("text"), plain },
+        { QStringLiteral("highlightedText"), plain },
     };
 }
 
@@ -305,9 +304,8 @@ QVariantList TranscriptModel::rows(const MarkdownTranscript::Block &block) const
     QVariantList out;
     if (block.kind == Kind::code) {
         const QString code = TranscriptText::codeText(sentences);
-        out.append(QVariantMap{{QStringLiteral("sentenceId"), block.id},
-                               {QStringLiteral("text"), code},
-                               {QStringLiteral("highlightedText"), code}});
+        out.append(QVariantMap { { QStringLiteral("sentenceId"), block.id }, { QStringLiteral("text"), code },
+            { QStringLiteral("highlightedText"), code } });
         return out;
     }
     if (block.kind != Kind::callout) {

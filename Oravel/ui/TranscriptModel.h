@@ -6,7 +6,6 @@
 
 #include <QAbstractListModel>
 #include <QVariantList>
-
 #include <optional>
 #include <utility>
 #include <vector>

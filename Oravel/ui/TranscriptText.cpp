@@ -26,7 +26,7 @@ QString escaped(const QString &text)
 }
 
 QString styledPiece(const QString &text, quint64 intent, const std::optional<QUrl> &link, bool highlighted,
-                    const ThemeColors &colors)
+    const ThemeColors &colors)
 {
     QString css;
     if (intent & TranscriptRun::code) {
@@ -48,11 +48,11 @@ QString styledPiece(const QString &text, quint64 intent, const std::optional<QUr
         css += QLatin1String("text-decoration:none;");
 
     QString piece = css.isEmpty() ? escaped(text)
-                                  : QLatin1String("<span style=\"") + css + QLatin1String("\">") + escaped(text)
-                                        + QLatin1String("</span>");
+                                  : QLatin1String("<span style=\"") + css + QLatin1String("\">")
+            + escaped(text) + QLatin1String("</span>");
     if (link && TranscriptText::isOpenableLink(*link)) {
         piece = QLatin1String("<a href=\"") + link->toString(QUrl::FullyEncoded).toHtmlEscaped()
-                + QLatin1String("\">") + piece + QLatin1String("</a>");
+            + QLatin1String("\">") + piece + QLatin1String("</a>");
     }
     return piece;
 }
@@ -63,11 +63,12 @@ bool TranscriptText::isOpenableLink(const QUrl &url)
 {
     const QString scheme = url.scheme();
     return url.isValid()
-           && (scheme == QLatin1String("http") || scheme == QLatin1String("https")
-               || scheme == QLatin1String("mailto"));
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+            || scheme == QLatin1String("mailto"));
 }
 
-QString TranscriptText::styledRuns(const QList<TranscriptRun> &runs, bool highlighted, const ThemeColors &colors)
+QString TranscriptText::styledRuns(
+    const QList<TranscriptRun> &runs, bool highlighted, const ThemeColors &colors)
 {
     QString out;
     for (const TranscriptRun &run : runs)
@@ -83,8 +84,8 @@ QString TranscriptText::styledInline(const QString &markdown, bool highlighted, 
     const AttributedText attributed = InlineMarkdown::read(text);
     QString out;
     for (const AttributedRun &run : attributed.runs) {
-        out += styledPiece(attributed.characters.sliced(run.start, run.length), run.intent, run.link, highlighted,
-                           colors);
+        out += styledPiece(
+            attributed.characters.sliced(run.start, run.length), run.intent, run.link, highlighted, colors);
     }
     return out;
 }
@@ -127,9 +128,8 @@ QString TranscriptText::calloutRowText(const Sentence &sentence, bool isImage)
             cells.append(cell);
     }
     const bool separatorRow = std::ranges::all_of(cells, [](const QString &cell) {
-        return std::ranges::all_of(cell, [](QChar c) {
-            return c == QLatin1Char('-') || c == QLatin1Char(':') || c == QLatin1Char(' ');
-        });
+        return std::ranges::all_of(cell,
+            [](QChar c) { return c == QLatin1Char('-') || c == QLatin1Char(':') || c == QLatin1Char(' '); });
     });
     if (cells.isEmpty() || separatorRow)
         return {};

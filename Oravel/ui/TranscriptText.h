@@ -19,7 +19,8 @@ namespace TranscriptText {
 [[nodiscard]] bool isOpenableLink(const QUrl &url);
 
 // The stored runs of a sentence.
-[[nodiscard]] QString styledRuns(const QList<TranscriptRun> &runs, bool highlighted, const ThemeColors &colors);
+[[nodiscard]] QString styledRuns(
+    const QList<TranscriptRun> &runs, bool highlighted, const ThemeColors &colors);
 // Inline Markdown; images become their alternative text.
 [[nodiscard]] QString styledInline(const QString &markdown, bool highlighted, const ThemeColors &colors);
 [[nodiscard]] QString styledPlain(const QString &text);

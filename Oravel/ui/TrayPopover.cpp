@@ -32,7 +32,8 @@ TrayPopover::TrayPopover(QWindow &window, QObject *parent)
     });
     const QMetaObject *type = window.metaObject();
     const QMetaProperty size = type->property(type->indexOfProperty("contentSize"));
-    connect(&window, size.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("contentSizeChanged()")));
+    connect(&window, size.notifySignal(), this,
+        metaObject()->method(metaObject()->indexOfSlot("contentSizeChanged()")));
 }
 
 void TrayPopover::contentSizeChanged()

@@ -34,13 +34,14 @@ void apply(TrayIcon &tray, const Theme &theme)
 
 QString trayMenuStyleSheet(const ThemeColors &colors)
 {
-    return QStringLiteral("QMenu { background: %1; border: 1px solid %2; padding: 4px; color: %3; font-size: 13px; }"
-                          "QMenu::item { padding: 4px 12px 4px 28px; border-radius: 5px; background: transparent; }"
-                          "QMenu::item:selected { background: %4; color: %5; }"
-                          "QMenu::item:disabled { color: %6; background: transparent; }"
-                          "QMenu::separator { height: 1px; background: %2; margin: 4px 8px; }")
+    return QStringLiteral(
+        "QMenu { background: %1; border: 1px solid %2; padding: 4px; color: %3; font-size: 13px; }"
+        "QMenu::item { padding: 4px 12px 4px 28px; border-radius: 5px; background: transparent; }"
+        "QMenu::item:selected { background: %4; color: %5; }"
+        "QMenu::item:disabled { color: %6; background: transparent; }"
+        "QMenu::separator { height: 1px; background: %2; margin: 4px 8px; }")
         .arg(css(colors.surface), css(colors.border), css(colors.primaryText), css(colors.highlightFill),
-             css(colors.highlightText), dimmed(colors.primaryText));
+            css(colors.highlightText), dimmed(colors.primaryText));
 }
 
 void followTheme(TrayIcon &tray, const Theme &theme)

@@ -1,7 +1,7 @@
 #include "ui/UiEngine.h"
 
-#include "ui/ReadingDropHandler.h"
 #include "platform/settings/SettingsStore.h"
+#include "ui/ReadingDropHandler.h"
 #include "ui/SpeedLabel.h"
 #include "ui/SpeedSetting.h"
 #include "ui/SymbolImageProvider.h"
@@ -18,11 +18,10 @@ void installUi(QQmlEngine &engine, Theme &theme)
 {
     static constexpr auto uri = "Oravel.Ui";
     qmlRegisterSingletonInstance(uri, 1, 0, "Theme", &theme);
-    qmlRegisterSingletonType<SpeedLabel>(uri, 1, 0, "SpeedLabel",
-                                         [](QQmlEngine *, QJSEngine *) -> QObject * { return new SpeedLabel; });
-    qmlRegisterSingletonType<SpeedSetting>(uri, 1, 0, "SpeedSetting", [](QQmlEngine *, QJSEngine *) -> QObject * {
-        return new SpeedSetting(SettingsStore::shared());
-    });
+    qmlRegisterSingletonType<SpeedLabel>(
+        uri, 1, 0, "SpeedLabel", [](QQmlEngine *, QJSEngine *) -> QObject * { return new SpeedLabel; });
+    qmlRegisterSingletonType<SpeedSetting>(uri, 1, 0, "SpeedSetting",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return new SpeedSetting(SettingsStore::shared()); });
     const QString madeInCpp = QStringLiteral("made by the view's owner");
     qmlRegisterUncreatableType<TranscriptModel>(uri, 1, 0, "TranscriptModel", madeInCpp);
     qmlRegisterUncreatableType<TranscriptController>(uri, 1, 0, "TranscriptController", madeInCpp);

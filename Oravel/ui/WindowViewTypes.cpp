@@ -14,8 +14,8 @@ namespace oravel {
 
 void registerWindowViewTypes(const char *uri)
 {
-    qmlRegisterSingletonType<AboutInfo>(uri, 1, 0, "AboutInfo",
-                                        [](QQmlEngine *, QJSEngine *) -> QObject * { return new AboutInfo; });
+    qmlRegisterSingletonType<AboutInfo>(
+        uri, 1, 0, "AboutInfo", [](QQmlEngine *, QJSEngine *) -> QObject * { return new AboutInfo; });
     const QString madeInCpp = QStringLiteral("made by the window's owner");
     qmlRegisterUncreatableType<OnboardingController>(uri, 1, 0, "OnboardingController", madeInCpp);
     qmlRegisterUncreatableType<RecentReadingsModel>(uri, 1, 0, "RecentReadingsModel", madeInCpp);

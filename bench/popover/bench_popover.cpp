@@ -3,7 +3,6 @@
 // Cold: the first click after the main window opened; warm: a later click.
 #include "support/BenchMain.h"
 #include "support/BenchProgram.h"
-
 #include "ui/DesktopAppearance.h"
 #include "ui/MainWindowController.h"
 #include "ui/Theme.h"
@@ -17,9 +16,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
-
 #include <benchmark/benchmark.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,7 +58,7 @@ void pumpFor(int milliseconds)
 // The program's main window with its popover, as the program opens it.
 struct Program : bench::BenchProgram {
     DesktopAppearance desktop;
-    Theme theme{desktop};
+    Theme theme { desktop };
     QQmlEngine engine;
     std::unique_ptr<AppState> state;
     std::unique_ptr<MainWindowController> controller;
@@ -72,15 +69,17 @@ struct Program : bench::BenchProgram {
     Program()
     {
         installUi(engine, theme);
-        settings.setString(QStringLiteral("macOnboardingVersion"), QLatin1String(AppState::onboardingVersion));
+        settings.setString(
+            QStringLiteral("macOnboardingVersion"), QLatin1String(AppState::onboardingVersion));
         state = makeState();
         controller = std::make_unique<MainWindowController>(*state, theme);
-        QQmlComponent component(&engine, QUrl::fromLocalFile(QStringLiteral(ORAVEL_SOURCE_DIR "/Oravel/ui/qml/Main.qml")));
+        QQmlComponent component(
+            &engine, QUrl::fromLocalFile(QStringLiteral(ORAVEL_SOURCE_DIR "/Oravel/ui/qml/Main.qml")));
         window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            {{QStringLiteral("appState"), QVariant::fromValue(state.get())},
-             {QStringLiteral("player"), QVariant::fromValue(&state->player())},
-             {QStringLiteral("auth"), QVariant::fromValue(&state->auth())},
-             {QStringLiteral("controller"), QVariant::fromValue(controller.get())}})));
+            { { QStringLiteral("appState"), QVariant::fromValue(state.get()) },
+                { QStringLiteral("player"), QVariant::fromValue(&state->player()) },
+                { QStringLiteral("auth"), QVariant::fromValue(&state->auth()) },
+                { QStringLiteral("controller"), QVariant::fromValue(controller.get()) } })));
         if (!window) {
             qFatal("%s", qPrintable(component.errorString()));
         }

@@ -9,7 +9,6 @@
 
 #include <QMimeData>
 #include <QTemporaryDir>
-
 #include <memory>
 #include <optional>
 
@@ -19,16 +18,16 @@ namespace oravel::bench {
 // readings store in a fresh folder, and a clipboard of its own.
 struct BenchProgram {
     QTemporaryDir dir;
-    SettingsStore settings{dir.filePath(QStringLiteral("settings.json"))};
+    SettingsStore settings { dir.filePath(QStringLiteral("settings.json")) };
     MemoryKeychain keychain;
-    LocalStore store{[this] { return std::optional(dir.filePath(QStringLiteral("container"))); }};
+    LocalStore store { [this] { return std::optional(dir.filePath(QStringLiteral("container"))); } };
     QMimeData clipboard;
 
     // The central state playing through the given services, the system's on the null sink by default.
     std::unique_ptr<AppState> makeState(PlaybackEngine::Services services
-                                        = makeSystemPlaybackServices(AudioSinkChoice::parse(QStringLiteral("null"))))
+        = makeSystemPlaybackServices(AudioSinkChoice::parse(QStringLiteral("null"))))
     {
-        return std::make_unique<AppState>(AppState::Environment{
+        return std::make_unique<AppState>(AppState::Environment {
             .settings = settings,
             .keychain = keychain,
             .store = store,

@@ -14,8 +14,8 @@ namespace oravel::bench {
 // heard: after the frames the sink still held ahead of it. Steady-clock
 // ticks; 0 until then.
 struct FirstSound {
-    std::atomic<std::int64_t> written{0};
-    std::atomic<std::int64_t> heard{0};
+    std::atomic<std::int64_t> written { 0 };
+    std::atomic<std::int64_t> heard { 0 };
 
     void reset()
     {
@@ -49,9 +49,11 @@ public:
             const float *loud = std::find_if(interleaved, end, [](float sample) { return sample != 0.0f; });
             if (loud != end) {
                 const auto now = std::chrono::steady_clock::now();
-                const double ahead = static_cast<double>(m_sink.bufferedFrames()) + static_cast<double>((loud - interleaved) / 2);
-                const auto heard = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                             std::chrono::duration<double>(ahead / m_rate));
+                const double ahead = static_cast<double>(m_sink.bufferedFrames())
+                    + static_cast<double>((loud - interleaved) / 2);
+                const auto heard = now
+                    + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(ahead / m_rate));
                 m_sound.heard = heard.time_since_epoch().count();
                 m_sound.written = now.time_since_epoch().count();
             }

@@ -20,7 +20,7 @@ public:
         const QByteArray bytes = input.readAll();
         // MPEG-2 layer III: 72 x bitrate / sample rate bytes, plus padding.
         const auto header = [&](int i) { return static_cast<unsigned char>(bytes.at(i)); };
-        const int bitrates[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+        const int bitrates[] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 };
         const int bitrate = bitrates[header(2) >> 4 & 0x0f] * 1000;
         const int tagFrame = 72 * bitrate / 24000 + (header(2) >> 1 & 1);
         const QByteArray frames = bytes.mid(tagFrame);

@@ -111,9 +111,7 @@ private:
         switch (bodyVisibility()) {
         case Visibility::Hidden: skipped_ = 1; break;
         case Visibility::Visible: enterContainer(element); break;
-        case Visibility::Undecided:
-            keptBody_ = true;
-            keep(element);
+        case Visibility::Undecided: keptBody_ = true; keep(element);
         }
     }
 

@@ -143,7 +143,8 @@ public:
 
 bool hasLegacySignature(std::span<const std::uint8_t> input) {
     static constexpr std::array<std::uint8_t, 4> kCompoundFile{0xD0, 0xCF, 0x11, 0xE0};
-    return input.size() >= kCompoundFile.size() && std::equal(kCompoundFile.begin(), kCompoundFile.end(), input.begin());
+    return input.size() >= kCompoundFile.size() &&
+           std::equal(kCompoundFile.begin(), kCompoundFile.end(), input.begin());
 }
 
 Result<DocxDocument> load(std::span<const std::uint8_t> input) {
@@ -211,7 +212,7 @@ char* finishEnvelope(JsonWriter<MallocText>& json, bool ok) {
 // size limit is refused from its length alone, without reading it.
 char* buildEnvelope(const std::uint8_t* bytes, std::size_t length) {
     auto result = length > kMaxInputBytes ? Result<DocxDocument>(fail(kTooLarge))
-                                                : load(bytes ? std::span(bytes, length) : std::span<const std::uint8_t>());
+                                          : load(bytes ? std::span(bytes, length) : std::span<const std::uint8_t>());
     if (result) {
         JsonWriter<MallocText>& json = finishDocument(*result);
         json.stringMember("engineVersion", kEngineVersion);

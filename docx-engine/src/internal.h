@@ -65,8 +65,8 @@ struct DocxError {
     std::string_view message;
 };
 
-constexpr DocxError kInvalidDocument{
-    "invalidDocument", "Couldn't read that Word document. Try saving a new .docx copy in Word."};
+constexpr DocxError kInvalidDocument{"invalidDocument",
+                                     "Couldn't read that Word document. Try saving a new .docx copy in Word."};
 constexpr DocxError kTooLarge{
     "documentTooLarge", "That Word document is too large or complex. Try a smaller document or export it as PDF."};
 constexpr DocxError kRowTooLarge{
@@ -80,8 +80,8 @@ constexpr DocxError kHeaderTooLarge{
 constexpr DocxError kLegacyWord{
     "encryptedOrLegacyWord",
     "That is an older or password-protected Word file. Save an unprotected .docx copy in Word and try again."};
-constexpr DocxError kEmptyDocument{
-    "emptyDocument", "There is no readable text or supported image in that Word document."};
+constexpr DocxError kEmptyDocument{"emptyDocument",
+                                   "There is no readable text or supported image in that Word document."};
 
 namespace warning {
 constexpr std::string_view kUnavailableImages = "unavailableImagesSkipped";
@@ -98,10 +98,9 @@ using Result = std::expected<T, DocxError>;
 
 inline std::unexpected<DocxError> fail(const DocxError& error) { return std::unexpected(error); }
 
-#define DOCX_TRY(expr)                                                          \
-    do {                                                                        \
-        if (auto docx_status_ = (expr); !docx_status_)                         \
-            return std::unexpected(docx_status_.error());                       \
+#define DOCX_TRY(expr)                                                                               \
+    do {                                                                                             \
+        if (auto docx_status_ = (expr); !docx_status_) return std::unexpected(docx_status_.error()); \
     } while (false)
 
 // ---------------------------------------------------------------------------
@@ -307,16 +306,14 @@ public:
     void boolean(bool value);
     void stringArray(const Row& texts);
     // A value written elsewhere, moved in whole into the envelope.
-    void raw(ChunkedText& value)
-        requires std::same_as<Out, MallocText>;
+    void raw(ChunkedText& value) requires std::same_as<Out, MallocText>;
 
     void stringMember(std::string_view name, std::string_view text);
     void numberMember(std::string_view name, std::uint64_t value);
     void nullableMember(std::string_view name, const std::optional<std::string>& text);
     void stringsMember(std::string_view name, const Row& texts);
     void rowsMember(std::string_view name, std::span<const Row> rows);
-    void rawMember(std::string_view name, ChunkedText& value)
-        requires std::same_as<Out, MallocText>;
+    void rawMember(std::string_view name, ChunkedText& value) requires std::same_as<Out, MallocText>;
 
     Out& out() { return out_; }
 

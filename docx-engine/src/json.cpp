@@ -53,9 +53,7 @@ void JsonWriter<Out>::stringArray(const Row& texts) {
 }
 
 template <class Out>
-void JsonWriter<Out>::raw(ChunkedText& value)
-    requires std::same_as<Out, MallocText>
-{
+void JsonWriter<Out>::raw(ChunkedText& value) requires std::same_as<Out, MallocText> {
     separate();
     value.moveTo(out_);
 }
@@ -93,9 +91,7 @@ void JsonWriter<Out>::rowsMember(std::string_view name, std::span<const Row> row
 }
 
 template <class Out>
-void JsonWriter<Out>::rawMember(std::string_view name, ChunkedText& value)
-    requires std::same_as<Out, MallocText>
-{
+void JsonWriter<Out>::rawMember(std::string_view name, ChunkedText& value) requires std::same_as<Out, MallocText> {
     key(name);
     raw(value);
 }

@@ -162,9 +162,12 @@ std::string paragraphText(const KeptElement& kept, std::uint32_t paragraph, bool
     (void)visit(
         kept, paragraph,
         [&](std::uint32_t node) -> Status {
-            if (kept.isWord(node, Name::t)) text += textOf(kept, node);
-            else if (kept.isWord(node, Name::tab) && !isTabStop(kept, node)) text += '\t';
-            else if (kept.isWord(node, Name::br) || kept.isWord(node, Name::cr)) text += '\n';
+            if (kept.isWord(node, Name::t))
+                text += textOf(kept, node);
+            else if (kept.isWord(node, Name::tab) && !isTabStop(kept, node))
+                text += '\t';
+            else if (kept.isWord(node, Name::br) || kept.isWord(node, Name::cr))
+                text += '\n';
             return {};
         },
         [&](std::uint32_t node) { return textBoxes || !isTextBox(kept, node); });
@@ -225,8 +228,10 @@ private:
     // The element's tag between `before` and `after`.
     std::string tagged(std::string_view before, std::string_view after) const {
         std::string text(before);
-        if (level_) text.append({'h', static_cast<char>('0' + *level_)});
-        else text += 'p';
+        if (level_)
+            text.append({'h', static_cast<char>('0' + *level_)});
+        else
+            text += 'p';
         return text.append(after);
     }
 
@@ -257,8 +262,7 @@ Status KeptElementWalk::convertParagraph(std::uint32_t paragraph) {
     // Text boxes count as the paragraphs they become.
     converter_.document.textCharacters += scalarCount(paragraphText(kept_, paragraph, false));
     const std::uint32_t properties = firstWordChild(kept_, paragraph, Name::pPr);
-    const std::string style =
-        lowerAscii(valOf(kept_, firstWordChild(kept_, properties, Name::pStyle)).value_or(""));
+    const std::string style = lowerAscii(valOf(kept_, firstWordChild(kept_, properties, Name::pStyle)).value_or(""));
     ParagraphWriter writer(*this, headingLevel(kept_, properties, style),
                            firstWordChild(kept_, properties, Name::numPr) != kNoNode);
     DOCX_TRY(writer.begin());

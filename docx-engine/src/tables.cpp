@@ -77,7 +77,8 @@ private:
 
     Status readRow(std::uint32_t rowElement) {
         const std::uint64_t before =
-            parseUnsigned(valOf(kept_, firstWordGrandchild(kept_, rowElement, Name::trPr, Name::gridBefore)).value_or(""))
+            parseUnsigned(
+                valOf(kept_, firstWordGrandchild(kept_, rowElement, Name::trPr, Name::gridBefore)).value_or(""))
                 .value_or(0);
         if (before > kMaxRowCells) return fail(kTooLarge);
         if (converter().cellCount + cellsRead_ + before > converter().cellLimit) return fail(kTooLarge);
@@ -177,17 +178,17 @@ private:
         for (const Row& row : rows) DOCX_TRY(appendCells("<td>", row, "</td>"));
         DOCX_TRY(appendHtml(document(), "</table>\n"));
         addTablePart(document(), DocxTablePart{
-            .sourceBlockIndex = blockIndex,
-            .sourceTableIndex = document().tableCount - 1,
-            .partIndex = index + 1,
-            .partCount = parts.size(),
-            .sourceDataRowCount = rows_.size(),
-            .rowStart = rows_.empty() ? 0 : range.start + 1,
-            .rowEnd = range.end,
-            .headers = headers_,
-            .rows = rows,
-            .caption = text,
-        });
+                                     .sourceBlockIndex = blockIndex,
+                                     .sourceTableIndex = document().tableCount - 1,
+                                     .partIndex = index + 1,
+                                     .partCount = parts.size(),
+                                     .sourceDataRowCount = rows_.size(),
+                                     .rowStart = rows_.empty() ? 0 : range.start + 1,
+                                     .rowEnd = range.end,
+                                     .headers = headers_,
+                                     .rows = rows,
+                                     .caption = text,
+                                 });
         return {};
     }
 

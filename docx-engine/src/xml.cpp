@@ -46,14 +46,43 @@ void initialiseXml() {
 constexpr int kParseOptions =
     XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-constexpr std::array<std::string_view, 34> kElementNames{
-    "AlternateContent", "Choice", "Fallback", "Relationship", "blip", "body", "br", "cr", "del",
-    "docPr", "drawing", "gridBefore", "gridCol", "gridSpan", "moveFrom", "numPr", "outlineLvl", "p",
-    "pPr", "pStyle", "r", "rPr", "t", "tab", "tabs", "tbl", "tblGrid", "tblHeader",
-    "tc", "tcPr", "tr", "trPr", "txbxContent", "vanish"};
+constexpr std::array<std::string_view, 34> kElementNames{"AlternateContent",
+                                                         "Choice",
+                                                         "Fallback",
+                                                         "Relationship",
+                                                         "blip",
+                                                         "body",
+                                                         "br",
+                                                         "cr",
+                                                         "del",
+                                                         "docPr",
+                                                         "drawing",
+                                                         "gridBefore",
+                                                         "gridCol",
+                                                         "gridSpan",
+                                                         "moveFrom",
+                                                         "numPr",
+                                                         "outlineLvl",
+                                                         "p",
+                                                         "pPr",
+                                                         "pStyle",
+                                                         "r",
+                                                         "rPr",
+                                                         "t",
+                                                         "tab",
+                                                         "tabs",
+                                                         "tbl",
+                                                         "tblGrid",
+                                                         "tblHeader",
+                                                         "tc",
+                                                         "tcPr",
+                                                         "tr",
+                                                         "trPr",
+                                                         "txbxContent",
+                                                         "vanish"};
 
-constexpr std::array<std::string_view, 10> kAttributeNames{
-    "ContentType", "Id", "PartName", "Target", "TargetMode", "Type", "descr", "embed", "title", "val"};
+constexpr std::array<std::string_view, 10> kAttributeNames{"ContentType", "Id",    "PartName", "Target", "TargetMode",
+                                                           "Type",        "descr", "embed",    "title",  "val"};
 
 // Where an ampersand stood for itself the parser hands "&#38;" on (its form
 // for trees that keep entity references); the value read has "&".

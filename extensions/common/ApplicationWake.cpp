@@ -23,14 +23,14 @@ bool nobodyAnswered(const QDBusMessage &reply)
 {
     const QString name = reply.errorName();
     return name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
-           || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")
-           || name.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
+        || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")
+        || name.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
 }
 
 bool startProgram(const QString &url)
 {
     const QString program = programPath();
-    return !program.isEmpty() && QProcess::startDetached(program, {url});
+    return !program.isEmpty() && QProcess::startDetached(program, { url });
 }
 
 } // namespace
@@ -41,8 +41,8 @@ bool open(const QString &url)
     if (!bus.isConnected())
         return startProgram(url);
     QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(busName), QLatin1String(objectPath),
-                                                       QLatin1String(interfaceName), QStringLiteral("Open"));
-    call << QStringList{url} << ActivationData::fromEnvironment();
+        QLatin1String(interfaceName), QStringLiteral("Open"));
+    call << QStringList { url } << ActivationData::fromEnvironment();
     const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, callTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
@@ -59,11 +59,11 @@ bool isReachable()
     QDBusConnectionInterface *names = bus.interface();
     if (names->isServiceRegistered(QLatin1String(busName)))
         return true;
-    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")));
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("ListActivatableNames")));
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-           && reply.arguments().constFirst().toStringList().contains(QLatin1String(busName));
+        && reply.arguments().constFirst().toStringList().contains(QLatin1String(busName));
 }
 
 QString programPath()

@@ -1,7 +1,6 @@
 #include "extensions/common/CompanionApplication.h"
 
 #include <QApplication>
-
 #include <cstdio>
 
 namespace oravel {
@@ -16,7 +15,7 @@ bool hasDisplay()
 } // namespace
 
 QtArguments::QtArguments(char *programName)
-    : argv{programName, nullptr}
+    : argv { programName, nullptr }
 {
 }
 

@@ -7,7 +7,8 @@ namespace oravel {
 // What a companion tells the user when an item could not be handed over.
 [[nodiscard]] inline QString handoffFailureSentence()
 {
-    return QStringLiteral("This item couldn’t be sent to Oravel. Try sharing it again or open it in the app.");
+    return QStringLiteral(
+        "This item couldn’t be sent to Oravel. Try sharing it again or open it in the app.");
 }
 
 } // namespace oravel

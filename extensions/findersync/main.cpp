@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
 {
     const QStringList arguments = companionArguments(argc, argv);
     const CompanionApplication app(argv[0], QStringLiteral("oravel-findersync"));
-    FinderSync finderSync({&ApplicationWake::open, &ApplicationWake::isReachable, &writeLog});
+    FinderSync finderSync({ &ApplicationWake::open, &ApplicationWake::isReachable, &writeLog });
     switch (finderSync.sendToOravel(fileArguments(arguments))) {
     case FinderSync::Outcome::launched:
         return 0;

@@ -1,8 +1,8 @@
 #include "extensions/share/ShareRequest.h"
 
-#include "extensions/common/HandoffFailure.h"
 #include "extensions/common/ApplicationWake.h"
 #include "extensions/common/CompanionArguments.h"
+#include "extensions/common/HandoffFailure.h"
 #include "shared/handoff/ShareHandoffLog.h"
 #include "shared/handoff/SharedInbox.h"
 

@@ -1,4 +1,5 @@
-// oravel-share: files (after "--" when a name begins with "-"), --url URL, --text TEXT, or text on standard input.
+// oravel-share: files (after "--" when a name begins with "-"), --url URL, --text TEXT, or text on standard
+// input.
 #include "extensions/common/ApplicationWake.h"
 #include "extensions/common/CompanionApplication.h"
 #include "extensions/common/CompanionArguments.h"
@@ -8,7 +9,6 @@
 
 #include <QCommandLineParser>
 #include <QFile>
-
 #include <unistd.h>
 
 using namespace oravel;
@@ -24,11 +24,11 @@ ShareInput readInput(const QStringList &arguments)
         QStringLiteral("url"), QStringLiteral("The link to read."), QStringLiteral("URL"));
     const QCommandLineOption text(
         QStringLiteral("text"), QStringLiteral("The text to read."), QStringLiteral("TEXT"));
-    parser.addOptions({url, text});
+    parser.addOptions({ url, text });
     parser.addPositionalArgument(QStringLiteral("files"),
         QStringLiteral("The file to read (the first one counts)."), QStringLiteral("[files...]"));
     parser.process(arguments);
-    ShareInput input{parser.positionalArguments(), std::nullopt, std::nullopt, std::nullopt};
+    ShareInput input { parser.positionalArguments(), std::nullopt, std::nullopt, std::nullopt };
     if (parser.isSet(url))
         input.url = parser.value(url);
     if (parser.isSet(text))

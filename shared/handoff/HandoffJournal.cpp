@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-
 #include <cstdio>
 #include <sys/uio.h>
 #include <syslog.h>
@@ -44,7 +43,7 @@ bool sendToJournal(const HandoffJournalEntry &entry, const QByteArray &ident)
     std::vector<iovec> vectors;
     vectors.reserve(static_cast<std::size_t>(lines.size()));
     for (QByteArray &line : lines)
-        vectors.push_back(iovec{line.data(), static_cast<std::size_t>(line.size())});
+        vectors.push_back(iovec { line.data(), static_cast<std::size_t>(line.size()) });
     return sd_journal_sendv(vectors.data(), static_cast<int>(vectors.size())) >= 0;
 }
 

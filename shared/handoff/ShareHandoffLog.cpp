@@ -33,12 +33,9 @@ void log(ShareHandoffPhase phase, const QString &itemID)
         return;
     const std::string_view phaseName = name(phase);
     const QByteArray phaseText(phaseName.data(), static_cast<qsizetype>(phaseName.size()));
-    HandoffJournal::write({"phase=" + phaseText,
-                           HandoffJournalEntry::Level::normal,
-                           itemID.toLatin1(),
-                           {{"ORAVEL_HANDOFF_PHASE", phaseText},
-                            {"ORAVEL_LOG_SUBSYSTEM", "app.oravel.mac"},
-                            {"ORAVEL_LOG_CATEGORY", "ShareHandoff"}}});
+    HandoffJournal::write({ "phase=" + phaseText, HandoffJournalEntry::Level::normal, itemID.toLatin1(),
+        { { "ORAVEL_HANDOFF_PHASE", phaseText }, { "ORAVEL_LOG_SUBSYSTEM", "app.oravel.mac" },
+            { "ORAVEL_LOG_CATEGORY", "ShareHandoff" } } });
 }
 
 void setObserver(Observer observer)

@@ -4,7 +4,6 @@
 
 #include <QLoggingCategory>
 #include <QString>
-
 #include <functional>
 
 namespace oravel {

@@ -46,7 +46,7 @@ enum class ShareHandoffPhase {
     finderPermissionCancelled,
 };
 
-inline constexpr std::array<std::string_view, 36> shareHandoffPhaseNames{
+inline constexpr std::array<std::string_view, 36> shareHandoffPhaseNames {
     "extensionEntered",
     "viewLoaded",
     "viewAppeared",
@@ -86,7 +86,7 @@ inline constexpr std::array<std::string_view, 36> shareHandoffPhaseNames{
 };
 
 static_assert(static_cast<std::size_t>(ShareHandoffPhase::finderPermissionCancelled) + 1
-              == shareHandoffPhaseNames.size());
+    == shareHandoffPhaseNames.size());
 
 [[nodiscard]] constexpr std::string_view name(ShareHandoffPhase phase)
 {

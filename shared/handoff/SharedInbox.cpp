@@ -7,11 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSet>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUuid>
-
 #include <filesystem>
 
 namespace oravel {
@@ -45,8 +44,8 @@ bool isWebLink(const QString &text)
 QString storedFileName(const QString &name)
 {
     return name.compare(QLatin1String(SharedInbox::itemFileName), Qt::CaseInsensitive) == 0
-               ? QStringLiteral("shared-item.json")
-               : name;
+        ? QStringLiteral("shared-item.json")
+        : name;
 }
 
 // A single file or a whole folder tree; links inside a tree are left out so
@@ -62,7 +61,7 @@ bool copyShared(const QString &source, const QString &target)
     if (error || (!fs::is_regular_file(status) && !fs::is_directory(status)))
         return false;
     fs::copy(from, fs::path(QFile::encodeName(target).toStdString()),
-             fs::copy_options::recursive | fs::copy_options::skip_symlinks, error);
+        fs::copy_options::recursive | fs::copy_options::skip_symlinks, error);
     return !error;
 }
 
@@ -77,9 +76,10 @@ void removeEntry(const QString &path)
 }
 
 std::optional<QString> writeItem(const QString &folder, const std::optional<QString> &text,
-                                 const std::optional<QUrl> &fileURL, const QString &id)
+    const std::optional<QUrl> &fileURL, const QString &id)
 {
-    SharedInbox::Item item{id, QStringLiteral("text"), text, std::nullopt, QDateTime::currentDateTimeUtc()};
+    SharedInbox::Item item { id, QStringLiteral("text"), text, std::nullopt,
+        QDateTime::currentDateTimeUtc() };
     if (fileURL) {
         const QString source = fileURL->toLocalFile();
         const QString name = storedFileName(QFileInfo(source).fileName());
@@ -187,7 +187,8 @@ std::optional<QString> SharedInbox::deposit(
     }
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString folder = *inbox + u'/' + id;
-    const bool created = (QFileInfo(*inbox).isDir() || makePrivateFolder(*inbox)) && makePrivateFolder(folder);
+    const bool created
+        = (QFileInfo(*inbox).isDir() || makePrivateFolder(*inbox)) && makePrivateFolder(folder);
     if (created) {
         ShareHandoffLog::log(ShareHandoffPhase::directoryCreated, id);
         if (auto written = writeItem(folder, text, fileURL, id))
@@ -236,7 +237,7 @@ std::optional<SharedInbox::ReadItem> SharedInbox::read(const QString &id)
             return std::nullopt;
     }
     ShareHandoffLog::log(ShareHandoffPhase::inboxRead, id);
-    return ReadItem{*item, entry};
+    return ReadItem { *item, entry };
 }
 
 bool SharedInbox::hasOversizedRecord(const QString &id)

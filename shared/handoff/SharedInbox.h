@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 
 namespace oravel {
@@ -35,8 +34,8 @@ struct SharedInbox {
     // Hands over a text or a file (a single file or a folder tree): exactly one
     // of them is given. Returns the new item's id; nothing when the deposit
     // failed, which leaves no item folder behind. Any thread.
-    [[nodiscard]] static std::optional<QString> deposit(const std::optional<QString> &text,
-                                                        const std::optional<QUrl> &fileURL);
+    [[nodiscard]] static std::optional<QString> deposit(
+        const std::optional<QString> &text, const std::optional<QUrl> &fileURL);
 
     // Deletes the item folder; an id that is no UUID deletes nothing.
     static void remove(const QString &id);

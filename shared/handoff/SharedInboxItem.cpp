@@ -16,7 +16,7 @@ QByteArray jsonValue(const QJsonValue &value)
 {
     // QJsonObject sorts its keys, so values are encoded one by one and the
     // object is put together in the record's own order.
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    const QByteArray array = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
 
@@ -52,7 +52,8 @@ std::optional<SharedInboxItem> SharedInboxItem::fromJson(const QByteArray &json)
     SharedInboxItem item;
     item.id = *id;
     item.kind = *kind;
-    item.createdAt = QDateTime::fromMSecsSinceEpoch(referenceDateMSecs + qRound64(*createdAt * 1000.0), Qt::UTC);
+    item.createdAt
+        = QDateTime::fromMSecsSinceEpoch(referenceDateMSecs + qRound64(*createdAt * 1000.0), Qt::UTC);
     item.text = *text;
     item.fileName = *fileName;
     return item;

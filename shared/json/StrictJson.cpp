@@ -3,20 +3,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-
 #include <cmath>
 
 namespace oravel::strictjson {
 namespace {
 
-template<typename T, typename Convert>
-Member<T> member(const QJsonObject &object, QLatin1StringView key, bool (QJsonValue::*isType)() const, Convert convert)
+template <typename T, typename Convert>
+Member<T> member(
+    const QJsonObject &object, QLatin1StringView key, bool (QJsonValue::*isType)() const, Convert convert)
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (!(value.*isType)())
-        return std::unexpected(Invalid{});
+        return std::unexpected(Invalid {});
     return convert(value);
 }
 
@@ -37,7 +37,8 @@ std::optional<QStringList> toStringList(const QJsonValue &value)
 
 Member<QString> optionalString(const QJsonObject &object, QLatin1StringView key)
 {
-    return member<QString>(object, key, &QJsonValue::isString, [](const QJsonValue &v) { return v.toString(); });
+    return member<QString>(
+        object, key, &QJsonValue::isString, [](const QJsonValue &v) { return v.toString(); });
 }
 
 Member<bool> optionalBool(const QJsonObject &object, QLatin1StringView key)
@@ -47,18 +48,19 @@ Member<bool> optionalBool(const QJsonObject &object, QLatin1StringView key)
 
 Member<double> optionalNumber(const QJsonObject &object, QLatin1StringView key)
 {
-    return member<double>(object, key, &QJsonValue::isDouble, [](const QJsonValue &v) { return v.toDouble(); });
+    return member<double>(
+        object, key, &QJsonValue::isDouble, [](const QJsonValue &v) { return v.toDouble(); });
 }
 
 Member<qint64> optionalInteger(const QJsonObject &object, QLatin1StringView key)
 {
     auto number = optionalNumber(object, key);
     if (!number || !*number)
-        return number ? Member<qint64>(std::nullopt) : std::unexpected(Invalid{});
+        return number ? Member<qint64>(std::nullopt) : std::unexpected(Invalid {});
     const double value = **number;
     // 2^63 itself does not fit.
     if (std::trunc(value) != value || value < -9223372036854775808.0 || value >= 9223372036854775808.0)
-        return std::unexpected(Invalid{});
+        return std::unexpected(Invalid {});
     return static_cast<qint64>(value);
 }
 
@@ -69,13 +71,14 @@ Member<QStringList> optionalStringArray(const QJsonObject &object, QLatin1String
         return std::nullopt;
     auto list = toStringList(value);
     if (!list)
-        return std::unexpected(Invalid{});
+        return std::unexpected(Invalid {});
     return list;
 }
 
 Member<QJsonObject> optionalObject(const QJsonObject &object, QLatin1StringView key)
 {
-    return member<QJsonObject>(object, key, &QJsonValue::isObject, [](const QJsonValue &v) { return v.toObject(); });
+    return member<QJsonObject>(
+        object, key, &QJsonValue::isObject, [](const QJsonValue &v) { return v.toObject(); });
 }
 
 std::optional<QString> stringIfPresent(const QJsonObject &object, QLatin1StringView key)

@@ -6,7 +6,6 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
-
 #include <expected>
 #include <optional>
 
@@ -16,10 +15,9 @@
 // value undecodable. Qt Core only, so that the companions read with it too.
 namespace oravel::strictjson {
 
-struct Invalid {};
+struct Invalid { };
 
-template<typename T>
-using Member = std::expected<std::optional<T>, Invalid>;
+template <typename T> using Member = std::expected<std::optional<T>, Invalid>;
 
 Member<QString> optionalString(const QJsonObject &object, QLatin1StringView key);
 Member<bool> optionalBool(const QJsonObject &object, QLatin1StringView key);
@@ -37,11 +35,10 @@ std::optional<double> numberIfPresent(const QJsonObject &object, QLatin1StringVi
 std::optional<QString> nonEmptyStringIfPresent(const QJsonObject &object, QLatin1StringView key);
 
 // Required members: absent counts as invalid.
-template<typename T>
-std::expected<T, Invalid> required(Member<T> member)
+template <typename T> std::expected<T, Invalid> required(Member<T> member)
 {
     if (!member || !*member)
-        return std::unexpected(Invalid{});
+        return std::unexpected(Invalid {});
     return std::move(**member);
 }
 

@@ -1,12 +1,12 @@
-#include "accounts/AuthStore.h"
 #include "accounts/SecretServiceKeychain.h"
-#include "platform/settings/SettingsStore.h"
 
-#include <gtest/gtest.h>
+#include "accounts/AuthStore.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <gtest/gtest.h>
 
 using oravel::AuthStore;
 using oravel::Keychain;
@@ -19,7 +19,8 @@ TEST(SecretServiceKeychain, KeepsItemsAcrossInstances)
 {
     if (qEnvironmentVariable("ORAVEL_SECRET_SERVICE") != QLatin1String("1"))
         GTEST_SKIP() << "no Secret Service session; run tests/scripts/secret-service-keychain";
-    const QString service = QStringLiteral("app.oravel.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString service
+        = QStringLiteral("app.oravel.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QByteArray record = R"({"deviceID":"D-1"})";
     {
         SecretServiceKeychain keychain(service);
@@ -41,7 +42,8 @@ TEST(SecretServiceKeychain, KeepsItemsAcrossInstances)
 TEST(SecretServiceKeychain, WithoutSecretServiceKeepsItemsForTheSession)
 {
     if (qEnvironmentVariable("ORAVEL_SECRET_SERVICE") != QLatin1String("0"))
-        GTEST_SKIP() << "needs a session bus without a Secret Service; run tests/scripts/secret-service-keychain";
+        GTEST_SKIP()
+            << "needs a session bus without a Secret Service; run tests/scripts/secret-service-keychain";
     SecretServiceKeychain keychain(QStringLiteral("app.oravel.test"));
     EXPECT_EQ(keychain.read(QStringLiteral("auth-state")).status, Keychain::ReadStatus::notFound);
     EXPECT_FALSE(keychain.isPersistent());
@@ -54,8 +56,10 @@ TEST(SecretServiceKeychain, WithoutSecretServiceKeepsItemsForTheSession)
 TEST(SecretServiceKeychain, LockedKeyringKeepsNothingAndTheDeviceStaysTheSame)
 {
     if (qEnvironmentVariable("ORAVEL_SECRET_SERVICE") != QLatin1String("locked"))
-        GTEST_SKIP() << "needs a Secret Service without an unlocked keyring; run tests/scripts/secret-service-keychain";
-    const QString service = QStringLiteral("app.oravel.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        GTEST_SKIP() << "needs a Secret Service without an unlocked keyring; run "
+                        "tests/scripts/secret-service-keychain";
+    const QString service
+        = QStringLiteral("app.oravel.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<bool> kept;
     {
         SecretServiceKeychain keychain(service);
@@ -71,7 +75,8 @@ TEST(SecretServiceKeychain, LockedKeyringKeepsNothingAndTheDeviceStaysTheSame)
         SecretServiceKeychain keychain(service);
         AuthStore store(keychain, settings);
         ids.append(store.deviceID());
-        ASSERT_TRUE(QTest::qWaitFor([&store] { return store.isSessionOnly(); }, 20000)) << "launch " << launch;
+        ASSERT_TRUE(QTest::qWaitFor([&store] { return store.isSessionOnly(); }, 20000))
+            << "launch " << launch;
     }
     EXPECT_EQ(ids, QStringList(3, ids.first()));
 }

@@ -9,14 +9,12 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/TestTokens.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QUrlQuery>
-
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace oravel::test {
@@ -46,19 +44,22 @@ protected:
 
     std::unique_ptr<AuthStore> makeStore()
     {
-        AuthStore::Services services{[this](const QUrl &url) {
-                                         opened.append(url);
-                                         return browserOpens;
-                                     },
-                                     [clock = clock](std::chrono::milliseconds duration, CancellationToken token) {
-                                         return clock->sleep(duration, std::move(token));
-                                     },
-                                     [] { return QDateTime::currentDateTimeUtc(); },
-                                     [this]() -> QNetworkAccessManager & { return network; }};
+        AuthStore::Services services { [this](const QUrl &url) {
+                                          opened.append(url);
+                                          return browserOpens;
+                                      },
+            [clock = clock](std::chrono::milliseconds duration, CancellationToken token) {
+                return clock->sleep(duration, std::move(token));
+            },
+            [] { return QDateTime::currentDateTimeUtc(); },
+            [this]() -> QNetworkAccessManager & { return network; } };
         return std::make_unique<AuthStore>(keychain, *settings, std::move(services));
     }
 
-    void storeRecord(const AuthStore::AuthState &state) { keychain.write(QStringLiteral("auth-state"), state.toJson()); }
+    void storeRecord(const AuthStore::AuthState &state)
+    {
+        keychain.write(QStringLiteral("auth-state"), state.toJson());
+    }
     [[nodiscard]] std::optional<AuthStore::AuthState> storedRecord()
     {
         return AuthStore::AuthState::fromJson(keychain.read(QStringLiteral("auth-state")).data);
@@ -72,19 +73,23 @@ protected:
     // The provider's redirect for the running sign-in, with the given extra query.
     [[nodiscard]] QString callback(const QString &query) const
     {
-        return QStringLiteral("oravel://auth/callback?") + query + QStringLiteral("&state=") + openedValue(QStringLiteral("state"));
+        return QStringLiteral("oravel://auth/callback?") + query + QStringLiteral("&state=")
+            + openedValue(QStringLiteral("state"));
     }
 
-    static ScriptedHttpServer::Response tokens(const QString &access, const QString &refresh, const QString &email)
+    static ScriptedHttpServer::Response tokens(
+        const QString &access, const QString &refresh, const QString &email)
     {
-        QJsonObject body{{QStringLiteral("access_token"), access}, {QStringLiteral("refresh_token"), refresh}};
+        QJsonObject body { { QStringLiteral("access_token"), access },
+            { QStringLiteral("refresh_token"), refresh } };
         if (!email.isNull())
-            body.insert(QStringLiteral("user"), QJsonObject{{QStringLiteral("email"), email}});
+            body.insert(QStringLiteral("user"), QJsonObject { { QStringLiteral("email"), email } });
         return ScriptedHttpServer::Response::json(200, body);
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<SettingsStore> settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("s.json")));
+    std::unique_ptr<SettingsStore> settings
+        = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("s.json")));
     MemoryKeychain keychain;
     ScriptedHttpServer server;
     QNetworkAccessManager network;

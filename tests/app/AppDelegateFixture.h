@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppStateFixture.h"
-
 #include "app/AppDelegate.h"
 
 namespace oravel::test {

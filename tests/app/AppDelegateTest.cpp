@@ -46,8 +46,8 @@ TEST_F(AppDelegateTest, OpenedURIsGoInOrderToTheSchemeHandlerOrTheFileImport)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     QSignalSpy activations(delegate.get(), &AppDelegate::activationRequested);
-    delegate->openURLs({QStringLiteral("https://example.com/x.epub"), QStringLiteral("oravel://play?inbox=1"),
-                        QUrl::fromLocalFile(path).toString()});
+    delegate->openURLs({ QStringLiteral("https://example.com/x.epub"),
+        QStringLiteral("oravel://play?inbox=1"), QUrl::fromLocalFile(path).toString() });
     // Each in its own turn.
     EXPECT_TRUE(activations.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([this] { return state->statusMessage().has_value(); }, 5000));

@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-
 #include "app/AppDelegate.h"
 #include "model/AppConfig.h"
 #include "support/ScriptedHttpServer.h"
@@ -20,23 +19,24 @@ protected:
     {
         settings->setString(QLatin1String(AppConfig::identityProviderURLKey), server.baseUrl().toString());
         settings->setString(QLatin1String(AppConfig::identityProviderClientIDKey),
-                            QStringLiteral("client_01HV8Z3K5QW2N7RXJ4M9TBCDEF"));
+            QStringLiteral("client_01HV8Z3K5QW2N7RXJ4M9TBCDEF"));
     }
 
     void signedInAs(const QString &accessToken)
     {
         keychain.write(QStringLiteral("auth-state"),
-                       AuthStore::AuthState{accessToken, QStringLiteral("r1"), {}, QStringLiteral("D")}.toJson());
+            AuthStore::AuthState { accessToken, QStringLiteral("r1"), {}, QStringLiteral("D") }.toJson());
     }
 
     // A sign-in through the browser; the provider answers the code with
     // `access`, and a refresh after it with `refresh`.
-    std::expected<void, std::optional<QString>> signIn(const QString &access,
-                                                       std::optional<ScriptedHttpServer::Response> refresh = {})
+    std::expected<void, std::optional<QString>> signIn(
+        const QString &access, std::optional<ScriptedHttpServer::Response> refresh = {})
     {
-        server.enqueue(authenticatePath, ScriptedHttpServer::Response::json(
-                                             200, QJsonObject{{QStringLiteral("access_token"), access},
-                                                              {QStringLiteral("refresh_token"), QStringLiteral("r2")}}));
+        server.enqueue(authenticatePath,
+            ScriptedHttpServer::Response::json(200,
+                QJsonObject { { QStringLiteral("access_token"), access },
+                    { QStringLiteral("refresh_token"), QStringLiteral("r2") } }));
         if (refresh)
             server.enqueue(authenticatePath, *refresh);
         auto task = state->signIn(AuthStore::Provider::google);
@@ -113,7 +113,8 @@ TEST_F(AppStateAccountTest, TheSheetsSignInIsHeldCentrallyUntilTheGateIsAskedAga
 
     const QString stateValue = QUrlQuery(opened.last()).queryItemValue(QStringLiteral("state"));
     AppDelegate(*state).handleSchemeURL(
-        QStringLiteral("oravel://auth/callback?error=access_denied&error_description=Access%20was%20denied.&state=")
+        QStringLiteral(
+            "oravel://auth/callback?error=access_denied&error_description=Access%20was%20denied.&state=")
         + stateValue);
     ASSERT_TRUE(QTest::qWaitFor([this] { return state->signInProvider().isEmpty(); }, 2000));
     EXPECT_EQ(state->signInError(), QStringLiteral("Access was denied."));
@@ -147,7 +148,8 @@ TEST_F(AppStateAccountTest, AccountChangeDropsAnOlderIntakeAndRebindsThePlayer)
     signedInAs(access);
     makeState();
     storeConsent();
-    auto page = ScriptedHttpServer::Response::withBody(200, "text/html", "<html><body><p>Words.</p></body></html>");
+    auto page
+        = ScriptedHttpServer::Response::withBody(200, "text/html", "<html><body><p>Words.</p></body></html>");
     page.headDelay = std::chrono::milliseconds(200);
     server.enqueue("/page", page);
     state->openLink(server.baseUrl().resolved(QUrl(QStringLiteral("/page"))));

@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-
 #include "accounts/CloudProcessingConsent.h"
 #include "accounts/CloudProcessingPolicyState.h"
 
@@ -13,7 +12,8 @@ const QString deviceID = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 QString jwtWithPayload(const QByteArray &payload)
 {
     const auto piece = [](const QByteArray &bytes) {
-        return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        return QString::fromLatin1(
+            bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     };
     return piece("{}") + QLatin1Char('.') + piece(payload) + QStringLiteral(".sig");
 }
@@ -22,9 +22,13 @@ class AppStateConsentTest : public AppStateFixture {
 protected:
     void signInWith(const QString &token)
     {
-        keychain.write(QStringLiteral("auth-state"), AuthStore::AuthState{token, {}, {}, deviceID}.toJson());
+        keychain.write(
+            QStringLiteral("auth-state"), AuthStore::AuthState { token, {}, {}, deviceID }.toJson());
     }
-    void guestDevice() { keychain.write(QStringLiteral("auth-state"), AuthStore::AuthState{{}, {}, {}, deviceID}.toJson()); }
+    void guestDevice()
+    {
+        keychain.write(QStringLiteral("auth-state"), AuthStore::AuthState { {}, {}, {}, deviceID }.toJson());
+    }
 };
 
 struct ScopeCase {
@@ -39,7 +43,7 @@ void PrintTo(const ScopeCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class AppStateScopeTest : public AppStateConsentTest, public testing::WithParamInterface<ScopeCase> {};
+class AppStateScopeTest : public AppStateConsentTest, public testing::WithParamInterface<ScopeCase> { };
 
 TEST_P(AppStateScopeTest, GoldenScopeKeys)
 {
@@ -54,14 +58,13 @@ TEST_P(AppStateScopeTest, GoldenScopeKeys)
     EXPECT_EQ(state->consentScopeKey(), QLatin1String(row.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, AppStateScopeTest,
-    testing::Values(
-        ScopeCase{"Guest", std::nullopt, std::nullopt, "3312644a0cb02e914bbe7b41be794a98878f362bddc90069c69905039ca78d42"},
-        ScopeCase{"GuestOnAnotherServer", QStringLiteral("https://staging.oravel.test"), std::nullopt,
-                  "abd6e45d20e84656dc99b2832a1edd749c7c268828d38711c28c89e2244295ac"},
-        ScopeCase{"SignedInSubject", std::nullopt, QByteArray(R"({"sub":"user_01HXYZ","exp":9999999999})"),
-                  "a0b1b1d940e51c9f0734ee9d72eeb864fbc7a0c35d5f7c166a97689e210468ef"}),
+INSTANTIATE_TEST_SUITE_P(Rows, AppStateScopeTest,
+    testing::Values(ScopeCase { "Guest", std::nullopt, std::nullopt,
+                        "3312644a0cb02e914bbe7b41be794a98878f362bddc90069c69905039ca78d42" },
+        ScopeCase { "GuestOnAnotherServer", QStringLiteral("https://staging.oravel.test"), std::nullopt,
+            "abd6e45d20e84656dc99b2832a1edd749c7c268828d38711c28c89e2244295ac" },
+        ScopeCase { "SignedInSubject", std::nullopt, QByteArray(R"({"sub":"user_01HXYZ","exp":9999999999})"),
+            "a0b1b1d940e51c9f0734ee9d72eeb864fbc7a0c35d5f7c166a97689e210468ef" }),
     [](const testing::TestParamInfo<ScopeCase> &info) { return std::string(info.param.name); });
 
 TEST_F(AppStateConsentTest, AccountWithoutSubjectUsesTheUpperCaseCredentialRevision)
@@ -71,10 +74,10 @@ TEST_F(AppStateConsentTest, AccountWithoutSubjectUsesTheUpperCaseCredentialRevis
     const QString revision = state->auth().credentialRevision().toString(QUuid::WithoutBraces).toUpper();
     const QByteArray text = "https://api.oravel.app\nunknown-account-" + revision.toLatin1();
     EXPECT_EQ(state->consentScopeKey(),
-              QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()));
+        QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()));
     state->auth().invalidateCredentials();
     EXPECT_NE(state->consentScopeKey(),
-              QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()));
+        QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()));
 }
 
 TEST_F(AppStateConsentTest, GuestDeviceIdentifierIsMadeOnceAndUpperCase)
@@ -97,7 +100,7 @@ void PrintTo(const PolicyCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class AppStatePolicyTest : public AppStateConsentTest, public testing::WithParamInterface<PolicyCase> {};
+class AppStatePolicyTest : public AppStateConsentTest, public testing::WithParamInterface<PolicyCase> { };
 
 TEST_P(AppStatePolicyTest, ReadsTheStoredRecord)
 {
@@ -112,29 +115,35 @@ TEST_P(AppStatePolicyTest, ReadsTheStoredRecord)
 QByteArray record(const QString &version, const QString &scope, const QString &policy)
 {
     return R"({"version":")" + version.toUtf8() + R"(","scope":")" + scope.toUtf8() + R"(","policy":")"
-           + policy.toUtf8() + R"("})";
+        + policy.toUtf8() + R"("})";
 }
 
 const QString terms = QStringLiteral("2026-12-18-provider-terms-v1");
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, AppStatePolicyTest,
-    testing::Values(
-        PolicyCase{"NoRecord", [](const QString &) { return std::nullopt; }, CloudProcessingPolicy::unselected},
-        PolicyCase{"Undecodable", [](const QString &) { return QByteArray("{not json"); },
-                   CloudProcessingPolicy::unselected},
-        PolicyCase{"Ordinary", [](const QString &scope) { return record(terms, scope, QStringLiteral("ordinary")); },
-                   CloudProcessingPolicy::ordinary},
-        PolicyCase{"StrictHonoured", [](const QString &scope) { return record(terms, scope, QStringLiteral("strict")); },
-                   CloudProcessingPolicy::strict},
-        PolicyCase{"UnknownPolicy", [](const QString &scope) { return record(terms, scope, QStringLiteral("lenient")); },
-                   CloudProcessingPolicy::unselected},
-        PolicyCase{"OtherVersion",
-                   [](const QString &scope) { return record(QStringLiteral("2025-01-01-terms"), scope, QStringLiteral("ordinary")); },
-                   CloudProcessingPolicy::unselected},
-        PolicyCase{"OtherScope",
-                   [](const QString &) { return record(terms, QString(64, QLatin1Char('0')), QStringLiteral("ordinary")); },
-                   CloudProcessingPolicy::unselected}),
+INSTANTIATE_TEST_SUITE_P(Rows, AppStatePolicyTest,
+    testing::Values(PolicyCase { "NoRecord", [](const QString &) { return std::nullopt; },
+                        CloudProcessingPolicy::unselected },
+        PolicyCase { "Undecodable", [](const QString &) { return QByteArray("{not json"); },
+            CloudProcessingPolicy::unselected },
+        PolicyCase { "Ordinary",
+            [](const QString &scope) { return record(terms, scope, QStringLiteral("ordinary")); },
+            CloudProcessingPolicy::ordinary },
+        PolicyCase { "StrictHonoured",
+            [](const QString &scope) { return record(terms, scope, QStringLiteral("strict")); },
+            CloudProcessingPolicy::strict },
+        PolicyCase { "UnknownPolicy",
+            [](const QString &scope) { return record(terms, scope, QStringLiteral("lenient")); },
+            CloudProcessingPolicy::unselected },
+        PolicyCase { "OtherVersion",
+            [](const QString &scope) {
+                return record(QStringLiteral("2025-01-01-terms"), scope, QStringLiteral("ordinary"));
+            },
+            CloudProcessingPolicy::unselected },
+        PolicyCase { "OtherScope",
+            [](const QString &) {
+                return record(terms, QString(64, QLatin1Char('0')), QStringLiteral("ordinary"));
+            },
+            CloudProcessingPolicy::unselected }),
     [](const testing::TestParamInfo<PolicyCase> &info) { return std::string(info.param.name); });
 
 TEST_F(AppStateConsentTest, AcceptingStoresOrdinaryForThisScopeAndPlaysTheHeldReading)
@@ -217,7 +226,8 @@ TEST_F(AppStateConsentTest, ServerChangeAsksAgainAndKeepsTheReadingHeld)
     ASSERT_TRUE(state->pendingCloudSession());
     EXPECT_EQ(state->pendingCloudSession()->id, playing.id);
     EXPECT_FALSE(state->showCloudProcessingConsent());
-    EXPECT_EQ(state->statusMessage(), QStringLiteral("The server address changed. Review terms before continuing."));
+    EXPECT_EQ(state->statusMessage(),
+        QStringLiteral("The server address changed. Review terms before continuing."));
     EXPECT_TRUE(state->needsCloudRecovery());
 }
 
@@ -227,7 +237,8 @@ TEST_F(AppStateConsentTest, ServerChangeWhileIdleOnlyShowsTheMessage)
     state->handleServerChanged();
     EXPECT_FALSE(state->pendingCloudSession());
     EXPECT_TRUE(state->pendingCloudImages().isEmpty());
-    EXPECT_EQ(state->statusMessage(), QStringLiteral("The server address changed. Review terms before continuing."));
+    EXPECT_EQ(state->statusMessage(),
+        QStringLiteral("The server address changed. Review terms before continuing."));
 }
 
 TEST_F(AppStateConsentTest, OnboardingAgreementCompletesOnboarding)
@@ -238,7 +249,8 @@ TEST_F(AppStateConsentTest, OnboardingAgreementCompletesOnboarding)
     EXPECT_FALSE(state->completeOnboarding(false, state->consentScopeKey()));
     EXPECT_TRUE(state->completeOnboarding(true, state->consentScopeKey()));
     EXPECT_FALSE(state->showOnboarding());
-    EXPECT_EQ(settings->string(QStringLiteral("macOnboardingVersion")), QLatin1String(AppState::onboardingVersion));
+    EXPECT_EQ(
+        settings->string(QStringLiteral("macOnboardingVersion")), QLatin1String(AppState::onboardingVersion));
     EXPECT_EQ(settings->boolean(QStringLiteral("hasSeenOnboarding")), true);
 }
 

@@ -27,7 +27,7 @@ TEST_F(AppStateDeletionTest, DeletedReadingInThePlayerIsNeverWrittenBack)
     ASSERT_TRUE(state->player().session()); // stopped, still loaded
 
     state->persistPlaybackPosition(); // termination
-    state->player().play();           // the tray's "Play"
+    state->player().play(); // the tray's "Play"
     settle();
     state->player().persistProgress();
     EXPECT_FALSE(folderExists(session.id));

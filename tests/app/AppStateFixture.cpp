@@ -10,26 +10,27 @@
 
 namespace oravel::test {
 
-QCoro::Task<PlaybackResult<BackendClient::SynthesisResult>>
-SilentPlaybackBackend::streamTTS(PlaybackSlot, QString, Voice, QString, CancellationToken token)
+QCoro::Task<PlaybackResult<BackendClient::SynthesisResult>> SilentPlaybackBackend::streamTTS(
+    PlaybackSlot, QString, Voice, QString, CancellationToken token)
 {
     ++synthesisRequests;
     if (m_failure)
         co_return std::unexpected(*m_failure);
     auto reply = std::make_shared<PendingReply<bool>>();
     co_await reply->wait(std::move(token), true);
-    co_return std::unexpected(PlaybackFailure(Cancelled{}));
+    co_return std::unexpected(PlaybackFailure(Cancelled {}));
 }
 
-QCoro::Task<PlaybackResult<void>> SilentPlaybackBackend::interpretStream(QList<PlaybackSlot>, Voice, QString,
-                                                                         ChunkHandler, CancellationToken token)
+QCoro::Task<PlaybackResult<void>> SilentPlaybackBackend::interpretStream(
+    QList<PlaybackSlot>, Voice, QString, ChunkHandler, CancellationToken token)
 {
     auto reply = std::make_shared<PendingReply<bool>>();
     co_await reply->wait(std::move(token), true);
-    co_return std::unexpected(PlaybackFailure(Cancelled{}));
+    co_return std::unexpected(PlaybackFailure(Cancelled {}));
 }
 
-QCoro::Task<PlaybackResult<std::optional<bool>>> SilentPlaybackBackend::providerWorkMustSerialize(CancellationToken)
+QCoro::Task<PlaybackResult<std::optional<bool>>> SilentPlaybackBackend::providerWorkMustSerialize(
+    CancellationToken)
 {
     co_return std::optional<bool>(false);
 }
@@ -66,29 +67,30 @@ void AppStateFixture::makeState()
     auto fakeSynth = std::make_unique<FakeSynthesizer>();
     audio = fakeAudio.get();
     synth = fakeSynth.get();
-    PlaybackEngine::Services services{std::move(fakeAudio), std::move(fakeSynth), nullptr, clock, decode ? decode : noDecode, {}};
-    state = std::make_unique<AppState>(AppState::Environment{
+    PlaybackEngine::Services services { std::move(fakeAudio), std::move(fakeSynth), nullptr, clock,
+        decode ? decode : noDecode, {} };
+    state = std::make_unique<AppState>(AppState::Environment {
         .settings = *settings,
         .keychain = keychain,
         .store = store,
         .player = std::move(services),
         .clipboard = [this] { return &clipboard; },
-        .playbackClient = [this](BackendClient client) {
-            auto backend = std::make_shared<SilentPlaybackBackend>(std::move(client), synthesisFailure);
-            clients.append(backend);
-            return std::shared_ptr<PlaybackBackend>(backend);
-        },
+        .playbackClient =
+            [this](BackendClient client) {
+                auto backend = std::make_shared<SilentPlaybackBackend>(std::move(client), synthesisFailure);
+                clients.append(backend);
+                return std::shared_ptr<PlaybackBackend>(backend);
+            },
         .savePanel = savePanel,
         .reachability = reachability,
-        .auth = AuthStore::Services{[this](const QUrl &url) {
-                                opened.append(url);
-                                return true;
-                            },
-                            [clock = clock](std::chrono::milliseconds duration, CancellationToken token) {
-                                return clock->sleep(duration, std::move(token));
-                            },
-                            [] { return QDateTime::currentDateTimeUtc(); },
-                            {}},
+        .auth = AuthStore::Services { [this](const QUrl &url) {
+                                         opened.append(url);
+                                         return true;
+                                     },
+            [clock = clock](std::chrono::milliseconds duration, CancellationToken token) {
+                return clock->sleep(duration, std::move(token));
+            },
+            [] { return QDateTime::currentDateTimeUtc(); }, {} },
         .keyGrabber = [this]() -> std::unique_ptr<KeyGrabber> {
             grabber = nullptr;
             if (!grabAnswer)
@@ -123,7 +125,8 @@ QString AppStateFixture::readingID(int n)
     return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
 }
 
-ListeningSession AppStateFixture::reading(const QString &id, int sentenceCount, const QList<QList<qint64>> &slots)
+ListeningSession AppStateFixture::reading(
+    const QString &id, int sentenceCount, const QList<QList<qint64>> &slots)
 {
     ListeningSession session;
     session.id = id;

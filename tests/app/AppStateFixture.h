@@ -1,5 +1,9 @@
 #pragma once
 
+#include "FakeKeyGrabber.h"
+#include "FakeReachability.h"
+#include "FakeSavePanel.h"
+#include "RawMimeData.h"
 #include "accounts/MemoryKeychain.h"
 #include "app/AppState.h"
 #include "model/LocalStore.h"
@@ -8,16 +12,10 @@
 #include "playback/FakeClock.h"
 #include "playback/FakeSynthesizer.h"
 #include "playback/PlaybackBackend.h"
-#include "FakeKeyGrabber.h"
-#include "FakeReachability.h"
-#include "FakeSavePanel.h"
-#include "RawMimeData.h"
 #include "support/Async.h"
 
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
-
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace oravel::test {
@@ -33,10 +31,10 @@ public:
     {
     }
 
-    QCoro::Task<PlaybackResult<BackendClient::SynthesisResult>> streamTTS(PlaybackSlot, QString, Voice, QString,
-                                                                          CancellationToken token) override;
-    QCoro::Task<PlaybackResult<void>> interpretStream(QList<PlaybackSlot>, Voice, QString, ChunkHandler,
-                                                      CancellationToken token) override;
+    QCoro::Task<PlaybackResult<BackendClient::SynthesisResult>> streamTTS(
+        PlaybackSlot, QString, Voice, QString, CancellationToken token) override;
+    QCoro::Task<PlaybackResult<void>> interpretStream(
+        QList<PlaybackSlot>, Voice, QString, ChunkHandler, CancellationToken token) override;
     QCoro::Task<PlaybackResult<std::optional<bool>>> providerWorkMustSerialize(CancellationToken) override;
     QCoro::Task<std::optional<bool>> cachedProviderWorkMustSerialize() override;
     [[nodiscard]] bool isConsentCurrent() const override { return true; }
@@ -69,14 +67,18 @@ protected:
     // A reading id the store accepts: an upper-case UUID ending in n.
     static QString readingID(int n);
     // A reading of one-sentence slots, or of the given slots (lists of sentence indices).
-    static ListeningSession reading(const QString &id, int sentenceCount, const QList<QList<qint64>> &slots = {});
+    static ListeningSession reading(
+        const QString &id, int sentenceCount, const QList<QList<qint64>> &slots = {});
     [[nodiscard]] bool folderExists(const QString &id) const;
-    [[nodiscard]] std::shared_ptr<SilentPlaybackBackend> lastClient() const { return clients.isEmpty() ? nullptr : clients.last(); }
+    [[nodiscard]] std::shared_ptr<SilentPlaybackBackend> lastClient() const
+    {
+        return clients.isEmpty() ? nullptr : clients.last();
+    }
 
     QTemporaryDir dir;
     std::unique_ptr<SettingsStore> settings;
     MemoryKeychain keychain;
-    LocalStore store{[this] { return std::optional(dir.filePath(QStringLiteral("container"))); }};
+    LocalStore store { [this] { return std::optional(dir.filePath(QStringLiteral("container"))); } };
     RawMimeData clipboard;
     QList<std::shared_ptr<SilentPlaybackBackend>> clients;
     // What every backend answers synthesis with; none: it never answers.

@@ -27,7 +27,7 @@ protected:
     {
         if (row.signedIn) {
             keychain.write(QStringLiteral("auth-state"),
-                           AuthStore::AuthState{QStringLiteral("a.b.c"), {}, {}, QStringLiteral("D")}.toJson());
+                AuthStore::AuthState { QStringLiteral("a.b.c"), {}, {}, QStringLiteral("D") }.toJson());
         }
         makeState();
         state->setShowOnboarding(row.onboarding);
@@ -46,7 +46,7 @@ TEST_P(AppStateGateTest, RouteStartErrorHoldsTheReadingAndOpensItsGate)
     EXPECT_EQ(state->pendingSessionAfterGate().has_value(), row.holdsReading);
 }
 
-class AppStatePlayerGateTest : public AppStateGateTest {};
+class AppStatePlayerGateTest : public AppStateGateTest { };
 
 TEST_P(AppStatePlayerGateTest, PlayerGateOpensTheSameSheets)
 {
@@ -60,30 +60,32 @@ TEST_P(AppStatePlayerGateTest, PlayerGateOpensTheSameSheets)
     EXPECT_FALSE(state->pendingSessionAfterGate());
 }
 
-const AuthStore::AuthError sessionExpired{AuthStore::AuthError::Kind::sessionExpired, {}};
-const AuthStore::AuthError signInCancelled{AuthStore::AuthError::Kind::cancelled, {}};
+const AuthStore::AuthError sessionExpired { AuthStore::AuthError::Kind::sessionExpired, {} };
+const AuthStore::AuthError signInCancelled { AuthStore::AuthError::Kind::cancelled, {} };
 
-const std::vector<GateCase> gateRows = {
-        GateCase{"AccountRequired", BackendError::of(Kind::accountRequired), true, false, true, false, {}, true},
-        GateCase{"StudioVoiceSignedOut", BackendError::of(Kind::studioVoiceRequiresAccount), false, false, true,
-                 false, {}, true},
-        GateCase{"StudioVoiceSignedIn", BackendError::of(Kind::studioVoiceRequiresAccount), true, false, false,
-                 false, QStringLiteral("This voice needs a free account."), true},
-        GateCase{"ConsentRequired", BackendError::of(Kind::cloudProcessingChoiceRequired), false, false, false, true,
-                 {}, true},
-        GateCase{"ConsentRequiredDuringOnboarding", BackendError::of(Kind::cloudProcessingChoiceRequired), false,
-                 true, false, false, {}, true},
-        GateCase{"ServerError", BackendError::http(503, {}), false, false, false, false,
-                 QStringLiteral("Server error (503). Please try again."), false},
-        GateCase{"CloudUnavailable", BackendError::of(Kind::cloudProcessingUnavailable), false, false, false, false,
-                 QStringLiteral("Cloud reading is unavailable right now. Your reading is saved. Please try again."),
-                 false},
-        GateCase{"BadResponse", BackendError::of(Kind::badResponse), false, false, false, false,
-                 QStringLiteral("Unexpected response from the server."), false},
-        GateCase{"SessionExpired", sessionExpired, true, false, true, false, {}, true},
-        GateCase{"SignInCancelledShowsItsSentence", signInCancelled, true, false, false, false,
-                 QStringLiteral("Sign-in was cancelled."), false},
-        GateCase{"TaskCancelledIsSilent", Cancelled{}, false, false, false, false, {}, false}};
+const std::vector<GateCase> gateRows = { GateCase { "AccountRequired",
+                                             BackendError::of(Kind::accountRequired), true, false, true,
+                                             false, {}, true },
+    GateCase { "StudioVoiceSignedOut", BackendError::of(Kind::studioVoiceRequiresAccount), false, false, true,
+        false, {}, true },
+    GateCase { "StudioVoiceSignedIn", BackendError::of(Kind::studioVoiceRequiresAccount), true, false, false,
+        false, QStringLiteral("This voice needs a free account."), true },
+    GateCase { "ConsentRequired", BackendError::of(Kind::cloudProcessingChoiceRequired), false, false, false,
+        true, {}, true },
+    GateCase { "ConsentRequiredDuringOnboarding", BackendError::of(Kind::cloudProcessingChoiceRequired),
+        false, true, false, false, {}, true },
+    GateCase { "ServerError", BackendError::http(503, {}), false, false, false, false,
+        QStringLiteral("Server error (503). Please try again."), false },
+    GateCase { "CloudUnavailable", BackendError::of(Kind::cloudProcessingUnavailable), false, false, false,
+        false,
+        QStringLiteral("Cloud reading is unavailable right now. Your reading is saved. Please try again."),
+        false },
+    GateCase { "BadResponse", BackendError::of(Kind::badResponse), false, false, false, false,
+        QStringLiteral("Unexpected response from the server."), false },
+    GateCase { "SessionExpired", sessionExpired, true, false, true, false, {}, true },
+    GateCase { "SignInCancelledShowsItsSentence", signInCancelled, true, false, false, false,
+        QStringLiteral("Sign-in was cancelled."), false },
+    GateCase { "TaskCancelledIsSilent", Cancelled {}, false, false, false, false, {}, false } };
 
 std::vector<GateCase> backendGateRows()
 {
@@ -132,7 +134,8 @@ TEST_F(AppStateFixture, AvailabilityFallbackEntersServiceContinuity)
 
 TEST_F(AppStateFixture, SignedOutClientCarriesNoTokenAndTheCurrentSnapshot)
 {
-    keychain.write(QStringLiteral("auth-state"), AuthStore::AuthState{{}, {}, QStringLiteral("old-guest"), {}}.toJson());
+    keychain.write(QStringLiteral("auth-state"),
+        AuthStore::AuthState { {}, {}, QStringLiteral("old-guest"), {} }.toJson());
     makeState();
     const auto first = await(state->makeBackendClient());
     const auto second = await(state->makeBackendClient());
@@ -146,11 +149,11 @@ TEST_F(AppStateFixture, SignedOutClientCarriesNoTokenAndTheCurrentSnapshot)
 
 TEST_F(AppStateFixture, SignedInClientCarriesTheToken)
 {
-    const QString token = QStringLiteral("e30.") +
-                          QString::fromLatin1(QByteArray(R"({"exp":9999999999,"sub":"u"})")
-                                                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
-                          QStringLiteral(".sig");
-    keychain.write(QStringLiteral("auth-state"), AuthStore::AuthState{token, {}, {}, {}}.toJson());
+    const QString token = QStringLiteral("e30.")
+        + QString::fromLatin1(QByteArray(R"({"exp":9999999999,"sub":"u"})")
+                                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".sig");
+    keychain.write(QStringLiteral("auth-state"), AuthStore::AuthState { token, {}, {}, {} }.toJson());
     makeState();
     const auto client = await(state->makeBackendClient());
     ASSERT_TRUE(client);

@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-
 #include "backend/BackendFixture.h"
 #include "import/ImagePlacement.h"
 #include "model/AppConfig.h"
@@ -29,7 +28,7 @@ QByteArray pictureWithoutText()
 
 Response described(const QString &text, std::chrono::milliseconds delay = {})
 {
-    Response response = Response::json(200, QJsonObject{{QStringLiteral("altText"), text}});
+    Response response = Response::json(200, QJsonObject { { QStringLiteral("altText"), text } });
     response.headDelay = delay;
     return response;
 }
@@ -61,10 +60,11 @@ protected:
         text += TextPipeline::imageSlotMarker(QStringLiteral("image-1"), cue)
             + QStringLiteral("\n\nA sentence between the pictures.\n\n")
             + TextPipeline::imageSlotMarker(QStringLiteral("image-2"), cue) + QStringLiteral("\n\n")
-            + TextPipeline::imageSlotMarker(QStringLiteral("image-3"), cue) + QStringLiteral("\n\nClosing words.");
+            + TextPipeline::imageSlotMarker(QStringLiteral("image-3"), cue)
+            + QStringLiteral("\n\nClosing words.");
         auto made = TextPipeline::makeSession(QStringLiteral("Page"), QStringLiteral("Web page"), text);
         EXPECT_TRUE(made);
-        return made.value_or(ListeningSession{});
+        return made.value_or(ListeningSession {});
     }
 
     QList<ImageSlot> images() const
@@ -77,11 +77,13 @@ protected:
             image.imageData = std::move(bytes);
             return image;
         };
-        return {slot("image-1", address("/one.png"), std::nullopt), slot("image-2", std::nullopt, testDataBytes("import/slide.png")),
-                slot("image-3", address("/two.png"), std::nullopt)};
+        return { slot("image-1", address("/one.png"), std::nullopt),
+            slot("image-2", std::nullopt, testDataBytes("import/slide.png")),
+            slot("image-3", address("/two.png"), std::nullopt) };
     }
 
-    static std::optional<Sentence> imageSentence(const std::optional<ListeningSession> &reading, const char *slotID)
+    static std::optional<Sentence> imageSentence(
+        const std::optional<ListeningSession> &reading, const char *slotID)
     {
         if (!reading)
             return std::nullopt;
@@ -131,10 +133,11 @@ TEST_F(AppStateImagesTest, ResultsAreWrittenIntoThePlayingReadingInOrderAndSaved
     server.enqueue("/v1/interpret", described(QStringLiteral("A chart of sales")));
     server.enqueue("/v1/interpret", described(QStringLiteral("A map of the harbour")));
     bool playingBeforeTheFirstDescription = false;
-    QObject::connect(&server, &ScriptedHttpServer::requestReceived, [&](const ScriptedHttpServer::Request &request) {
-        if (request.path == "/v1/interpret" && server.requests("/v1/interpret").size() == 1)
-            playingBeforeTheFirstDescription = state->player().session().has_value();
-    });
+    QObject::connect(
+        &server, &ScriptedHttpServer::requestReceived, [&](const ScriptedHttpServer::Request &request) {
+            if (request.path == "/v1/interpret" && server.requests("/v1/interpret").size() == 1)
+                playingBeforeTheFirstDescription = state->player().session().has_value();
+        });
     const ListeningSession reading = imageReading();
     state->beginCloudProcessing(reading, state->resetForNewReading(), images());
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentCloudImageSlots().isEmpty(); }, 20000));
@@ -146,21 +149,23 @@ TEST_F(AppStateImagesTest, ResultsAreWrittenIntoThePlayingReadingInOrderAndSaved
         QString text;
         bool generated;
     } expected[] = {
-        {"image-1", QStringLiteral("Image: A chart of sales."), true},
-        {"image-2", QStringLiteral("Quarterly results at a glance\nRevenue grew twelve percent this year\n"
-                                   "Three new offices opened in spring\nCustomer support hours now extended"),
-         false},
-        {"image-3", QStringLiteral("Image: A map of the harbour."), true},
+        { "image-1", QStringLiteral("Image: A chart of sales."), true },
+        { "image-2",
+            QStringLiteral("Quarterly results at a glance\nRevenue grew twelve percent this year\n"
+                           "Three new offices opened in spring\nCustomer support hours now extended"),
+            false },
+        { "image-3", QStringLiteral("Image: A map of the harbour."), true },
     };
     for (const auto &e : expected) {
-        for (const auto &copy : {state->player().session(), stored(reading.id)}) {
+        for (const auto &copy : { state->player().session(), stored(reading.id) }) {
             const auto sentence = imageSentence(copy, e.slot);
             ASSERT_TRUE(sentence) << e.slot;
             EXPECT_EQ(sentence->text, e.text) << e.slot;
             EXPECT_EQ(sentence->hasGeneratedImageDescription, e.generated) << e.slot;
             EXPECT_FALSE(sentence->spokenText) << e.slot;
             const auto slots = effectiveSlots(*copy);
-            const auto slot = std::ranges::find_if(slots, [&](const PlaybackSlot &s) { return s.id == QLatin1String(e.slot); });
+            const auto slot = std::ranges::find_if(
+                slots, [&](const PlaybackSlot &s) { return s.id == QLatin1String(e.slot); });
             ASSERT_NE(slot, slots.end()) << e.slot;
             EXPECT_EQ(slot->text, e.text) << e.slot;
         }
@@ -171,7 +176,7 @@ TEST_F(AppStateImagesTest, ResultsAreWrittenIntoThePlayingReadingInOrderAndSaved
         if (request.path != "/v1/capabilities")
             paths.append(request.path);
     }
-    EXPECT_EQ(paths, (QList<QByteArray>{"/one.png", "/v1/interpret", "/two.png", "/v1/interpret"}));
+    EXPECT_EQ(paths, (QList<QByteArray> { "/one.png", "/v1/interpret", "/two.png", "/v1/interpret" }));
     EXPECT_FALSE(state->fallbackActive());
 }
 
@@ -181,18 +186,19 @@ TEST_F(AppStateImagesTest, StaleWorkChangesNothing)
         const char *name;
         std::function<void(AppState &)> change;
     } cases[] = {
-        {"new reading", [](AppState &s) { s.resetForNewReading(); }},
-        {"account change", [](AppState &s) { ++s.epoch().generation; }},
+        { "new reading", [](AppState &s) { s.resetForNewReading(); } },
+        { "account change", [](AppState &s) { ++s.epoch().generation; } },
     };
     for (const auto &c : cases) {
-        server.enqueue("/v1/interpret", described(QStringLiteral("A chart of sales"), std::chrono::milliseconds(200)));
+        server.enqueue(
+            "/v1/interpret", described(QStringLiteral("A chart of sales"), std::chrono::milliseconds(200)));
         ListeningSession reading = imageReading();
         reading.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        const auto connection = QObject::connect(&server, &ScriptedHttpServer::requestReceived,
-                                        [&](const ScriptedHttpServer::Request &request) {
-                                            if (request.path == "/v1/interpret")
-                                                c.change(*state);
-                                        });
+        const auto connection = QObject::connect(
+            &server, &ScriptedHttpServer::requestReceived, [&](const ScriptedHttpServer::Request &request) {
+                if (request.path == "/v1/interpret")
+                    c.change(*state);
+            });
         EXPECT_TRUE(resolveStored(reading)) << c.name;
         QObject::disconnect(connection);
         const auto image = imageSentence(stored(reading.id), "image-1");
@@ -207,7 +213,8 @@ TEST_F(AppStateImagesTest, StaleWorkChangesNothing)
 
 TEST_F(AppStateImagesTest, PlaybackBeginningOnAnImageWaitsForIt)
 {
-    server.enqueue("/v1/interpret", described(QStringLiteral("A chart of sales"), std::chrono::milliseconds(300)));
+    server.enqueue(
+        "/v1/interpret", described(QStringLiteral("A chart of sales"), std::chrono::milliseconds(300)));
     server.setDefault("/v1/interpret", described(QStringLiteral("A map of the harbour")));
     const ListeningSession reading = imageReading(true);
     state->beginCloudProcessing(reading, state->resetForNewReading(), images());
@@ -221,7 +228,8 @@ TEST_F(AppStateImagesTest, PlaybackBeginningOnAnImageWaitsForIt)
     EXPECT_EQ(state->player().currentSentenceIndex(), 0);
     // The other images follow while it plays.
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentCloudImageSlots().isEmpty(); }, 20000));
-    EXPECT_EQ(imageSentence(state->player().session(), "image-3")->text, QStringLiteral("Image: A map of the harbour."));
+    EXPECT_EQ(imageSentence(state->player().session(), "image-3")->text,
+        QStringLiteral("Image: A map of the harbour."));
 }
 
 TEST_F(AppStateImagesTest, OfflineOrABridgeableFailureSwitchesToTheSystemVoiceAndKeepsTheOpenSlots)
@@ -234,9 +242,12 @@ TEST_F(AppStateImagesTest, OfflineOrABridgeableFailureSwitchesToTheSystemVoiceAn
         qsizetype descriptions;
     } cases[] = {
         // Offline at the check: every slot is still open then, and nothing leaves the machine.
-        {"offline", true, {QStringLiteral("image-1"), QStringLiteral("image-2"), QStringLiteral("image-3")}, {}, 0},
-        // The slide is settled on the device first; the failed description keeps the bytes fetched for image-1.
-        {"description fails", false, {QStringLiteral("image-1"), QStringLiteral("image-3")}, {"/one.png"}, 1},
+        { "offline", true,
+            { QStringLiteral("image-1"), QStringLiteral("image-2"), QStringLiteral("image-3") }, {}, 0 },
+        // The slide is settled on the device first; the failed description keeps the bytes fetched for
+        // image-1.
+        { "description fails", false, { QStringLiteral("image-1"), QStringLiteral("image-3") },
+            { "/one.png" }, 1 },
     };
     server.setDefault("/v1/interpret", Response::json(503, QByteArray(R"({"error":"unavailable"})")));
     for (const auto &c : cases) {
@@ -267,8 +278,8 @@ TEST_F(AppStateImagesTest, OfflineOrABridgeableFailureSwitchesToTheSystemVoiceAn
         }
         EXPECT_EQ(fetched, c.fetched) << c.name;
         EXPECT_EQ(descriptions, c.descriptions) << c.name;
-        const auto first = std::ranges::find_if(state->pendingCloudImages(),
-                                                [](const ImageSlot &s) { return s.id == QLatin1String("image-1"); });
+        const auto first = std::ranges::find_if(
+            state->pendingCloudImages(), [](const ImageSlot &s) { return s.id == QLatin1String("image-1"); });
         ASSERT_NE(first, state->pendingCloudImages().end()) << c.name;
         EXPECT_EQ(first->imageData.has_value(), !c.fetched.isEmpty()) << c.name;
         EXPECT_EQ(imageSentence(stored(reading.id), "image-1")->text, cue) << c.name;
@@ -283,9 +294,9 @@ TEST_F(AppStateImagesTest, WithoutTheCloudImagesAreOnlyRecognised)
         QList<QByteArray> requests;
     } cases[] = {
         // The availability check still runs; nothing is downloaded or described.
-        {"enhance off", [](AppState &s) { s.setInterpreterOn(false); }, {"/v1/capabilities"}},
+        { "enhance off", [](AppState &s) { s.setInterpreterOn(false); }, { "/v1/capabilities" } },
         // While the system voice reads, not even the check runs.
-        {"system voice reading", [](AppState &s) { s.enterServiceContinuityFallback(); }, {}},
+        { "system voice reading", [](AppState &s) { s.enterServiceContinuityFallback(); }, {} },
     };
     for (const auto &c : cases) {
         makeState();
@@ -310,9 +321,9 @@ TEST_F(AppStateImagesTest, AReadingHeldForSignInIsUpdatedAndStaysHeld)
     store.save(reading);
     state->routeStartError(BackendError::of(BackendError::Kind::accountRequired), reading);
     ASSERT_EQ(state->pendingSessionAfterGate(), reading);
-    state->applyImageResolution(Resolution::cloudSummary(QStringLiteral("Image: A chart.")), reading.id,
-                                QStringLiteral("image-1"));
-    for (const auto &copy : {state->pendingSessionAfterGate(), stored(reading.id)})
+    state->applyImageResolution(
+        Resolution::cloudSummary(QStringLiteral("Image: A chart.")), reading.id, QStringLiteral("image-1"));
+    for (const auto &copy : { state->pendingSessionAfterGate(), stored(reading.id) })
         EXPECT_EQ(imageSentence(copy, "image-1")->text, QStringLiteral("Image: A chart."));
     EXPECT_FALSE(state->player().session());
 }
@@ -322,7 +333,8 @@ TEST_F(AppStateImagesTest, AFailureTheSystemVoiceCannotBridgeHoldsTheReading)
     settings->remove(QStringLiteral("cloudProcessingConsentV1"));
     const ListeningSession reading = imageReading();
     ASSERT_TRUE(resolveStored(reading));
-    EXPECT_EQ(state->statusMessage(), QStringLiteral("Review and accept the cloud processing terms to continue."));
+    EXPECT_EQ(
+        state->statusMessage(), QStringLiteral("Review and accept the cloud processing terms to continue."));
     EXPECT_TRUE(state->showCloudProcessingConsent());
     ASSERT_TRUE(state->pendingCloudSession());
     EXPECT_EQ(state->pendingCloudSession()->id, reading.id);
@@ -340,9 +352,9 @@ TEST_F(AppStateImagesTest, OfflineProbeAnswersAtOnce)
         std::optional<bool> known;
         bool offline;
     } cases[] = {
-        {"nothing known", std::nullopt, false},
-        {"known offline", true, true},
-        {"known online", false, false},
+        { "nothing known", std::nullopt, false },
+        { "known offline", true, true },
+        { "known online", false, false },
     };
     for (const auto &c : cases) {
         reachability->state = c.known;
@@ -355,37 +367,41 @@ TEST_F(AppStateImagesTest, OfflineProbeAnswersAtOnce)
 TEST_F(AppStateImagesTest, DescriptionsReachOnlySentencesNotYetVoiced)
 {
     const ListeningSession base = imageReading();
-    const auto position = std::ranges::find_if(base.sentences, [](const Sentence &s) { return s.slotID == QLatin1String("image-1"); })
-        - base.sentences.begin();
+    const auto position = std::ranges::find_if(base.sentences, [](const Sentence &s) {
+        return s.slotID == QLatin1String("image-1");
+    }) - base.sentences.begin();
     const struct {
         const char *name;
         std::function<void(ListeningSession &)> change;
         bool written;
     } cases[] = {
-        {"ahead of the listener", [](ListeningSession &) {}, true},
-        {"resumes on it at 0", [&](ListeningSession &r) { r.resumeSentenceIndex = position; }, true},
-        {"resumes inside it",
-         [&](ListeningSession &r) {
-             r.resumeSentenceIndex = position;
-             r.resumeOffsetSeconds = 0.5;
-         },
-         false},
-        {"already passed", [&](ListeningSession &r) { r.resumeSentenceIndex = position + 1; }, false},
-        {"has audio", [&](ListeningSession &r) { r.sentences[position].audioFileName = QStringLiteral("sentence-1.mp3"); },
-         false},
-        {"two image sentences share the slot",
-         [&](ListeningSession &r) {
-             r.sentences[position + 1].slotID = QStringLiteral("image-1");
-             r.sentences[position + 1].slotKind = SlotKind::imageAlt;
-         },
-         false},
+        { "ahead of the listener", [](ListeningSession &) {}, true },
+        { "resumes on it at 0", [&](ListeningSession &r) { r.resumeSentenceIndex = position; }, true },
+        { "resumes inside it",
+            [&](ListeningSession &r) {
+                r.resumeSentenceIndex = position;
+                r.resumeOffsetSeconds = 0.5;
+            },
+            false },
+        { "already passed", [&](ListeningSession &r) { r.resumeSentenceIndex = position + 1; }, false },
+        { "has audio",
+            [&](ListeningSession &r) {
+                r.sentences[position].audioFileName = QStringLiteral("sentence-1.mp3");
+            },
+            false },
+        { "two image sentences share the slot",
+            [&](ListeningSession &r) {
+                r.sentences[position + 1].slotID = QStringLiteral("image-1");
+                r.sentences[position + 1].slotKind = SlotKind::imageAlt;
+            },
+            false },
     };
     for (const auto &c : cases) {
         ListeningSession reading = base;
         c.change(reading);
         const ListeningSession before = reading;
-        const bool written = AppState::writeImageDescription(reading, QStringLiteral("image-1"),
-                                                             QStringLiteral("Image: A chart."), true);
+        const bool written = AppState::writeImageDescription(
+            reading, QStringLiteral("image-1"), QStringLiteral("Image: A chart."), true);
         EXPECT_EQ(written, c.written) << c.name;
         if (!written) {
             EXPECT_EQ(reading, before) << c.name;
@@ -404,15 +420,16 @@ TEST_F(AppStateImagesTest, OnlyTextOutcomesSettleASlot)
         Resolution outcome;
         bool settled;
     } cases[] = {
-        {"skipped", Resolution::skippedCue(), false},
-        {"retryable", Resolution::retryableCloudFailure(), false},
-        {"alt text", Resolution::altText(QStringLiteral("Image: A cat.")), false},
-        {"blank recognised text", Resolution::ocrText(QStringLiteral(" \n ")), true},
+        { "skipped", Resolution::skippedCue(), false },
+        { "retryable", Resolution::retryableCloudFailure(), false },
+        { "alt text", Resolution::altText(QStringLiteral("Image: A cat.")), false },
+        { "blank recognised text", Resolution::ocrText(QStringLiteral(" \n ")), true },
     };
     for (const auto &c : cases) {
         state->beginCloudProcessing(reading, state->resetForNewReading(), images());
         state->applyImageResolution(c.outcome, reading.id, QStringLiteral("image-1"));
-        EXPECT_EQ(ids(state->currentCloudImageSlots()).contains(QStringLiteral("image-1")), !c.settled) << c.name;
+        EXPECT_EQ(ids(state->currentCloudImageSlots()).contains(QStringLiteral("image-1")), !c.settled)
+            << c.name;
         EXPECT_EQ(imageSentence(stored(reading.id), "image-1")->text, cue) << c.name;
         // The work that started goes stale.
         state->resetForNewReading();

@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-
 #include "model/TextPipeline.h"
 #include "shared/handoff/SharedInbox.h"
 #include "support/BytesRead.h"
@@ -8,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
-
 #include <filesystem>
 
 namespace oravel::test {
@@ -29,7 +27,10 @@ protected:
         QDir(itemFolder(QString())).removeRecursively();
         makeState();
     }
-    bool waitIdle() { return QTest::qWaitFor([this] { return !state->importActivity().isActive(); }, 10000); }
+    bool waitIdle()
+    {
+        return QTest::qWaitFor([this] { return !state->importActivity().isActive(); }, 10000);
+    }
     QString depositFile(const QString &name, const QByteArray &body)
     {
         QFile file(dir.filePath(name));
@@ -53,7 +54,7 @@ void PrintTo(const TextItemCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class AppStateInboxTextTest : public AppStateInboxTest, public testing::WithParamInterface<TextItemCase> {};
+class AppStateInboxTextTest : public AppStateInboxTest, public testing::WithParamInterface<TextItemCase> { };
 
 TEST_P(AppStateInboxTextTest, StartsTheReadingAndDeletesTheItemAtOnce)
 {
@@ -64,25 +65,25 @@ TEST_P(AppStateInboxTextTest, StartsTheReadingAndDeletesTheItemAtOnce)
     EXPECT_EQ(state->importActivity().kind(), GetParam().kind);
     EXPECT_FALSE(QFileInfo::exists(itemFolder(*id)));
     EXPECT_TRUE(state->consumingInboxIDs().isEmpty());
-    EXPECT_EQ(recorder.phases(), (QList{Phase::inboxRequested, Phase::inboxRead}));
+    EXPECT_EQ(recorder.phases(), (QList { Phase::inboxRequested, Phase::inboxRead }));
 
     // A second wake-up finds nothing left.
     recorder.clear();
     state->consumeInbox(*id);
-    EXPECT_EQ(recorder.phases(), (QList{Phase::inboxRequested, Phase::inboxMissing}));
+    EXPECT_EQ(recorder.phases(), (QList { Phase::inboxRequested, Phase::inboxMissing }));
     state->resetForNewReading();
     settle();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, AppStateInboxTextTest,
-    testing::Values(TextItemCase{"Text", QStringLiteral("Shared words to read."), Kind::text},
-                    TextItemCase{"Link", QStringLiteral("http://127.0.0.1:9/page"), Kind::webpage}),
+INSTANTIATE_TEST_SUITE_P(Rows, AppStateInboxTextTest,
+    testing::Values(TextItemCase { "Text", QStringLiteral("Shared words to read."), Kind::text },
+        TextItemCase { "Link", QStringLiteral("http://127.0.0.1:9/page"), Kind::webpage }),
     [](const testing::TestParamInfo<TextItemCase> &info) { return std::string(info.param.name); });
 
 TEST_F(AppStateInboxTest, SharedTextBecomesAReadingFromShared)
 {
-    const auto id = SharedInbox::deposit(QStringLiteral("  A note that was shared with the program.\n"), std::nullopt);
+    const auto id
+        = SharedInbox::deposit(QStringLiteral("  A note that was shared with the program.\n"), std::nullopt);
     ASSERT_TRUE(id.has_value());
     state->consumeInbox(*id);
     ASSERT_TRUE(waitIdle());
@@ -107,8 +108,9 @@ TEST_F(AppStateInboxTest, FileItemStaysUntilItsImportEnds)
     EXPECT_FALSE(QFileInfo::exists(itemFolder(id)));
     ASSERT_TRUE(state->pendingCloudSession());
     EXPECT_EQ(state->pendingCloudSession()->sourceDescription, QStringLiteral("notes.txt"));
-    EXPECT_EQ(recorder.phases(), (QList{Phase::inboxRequested, Phase::inboxRead, Phase::inboxRequested,
-                                        Phase::duplicateInbox, Phase::filePreparationFinished}));
+    EXPECT_EQ(recorder.phases(),
+        (QList { Phase::inboxRequested, Phase::inboxRead, Phase::inboxRequested, Phase::duplicateInbox,
+            Phase::filePreparationFinished }));
 }
 
 TEST_F(AppStateInboxTest, FailedFileImportStillDeletesTheItem)
@@ -158,14 +160,14 @@ TEST_F(AppStateInboxTest, TextPastTheCeilingIsRefusedUnread)
 TEST_F(AppStateInboxTest, MissingOrForeignItemsStartNothing)
 {
     const QUuid request = state->readingRequest();
-    for (const QString &id : QStringList{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
-                                         QStringLiteral("../Sessions"), QString()})
+    for (const QString &id : QStringList { QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+             QStringLiteral("../Sessions"), QString() })
         state->consumeInbox(id);
     EXPECT_EQ(state->readingRequest(), request);
     EXPECT_FALSE(state->importActivity().isActive());
     // Only a UUID is looked up at all.
     EXPECT_EQ(recorder.phases(),
-              (QList{Phase::inboxRequested, Phase::inboxMissing, Phase::inboxRequested, Phase::inboxRequested}));
+        (QList { Phase::inboxRequested, Phase::inboxMissing, Phase::inboxRequested, Phase::inboxRequested }));
 }
 
 TEST_F(AppStateInboxTest, RefusedItemsStayInTheirFolderWithNoFurtherPhase)
@@ -175,10 +177,10 @@ TEST_F(AppStateInboxTest, RefusedItemsStayInTheirFolderWithNoFurtherPhase)
         const char *recordID; // nullptr: the folder's own
         const char *fileName;
     } cases[] = {
-        {"another item's record", "4C7B2A1E-0000-4000-8000-000000000001", nullptr},
-        {"the parent folder", nullptr, ".."},
-        {"the folder itself", nullptr, "."},
-        {"a path", nullptr, "sub/notes.txt"},
+        { "another item's record", "4C7B2A1E-0000-4000-8000-000000000001", nullptr },
+        { "the parent folder", nullptr, ".." },
+        { "the folder itself", nullptr, "." },
+        { "a path", nullptr, "sub/notes.txt" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,14 +193,15 @@ TEST_F(AppStateInboxTest, RefusedItemsStayInTheirFolderWithNoFurtherPhase)
         QFile record(itemFolder(id) + QStringLiteral("/item.json"));
         ASSERT_TRUE(record.open(QIODevice::WriteOnly));
         const QByteArray recordID = c.recordID ? QByteArray(c.recordID) : id.toLatin1();
-        const QByteArray fileName = c.fileName ? R"(,"fileName":")" + QByteArray(c.fileName) + '"' : QByteArray();
+        const QByteArray fileName
+            = c.fileName ? R"(,"fileName":")" + QByteArray(c.fileName) + '"' : QByteArray();
         record.write(R"({"id":")" + recordID + R"(","kind":"file")" + fileName + R"(,"createdAt":1})");
         record.close();
         recorder.clear();
         const QUuid request = state->readingRequest();
         state->consumeInbox(id);
         settle();
-        EXPECT_EQ(recorder.phases(), QList{Phase::inboxRequested});
+        EXPECT_EQ(recorder.phases(), QList { Phase::inboxRequested });
         EXPECT_EQ(state->readingRequest(), request);
         EXPECT_TRUE(QFileInfo::exists(itemFolder(id) + QStringLiteral("/item.json")));
         EXPECT_TRUE(QFileInfo::exists(itemFolder(id) + QStringLiteral("/sub/notes.txt")));
@@ -216,7 +219,7 @@ TEST_F(AppStateInboxTest, AFileThatIsGoneFailsInTheImportAndTheItemIsDeleted)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(itemFolder(id)); }, 5000));
     EXPECT_TRUE(state->statusMessage().has_value());
     EXPECT_EQ(recorder.phases(),
-              (QList{Phase::inboxRequested, Phase::inboxRead, Phase::filePreparationFinished}));
+        (QList { Phase::inboxRequested, Phase::inboxRead, Phase::filePreparationFinished }));
 }
 
 TEST_F(AppStateInboxTest, StartUpRemovesItemsOlderThanAnyReadingIsKept)
@@ -225,9 +228,10 @@ TEST_F(AppStateInboxTest, StartUpRemovesItemsOlderThanAnyReadingIsKept)
     const auto recent = SharedInbox::deposit(QStringLiteral("recent"), std::nullopt);
     ASSERT_TRUE(old && recent);
     const auto clock = std::filesystem::file_time_type::clock::now();
-    std::filesystem::last_write_time(QFile::encodeName(itemFolder(*old)).toStdString(), clock - std::chrono::hours(24 * 8));
-    std::filesystem::last_write_time(QFile::encodeName(itemFolder(*recent)).toStdString(),
-                                     clock - std::chrono::hours(24 * 6));
+    std::filesystem::last_write_time(
+        QFile::encodeName(itemFolder(*old)).toStdString(), clock - std::chrono::hours(24 * 8));
+    std::filesystem::last_write_time(
+        QFile::encodeName(itemFolder(*recent)).toStdString(), clock - std::chrono::hours(24 * 6));
     startAndWait();
     EXPECT_FALSE(QFileInfo::exists(itemFolder(*old)));
     EXPECT_TRUE(QFileInfo::exists(itemFolder(*recent)));

@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-
 #include "support/ScriptedHttpServer.h"
 
 #include <QDir>
@@ -23,7 +22,7 @@ void PrintTo(const ClipboardCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class AppStateClipboardTest : public AppStateFixture, public testing::WithParamInterface<ClipboardCase> {};
+class AppStateClipboardTest : public AppStateFixture, public testing::WithParamInterface<ClipboardCase> { };
 
 TEST_P(AppStateClipboardTest, StartsTheMatchingIntake)
 {
@@ -39,15 +38,15 @@ TEST_P(AppStateClipboardTest, StartsTheMatchingIntake)
     settle();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, AppStateClipboardTest,
-    testing::Values(
-        ClipboardCase{"Nothing", {}, false, std::nullopt},
-        ClipboardCase{"BlankText", {{QStringLiteral("text/plain"), " \n "}}, false, std::nullopt},
-        ClipboardCase{"Text", {{QStringLiteral("text/plain"), "Read me."}}, true, Kind::text},
-        ClipboardCase{"Link", {{QStringLiteral("text/uri-list"), "http://127.0.0.1:9/page\r\n"}}, true, Kind::webpage},
-        ClipboardCase{"CopiedFile", {{QStringLiteral("x-special/gnome-copied-files"), "copy\nfile:///tmp/none.txt"}},
-                      true, Kind::file}),
+INSTANTIATE_TEST_SUITE_P(Rows, AppStateClipboardTest,
+    testing::Values(ClipboardCase { "Nothing", {}, false, std::nullopt },
+        ClipboardCase { "BlankText", { { QStringLiteral("text/plain"), " \n " } }, false, std::nullopt },
+        ClipboardCase { "Text", { { QStringLiteral("text/plain"), "Read me." } }, true, Kind::text },
+        ClipboardCase { "Link", { { QStringLiteral("text/uri-list"), "http://127.0.0.1:9/page\r\n" } }, true,
+            Kind::webpage },
+        ClipboardCase { "CopiedFile",
+            { { QStringLiteral("x-special/gnome-copied-files"), "copy\nfile:///tmp/none.txt" } }, true,
+            Kind::file }),
     [](const testing::TestParamInfo<ClipboardCase> &info) { return std::string(info.param.name); });
 
 struct TextCase {
@@ -61,7 +60,7 @@ void PrintTo(const TextCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class AppStateTextTest : public AppStateFixture, public testing::WithParamInterface<TextCase> {};
+class AppStateTextTest : public AppStateFixture, public testing::WithParamInterface<TextCase> { };
 
 TEST_P(AppStateTextTest, BareLinksOpenAsPagesEverythingElseIsRead)
 {
@@ -72,18 +71,20 @@ TEST_P(AppStateTextTest, BareLinksOpenAsPagesEverythingElseIsRead)
     settle();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, AppStateTextTest,
-    testing::Values(TextCase{"TrimmedLink", "\n  http://127.0.0.1:9/a  \n", Kind::webpage},
-                    TextCase{"WordBeforeLink", "see http://127.0.0.1:9/a", Kind::text},
-                    TextCase{"CapitalScheme", "HTTP://127.0.0.1:9/a", Kind::text},
-                    TextCase{"OtherScheme", "ftp://127.0.0.1:9/a", Kind::text}),
+INSTANTIATE_TEST_SUITE_P(Rows, AppStateTextTest,
+    testing::Values(TextCase { "TrimmedLink", "\n  http://127.0.0.1:9/a  \n", Kind::webpage },
+        TextCase { "WordBeforeLink", "see http://127.0.0.1:9/a", Kind::text },
+        TextCase { "CapitalScheme", "HTTP://127.0.0.1:9/a", Kind::text },
+        TextCase { "OtherScheme", "ftp://127.0.0.1:9/a", Kind::text }),
     [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
 class AppStateIntakeTest : public AppStateFixture {
 protected:
     void SetUp() override { makeState(); }
-    bool waitIdle() { return QTest::qWaitFor([this] { return !state->importActivity().isActive(); }, 10000); }
+    bool waitIdle()
+    {
+        return QTest::qWaitFor([this] { return !state->importActivity().isActive(); }, 10000);
+    }
 };
 
 TEST_F(AppStateIntakeTest, BlankTextChangesNothingElse)
@@ -100,8 +101,9 @@ TEST_F(AppStateIntakeTest, BlankTextChangesNothingElse)
 
 TEST_F(AppStateIntakeTest, PastedTextIsSavedCleanedAndHeldForConsent)
 {
-    const QString text = QStringLiteral("First line of the note.\nIt has ") + QChar(0xE002) + QStringLiteral("ORVIMGSLOT:x")
-                         + QChar(0xE003) + QStringLiteral("words") + QChar(0xE004) + QStringLiteral(" inside.");
+    const QString text = QStringLiteral("First line of the note.\nIt has ") + QChar(0xE002)
+        + QStringLiteral("ORVIMGSLOT:x") + QChar(0xE003) + QStringLiteral("words") + QChar(0xE004)
+        + QStringLiteral(" inside.");
     state->startReading(text, QStringLiteral("Clipboard"));
     ASSERT_TRUE(waitIdle());
     ASSERT_TRUE(state->pendingCloudSession());
@@ -130,14 +132,14 @@ TEST_F(AppStateIntakeTest, ReadingThatCannotBeSavedSaysSo)
     // The writer thread's failure comes back to the main thread.
     ASSERT_TRUE(QTest::qWaitFor([this] { return state->statusMessage().has_value(); }, 5000));
     EXPECT_EQ(state->statusMessage(),
-              QStringLiteral("Couldn’t save this reading. Check that there’s free space on the disk."));
+        QStringLiteral("Couldn’t save this reading. Check that there’s free space on the disk."));
 }
 
 TEST_F(AppStateIntakeTest, OnlyTheNewestOfTwoIntakesApplies)
 {
     ScriptedHttpServer server;
-    auto page = ScriptedHttpServer::Response::withBody(
-        200, "text/html; charset=utf-8", "<html><head><title>Old page</title></head><body><p>Slow words.</p></body></html>");
+    auto page = ScriptedHttpServer::Response::withBody(200, "text/html; charset=utf-8",
+        "<html><head><title>Old page</title></head><body><p>Slow words.</p></body></html>");
     page.headDelay = std::chrono::milliseconds(400);
     server.enqueue("/slow", page);
     state->openLink(server.baseUrl().resolved(QUrl(QStringLiteral("/slow"))));
@@ -161,7 +163,8 @@ TEST_F(AppStateIntakeTest, OnlyTheNewestOfTwoIntakesApplies)
 TEST_F(AppStateIntakeTest, AccountChangeDuringAnIntakeDropsItsResult)
 {
     ScriptedHttpServer server;
-    auto page = ScriptedHttpServer::Response::withBody(200, "text/html", "<html><body><p>Words.</p></body></html>");
+    auto page
+        = ScriptedHttpServer::Response::withBody(200, "text/html", "<html><body><p>Words.</p></body></html>");
     page.headDelay = std::chrono::milliseconds(200);
     server.enqueue("/page", page);
     state->openLink(server.baseUrl().resolved(QUrl(QStringLiteral("/page"))));

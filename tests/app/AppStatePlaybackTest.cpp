@@ -19,7 +19,7 @@ void PrintTo(const StartCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class AppStateStartTest : public AppStateFixture, public testing::WithParamInterface<StartCase> {};
+class AppStateStartTest : public AppStateFixture, public testing::WithParamInterface<StartCase> { };
 
 TEST_P(AppStateStartTest, LoadsAtTheStartOfTheResumeSlot)
 {
@@ -42,15 +42,14 @@ TEST_P(AppStateStartTest, LoadsAtTheStartOfTheResumeSlot)
     EXPECT_FALSE(state->startingSessionID());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, AppStateStartTest,
-    testing::Values(StartCase{"StoredPosition", 4, {}, 2, 1.5, false, 2, 1.5},
-                    StartCase{"CompletedStartsAtTheFirstSlot", 4, {{1, 2}, {3}}, 3, 2.0, true, 1, 0},
-                    StartCase{"PastTheEndIsClamped", 3, {}, 9, 0.5, false, 2, 0.5},
-                    StartCase{"ClampedIntoALongSlotRestartsIt", 3, {{0}, {1, 2}}, 9, 0.5, false, 1, 0},
-                    StartCase{"MidSlotRestartsTheSlot", 4, {{0, 1, 2}, {3}}, 1, 3.0, false, 0, 0},
-                    StartCase{"SlotStartKeepsTheOffset", 4, {{0}, {1, 2}, {3}}, 1, 3.0, false, 1, 3.0},
-                    StartCase{"NoSentences", 0, {}, 0, 0, false, 0, 0}),
+INSTANTIATE_TEST_SUITE_P(Rows, AppStateStartTest,
+    testing::Values(StartCase { "StoredPosition", 4, {}, 2, 1.5, false, 2, 1.5 },
+        StartCase { "CompletedStartsAtTheFirstSlot", 4, { { 1, 2 }, { 3 } }, 3, 2.0, true, 1, 0 },
+        StartCase { "PastTheEndIsClamped", 3, {}, 9, 0.5, false, 2, 0.5 },
+        StartCase { "ClampedIntoALongSlotRestartsIt", 3, { { 0 }, { 1, 2 } }, 9, 0.5, false, 1, 0 },
+        StartCase { "MidSlotRestartsTheSlot", 4, { { 0, 1, 2 }, { 3 } }, 1, 3.0, false, 0, 0 },
+        StartCase { "SlotStartKeepsTheOffset", 4, { { 0 }, { 1, 2 }, { 3 } }, 1, 3.0, false, 1, 3.0 },
+        StartCase { "NoSentences", 0, {}, 0, 0, false, 0, 0 }),
     [](const testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
 
 TEST_F(AppStateFixture, StaleRequestChangesNothing)

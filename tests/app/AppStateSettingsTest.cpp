@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-
 #include "model/AppConfig.h"
 
 #include <QFile>
@@ -21,7 +20,7 @@ void PrintTo(const SettingsCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class AppStateSettingsTest : public AppStateFixture, public testing::WithParamInterface<SettingsCase> {};
+class AppStateSettingsTest : public AppStateFixture, public testing::WithParamInterface<SettingsCase> { };
 
 TEST_P(AppStateSettingsTest, ReadsEachKeyOnceWithItsDefault)
 {
@@ -42,38 +41,36 @@ TEST_P(AppStateSettingsTest, ReadsEachKeyOnceWithItsDefault)
 
 #define VALUE(key, type, value) "\"" key "\":{\"type\":\"" type "\",\"value\":" value "}"
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, AppStateSettingsTest,
-    testing::Values(
-        SettingsCase{"NothingStored", "{}", true, "glimra", AutoDeletePolicy::days7, 1.0},
-        SettingsCase{"EnhanceOff", "{" VALUE("interpreterOn", "bool", "false") "}", false, "glimra",
-                     AutoDeletePolicy::days7, 1.0},
-        SettingsCase{"EnhanceAsStringIsAbsent", "{" VALUE("interpreterOn", "string", "\"false\"") "}", true,
-                     "glimra", AutoDeletePolicy::days7, 1.0},
-        SettingsCase{"CatalogVoice", "{" VALUE("voiceID", "string", "\"dorin\"") "}", true, "dorin",
-                     AutoDeletePolicy::days7, 1.0},
-        SettingsCase{"UnknownVoiceIsTheFirst", "{" VALUE("voiceID", "string", "\"nobody\"") "}", true, "glimra",
-                     AutoDeletePolicy::days7, 1.0},
-        SettingsCase{"VoiceOfWrongType", "{" VALUE("voiceID", "integer", "3") "}", true, "glimra",
-                     AutoDeletePolicy::days7, 1.0},
-        SettingsCase{"StudioVoiceSignedOut", "{" VALUE("voiceID", "string", "\"selka\"") "}", true, "glimra",
-                     AutoDeletePolicy::days7, 1.0},
-        SettingsCase{"Keep24Hours", "{" VALUE("autoDeletePolicy", "string", "\"24h\"") "}", true, "glimra",
-                     AutoDeletePolicy::hours24, 1.0},
-        SettingsCase{"UpperCase24HIsSevenDays", "{" VALUE("autoDeletePolicy", "string", "\"24H\"") "}", true,
-                     "glimra", AutoDeletePolicy::days7, 1.0},
-        SettingsCase{"OneDayIsSevenDays", "{" VALUE("autoDeletePolicy", "string", "\"1d\"") "}", true, "glimra",
-                     AutoDeletePolicy::days7, 1.0},
-        SettingsCase{"SpeedNumber", "{" VALUE("speed", "double", "1.75") "}", true, "glimra",
-                     AutoDeletePolicy::days7, 1.75},
-        SettingsCase{"SpeedInteger", "{" VALUE("speed", "integer", "2") "}", true, "glimra",
-                     AutoDeletePolicy::days7, 2.0},
-        SettingsCase{"SpeedString", "{" VALUE("speed", "string", "\"2\"") "}", true, "glimra",
-                     AutoDeletePolicy::days7, 1.0},
-        SettingsCase{"UnreadableFileGivesDefaults", "{" VALUE("speed", "double", "1e999") "}", true, "glimra",
-                     AutoDeletePolicy::days7, 1.0},
-        SettingsCase{"SpeedKeptBeyondRange", "{" VALUE("speed", "double", "4") "}", true, "glimra",
-                     AutoDeletePolicy::days7, 4.0}),
+INSTANTIATE_TEST_SUITE_P(Rows, AppStateSettingsTest,
+    testing::Values(SettingsCase { "NothingStored", "{}", true, "glimra", AutoDeletePolicy::days7, 1.0 },
+        SettingsCase { "EnhanceOff", "{" VALUE("interpreterOn", "bool", "false") "}", false, "glimra",
+            AutoDeletePolicy::days7, 1.0 },
+        SettingsCase { "EnhanceAsStringIsAbsent", "{" VALUE("interpreterOn", "string", "\"false\"") "}", true,
+            "glimra", AutoDeletePolicy::days7, 1.0 },
+        SettingsCase { "CatalogVoice", "{" VALUE("voiceID", "string", "\"dorin\"") "}", true, "dorin",
+            AutoDeletePolicy::days7, 1.0 },
+        SettingsCase { "UnknownVoiceIsTheFirst", "{" VALUE("voiceID", "string", "\"nobody\"") "}", true,
+            "glimra", AutoDeletePolicy::days7, 1.0 },
+        SettingsCase { "VoiceOfWrongType", "{" VALUE("voiceID", "integer", "3") "}", true, "glimra",
+            AutoDeletePolicy::days7, 1.0 },
+        SettingsCase { "StudioVoiceSignedOut", "{" VALUE("voiceID", "string", "\"selka\"") "}", true,
+            "glimra", AutoDeletePolicy::days7, 1.0 },
+        SettingsCase { "Keep24Hours", "{" VALUE("autoDeletePolicy", "string", "\"24h\"") "}", true, "glimra",
+            AutoDeletePolicy::hours24, 1.0 },
+        SettingsCase { "UpperCase24HIsSevenDays", "{" VALUE("autoDeletePolicy", "string", "\"24H\"") "}",
+            true, "glimra", AutoDeletePolicy::days7, 1.0 },
+        SettingsCase { "OneDayIsSevenDays", "{" VALUE("autoDeletePolicy", "string", "\"1d\"") "}", true,
+            "glimra", AutoDeletePolicy::days7, 1.0 },
+        SettingsCase { "SpeedNumber", "{" VALUE("speed", "double", "1.75") "}", true, "glimra",
+            AutoDeletePolicy::days7, 1.75 },
+        SettingsCase { "SpeedInteger", "{" VALUE("speed", "integer", "2") "}", true, "glimra",
+            AutoDeletePolicy::days7, 2.0 },
+        SettingsCase { "SpeedString", "{" VALUE("speed", "string", "\"2\"") "}", true, "glimra",
+            AutoDeletePolicy::days7, 1.0 },
+        SettingsCase { "UnreadableFileGivesDefaults", "{" VALUE("speed", "double", "1e999") "}", true,
+            "glimra", AutoDeletePolicy::days7, 1.0 },
+        SettingsCase { "SpeedKeptBeyondRange", "{" VALUE("speed", "double", "4") "}", true, "glimra",
+            AutoDeletePolicy::days7, 4.0 }),
     [](const testing::TestParamInfo<SettingsCase> &info) { return std::string(info.param.name); });
 
 TEST_F(AppStateSettingsTest, StudioVoiceAtLaunchLeavesTheStoredIdAlone)

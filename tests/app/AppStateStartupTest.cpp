@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sys/stat.h>
 
 namespace oravel::test {
@@ -25,10 +24,14 @@ protected:
         older.lastPlayedAt = now.addSecs(-30);
         ListeningSession expired = reading(readingID(4), 2);
         expired.lastPlayedAt = now.addDays(-8);
-        for (const auto &session : {empty, recent, older, expired})
+        for (const auto &session : { empty, recent, older, expired })
             store.save(session);
     }
-    void onboardingDone() { settings->setString(QStringLiteral("macOnboardingVersion"), QLatin1String(AppState::onboardingVersion)); }
+    void onboardingDone()
+    {
+        settings->setString(
+            QStringLiteral("macOnboardingVersion"), QLatin1String(AppState::onboardingVersion));
+    }
     [[nodiscard]] std::optional<QString> playerReading() const
     {
         const auto &held = state->player().session();
@@ -85,7 +88,8 @@ TEST_F(AppStateStartupTest, LoadBegunBeforeStartIsTheOneStartLists)
     onboardingDone();
     makeState();
     state->beginLibraryLoad();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !folderExists(readingID(4)); }, 10000)) << "it runs before start()";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !folderExists(readingID(4)); }, 10000))
+        << "it runs before start()";
     EXPECT_FALSE(state->libraryReady());
     startAndWait();
     ASSERT_EQ(state->sessions().size(), 3);
@@ -105,8 +109,8 @@ TEST_F(AppStateStartupTest, ALinkedStoreIsNotUsedAndTheLaunchSaysSo)
     startAndWait();
     EXPECT_TRUE(state->sessions().isEmpty());
     EXPECT_EQ(state->statusMessage(),
-              QStringLiteral("Readings can’t be saved: their folder is a link to somewhere else. Put a real folder "
-                             "in its place, then start again."));
+        QStringLiteral("Readings can’t be saved: their folder is a link to somewhere else. Put a real folder "
+                       "in its place, then start again."));
     EXPECT_FALSE(store.save(reading(readingID(1), 1)));
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
@@ -121,7 +125,7 @@ TEST_F(AppStateStartupTest, LaunchMakesAnOpenContainerPrivate)
     startAndWait();
     state->setInterpreterOn(false);
     const auto mode = [](const QByteArray &path) {
-        struct stat info {};
+        struct stat info { };
         return ::stat(path.constData(), &info) == 0 ? info.st_mode & 0777 : 0u;
     };
     EXPECT_EQ(mode(container), 0700u);
@@ -145,15 +149,15 @@ void PrintTo(const HomeCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class AppStateHomeTest : public AppStateStartupTest, public testing::WithParamInterface<HomeCase> {};
+class AppStateHomeTest : public AppStateStartupTest, public testing::WithParamInterface<HomeCase> { };
 
 TEST_P(AppStateHomeTest, StartsOnlyWhenNothingClaimsTheWindow)
 {
     const HomeCase &row = GetParam();
     storeLibrary();
     settings->setString(QStringLiteral("macOnboardingVersion"),
-                        row.onboardingCurrent ? QString::fromLatin1(AppState::onboardingVersion)
-                                              : QStringLiteral("2025-01-older-version"));
+        row.onboardingCurrent ? QString::fromLatin1(AppState::onboardingVersion)
+                              : QStringLiteral("2025-01-older-version"));
     makeState();
     storeConsent();
     if (row.selected)
@@ -169,14 +173,13 @@ TEST_P(AppStateHomeTest, StartsOnlyWhenNothingClaimsTheWindow)
     EXPECT_EQ(state->homePlayback().pending, row.pendingAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, AppStateHomeTest,
-    testing::Values(HomeCase{"NothingInTheWay", true, false, false, false, true, true, false},
-                    HomeCase{"ConsentSheetDoesNotBlock", true, false, false, true, true, true, false},
-                    HomeCase{"OlderOnboardingShows", false, false, false, false, true, false, true},
-                    HomeCase{"ReadingSelected", true, true, false, false, true, false, true},
-                    HomeCase{"SignInSheet", true, false, true, false, true, false, true},
-                    HomeCase{"WindowNotShownYet", true, false, false, false, false, false, true}),
+INSTANTIATE_TEST_SUITE_P(Rows, AppStateHomeTest,
+    testing::Values(HomeCase { "NothingInTheWay", true, false, false, false, true, true, false },
+        HomeCase { "ConsentSheetDoesNotBlock", true, false, false, true, true, true, false },
+        HomeCase { "OlderOnboardingShows", false, false, false, false, true, false, true },
+        HomeCase { "ReadingSelected", true, true, false, false, true, false, true },
+        HomeCase { "SignInSheet", true, false, true, false, true, false, true },
+        HomeCase { "WindowNotShownYet", true, false, false, false, false, false, true }),
     [](const testing::TestParamInfo<HomeCase> &info) { return std::string(info.param.name); });
 
 TEST_F(AppStateStartupTest, WindowShownAfterLaunchTakesTheHomeReading)

@@ -2,11 +2,10 @@
 #include "app/DockDropHintView.h"
 #include "app/TrayIcon.h"
 
-#include <gtest/gtest.h>
-
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace oravel::test {
 namespace {
@@ -49,7 +48,7 @@ protected:
     }
     void TearDown() override { QGuiApplication::setWindowIcon(QIcon()); }
 
-    std::unique_ptr<DockDragHintController> make(const QStringList &types = {u"text/plain"_s})
+    std::unique_ptr<DockDragHintController> make(const QStringList &types = { u"text/plain"_s })
     {
         auto owned = std::make_unique<FakeDrag>();
         drag = owned.get();
@@ -72,8 +71,8 @@ TEST_F(DockDragHintTest, AFileDragShowsTheHintUntilTheButtonIsReleased)
     EXPECT_FALSE(trayShowsNormal());
     drag->buttonDown = false;
     // At the latest on the next release check.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isShowingHint(); },
-                                4 * DockDragHintController::releaseCheckMilliseconds));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !controller->isShowingHint(); }, 4 * DockDragHintController::releaseCheckMilliseconds));
     EXPECT_TRUE(trayShowsNormal());
 
     // A second drag shows it again.
@@ -91,12 +90,12 @@ TEST_F(DockDragHintTest, OnlyAFileDragOfANewChangeWithTheButtonDownShowsIt)
         bool shows;
     };
     const Case cases[] = {
-        {"a file drag", {u"text/plain"_s}, true, true, true},
-        {"plain text", {u"text/plain"_s}, false, true, false},
-        {"button already up", {u"text/plain"_s}, true, false, false},
-        {"no document types", {}, true, true, false},
-        {"only EPUB, which is refused", DockDragHintController::documentTypes(u"application/epub+zip;"_s), true, true,
-         false},
+        { "a file drag", { u"text/plain"_s }, true, true, true },
+        { "plain text", { u"text/plain"_s }, false, true, false },
+        { "button already up", { u"text/plain"_s }, true, false, false },
+        { "no document types", {}, true, true, false },
+        { "only EPUB, which is refused", DockDragHintController::documentTypes(u"application/epub+zip;"_s),
+            true, true, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,8 +136,8 @@ TEST_F(DockDragHintTest, ANewDragThatDoesNotQualifyOrAChangedCountHidesIt)
 
     drag->begin(true);
     ++drag->count; // a new owner the controller has not heard of yet
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isShowingHint(); },
-                                4 * DockDragHintController::releaseCheckMilliseconds));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !controller->isShowingHint(); }, 4 * DockDragHintController::releaseCheckMilliseconds));
 }
 
 TEST_F(DockDragHintTest, AnIconSetMeanwhileStaysWhenTheHintGoes)
@@ -172,7 +171,7 @@ TEST(DockDragHintTypes, TheDesktopEntrysDocumentTypes)
 {
     EXPECT_EQ(DockDragHintController::documentTypes(
                   u"text/plain;application/epub+zip;application/pdf;x-scheme-handler/oravel;"_s),
-              (QStringList{u"text/plain"_s, u"application/pdf"_s}));
+        (QStringList { u"text/plain"_s, u"application/pdf"_s }));
     EXPECT_TRUE(DockDragHintController::documentTypes({}).isEmpty());
 }
 

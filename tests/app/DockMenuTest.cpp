@@ -1,5 +1,4 @@
 #include "AppDelegateFixture.h"
-
 #include "ui/MenuActionList.h"
 
 #include <QMenu>
@@ -35,7 +34,8 @@ protected:
         QStringList all;
         for (const QVariant &entry : windowList.rebuild()) {
             const QVariantMap item = entry.toMap();
-            all.append(shown(item[u"text"_s].toString(), item[u"enabled"_s].toBool(), item[u"separator"_s].toBool()));
+            all.append(shown(
+                item[u"text"_s].toString(), item[u"enabled"_s].toBool(), item[u"separator"_s].toBool()));
         }
         return all;
     }
@@ -65,20 +65,20 @@ protected:
         ASSERT_TRUE(state->player().hasSession());
     }
 
-    MenuActionList windowList{[this](QMenu &menu) { delegate->makeDockMenu(menu); }};
+    MenuActionList windowList { [this](QMenu &menu) { delegate->makeDockMenu(menu); } };
 };
 
 TEST_F(DockMenuTest, ItemsFollowThePlayerState)
 {
-    expectItems({u"Play (disabled)"_s, u"Skip Back 15 Seconds (disabled)"_s, u"Skip Forward 15 Seconds (disabled)"_s,
-                 u"-"_s, u"Read Clipboard"_s, u"-"_s, u"Settings\u2026"_s});
+    expectItems({ u"Play (disabled)"_s, u"Skip Back 15 Seconds (disabled)"_s,
+        u"Skip Forward 15 Seconds (disabled)"_s, u"-"_s, u"Read Clipboard"_s, u"-"_s, u"Settings\u2026"_s });
     loadReading();
     ASSERT_TRUE(QTest::qWaitFor([this] { return state->player().isPlaying(); }, 5000));
-    expectItems({u"Pause"_s, u"Skip Back 15 Seconds"_s, u"Skip Forward 15 Seconds"_s, u"-"_s, u"Read Clipboard"_s,
-                 u"-"_s, u"Settings\u2026"_s});
+    expectItems({ u"Pause"_s, u"Skip Back 15 Seconds"_s, u"Skip Forward 15 Seconds"_s, u"-"_s,
+        u"Read Clipboard"_s, u"-"_s, u"Settings\u2026"_s });
     state->player().pause();
-    expectItems({u"Play"_s, u"Skip Back 15 Seconds"_s, u"Skip Forward 15 Seconds"_s, u"-"_s, u"Read Clipboard"_s,
-                 u"-"_s, u"Settings\u2026"_s});
+    expectItems({ u"Play"_s, u"Skip Back 15 Seconds"_s, u"Skip Forward 15 Seconds"_s, u"-"_s,
+        u"Read Clipboard"_s, u"-"_s, u"Settings\u2026"_s });
 }
 
 TEST_F(DockMenuTest, ActionsRunInTheirOwnTurn)

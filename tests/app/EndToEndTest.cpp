@@ -11,14 +11,13 @@
 #include "support/CapabilityRecord.h"
 #include "support/ScriptedHttpServer.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace oravel::test {
 namespace {
@@ -35,11 +34,12 @@ QByteArray speechReply()
 {
     QFile mp3(QStringLiteral(ORAVEL_TEST_DATA "/audio/stereo-44k.mp3"));
     EXPECT_TRUE(mp3.open(QIODevice::ReadOnly));
-    return line({{QStringLiteral("type"), QStringLiteral("start")}})
-           + line({{QStringLiteral("type"), QStringLiteral("audio")},
-                   {QStringLiteral("data"), QString::fromLatin1(mp3.readAll().toBase64())}})
-           + line({{QStringLiteral("type"), QStringLiteral("sentence_end")}, {QStringLiteral("durationSeconds"), 1.2}})
-           + line({{QStringLiteral("type"), QStringLiteral("done")}});
+    return line({ { QStringLiteral("type"), QStringLiteral("start") } })
+        + line({ { QStringLiteral("type"), QStringLiteral("audio") },
+            { QStringLiteral("data"), QString::fromLatin1(mp3.readAll().toBase64()) } })
+        + line({ { QStringLiteral("type"), QStringLiteral("sentence_end") },
+            { QStringLiteral("durationSeconds"), 1.2 } })
+        + line({ { QStringLiteral("type"), QStringLiteral("done") } });
 }
 
 // The program's core as it runs: the readings store in a temporary
@@ -52,7 +52,7 @@ protected:
         settings().setBoolean(QStringLiteral("interpreterOn"), false);
         auto services = makeSystemPlaybackServices(AudioSinkChoice::parse(QStringLiteral("null")));
         graph = static_cast<AudioGraph *>(services.audio.get());
-        state = std::make_unique<AppState>(AppState::Environment{
+        state = std::make_unique<AppState>(AppState::Environment {
             .settings = settings(),
             .keychain = keychain,
             .store = store,
@@ -64,12 +64,15 @@ protected:
     void TearDown() override
     {
         state.reset();
-        for (const char *key : {"interpreterOn", "backendBaseURL", "cloudProcessingConsentV1"})
+        for (const char *key : { "interpreterOn", "backendBaseURL", "cloudProcessingConsentV1" })
             settings().remove(QLatin1String(key));
         await(sleepFor(std::chrono::milliseconds(50)));
     }
     static SettingsStore &settings() { return SettingsStore::shared(); }
-    void pointAt(const QUrl &backend) { settings().setString(QStringLiteral("backendBaseURL"), backend.toString()); }
+    void pointAt(const QUrl &backend)
+    {
+        settings().setString(QStringLiteral("backendBaseURL"), backend.toString());
+    }
 
     // Text in, saved and held for consent, then the terms accepted.
     ListeningSession readAndAgree(const QString &text)
@@ -85,7 +88,7 @@ protected:
 
     QTemporaryDir dir;
     MemoryKeychain keychain;
-    LocalStore store{[this] { return std::optional(dir.filePath(QStringLiteral("container"))); }};
+    LocalStore store { [this] { return std::optional(dir.filePath(QStringLiteral("container"))); } };
     AudioGraph *graph = nullptr;
     std::unique_ptr<AppState> state;
 };
@@ -97,7 +100,8 @@ TEST_F(EndToEndTest, TextIsSavedAgreedSynthesisedStoredAndPlayed)
     server.setDefault("/v1/stream-tts", Response::withBody(200, "application/x-ndjson", speechReply()));
     pointAt(server.baseUrl());
 
-    const ListeningSession reading = readAndAgree(QStringLiteral("Hello there. This is a short test reading."));
+    const ListeningSession reading
+        = readAndAgree(QStringLiteral("Hello there. This is a short test reading."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return graph->playerNode().renderedFrames() > 0; }, 15000));
     EXPECT_TRUE(state->player().isPlaying());
     EXPECT_FALSE(state->player().isFallbackActive());
@@ -113,7 +117,8 @@ TEST_F(EndToEndTest, TextIsSavedAgreedSynthesisedStoredAndPlayed)
     const ListeningSession stored = store.loadAll().first();
     EXPECT_EQ(stored.id, reading.id);
     EXPECT_EQ(stored.sentences.first().audioFileName, QStringLiteral("sentence-0.mp3"));
-    EXPECT_TRUE(QFile::exists(QDir(*store.sessionDirectory(reading.id)).filePath(QStringLiteral("sentence-0.mp3"))));
+    EXPECT_TRUE(
+        QFile::exists(QDir(*store.sessionDirectory(reading.id)).filePath(QStringLiteral("sentence-0.mp3"))));
 }
 
 TEST_F(EndToEndTest, BackendDownContinuesWithTheSystemVoice)

@@ -1,11 +1,10 @@
 #include "app/HomePlayback.h"
+
 #include "app/TerminationSignals.h"
 
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
-
 #include <csignal>
+#include <gtest/gtest.h>
 
 using oravel::HomePlayback;
 using oravel::ListeningSession;
@@ -33,7 +32,7 @@ void PrintTo(const AutoplayCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class HomePlaybackTest : public testing::TestWithParam<AutoplayCase> {};
+class HomePlaybackTest : public testing::TestWithParam<AutoplayCase> { };
 
 TEST_P(HomePlaybackTest, TakesTheMostRecentReadingWithSentencesOnce)
 {
@@ -48,15 +47,15 @@ TEST_P(HomePlaybackTest, TakesTheMostRecentReadingWithSentencesOnce)
     }
 }
 
-const QList<ListeningSession> library = {reading("A", 0), reading("B", 2), reading("C", 1)};
+const QList<ListeningSession> library = { reading("A", 0), reading("B", 2), reading("C", 1) };
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, HomePlaybackTest,
-    testing::Values(AutoplayCase{"SkipsReadingWithoutSentences", {true, true, true}, library, QStringLiteral("B"), false},
-                    AutoplayCase{"EmptyLibraryStillClearsPending", {true, true, true}, {}, std::nullopt, false},
-                    AutoplayCase{"NotVisibleYet", {true, false, true}, library, std::nullopt, true},
-                    AutoplayCase{"LibraryNotReady", {false, true, true}, library, std::nullopt, true},
-                    AutoplayCase{"AlreadyTaken", {true, true, false}, library, std::nullopt, false}),
+INSTANTIATE_TEST_SUITE_P(Rows, HomePlaybackTest,
+    testing::Values(AutoplayCase { "SkipsReadingWithoutSentences", { true, true, true }, library,
+                        QStringLiteral("B"), false },
+        AutoplayCase { "EmptyLibraryStillClearsPending", { true, true, true }, {}, std::nullopt, false },
+        AutoplayCase { "NotVisibleYet", { true, false, true }, library, std::nullopt, true },
+        AutoplayCase { "LibraryNotReady", { false, true, true }, library, std::nullopt, true },
+        AutoplayCase { "AlreadyTaken", { true, true, false }, library, std::nullopt, false }),
     [](const testing::TestParamInfo<AutoplayCase> &info) { return std::string(info.param.name); });
 
 TEST(TerminationSignals, SigtermAndSigintAskToQuit)

@@ -1,7 +1,7 @@
+#include "app/HotkeyManager.h"
+
 #include "AppStateFixture.h"
 #include "FakeKeyGrabber.h"
-
-#include "app/HotkeyManager.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <QSignalSpy>
@@ -20,11 +20,12 @@ TEST(HotkeyPreset, RawValuesAndNamesRoundTrip)
         const char *name;
         Qt::KeyboardModifiers modifiers;
     } cases[] = {
-        {HotkeyPreset::controlR, "ctrl-r", "Ctrl+R", Qt::ControlModifier},
-        {HotkeyPreset::commandShiftR, "cmd-shift-r", "Super+Shift+R", Qt::MetaModifier | Qt::ShiftModifier},
-        {HotkeyPreset::controlOptionR, "ctrl-option-r", "Ctrl+Alt+R", Qt::ControlModifier | Qt::AltModifier},
-        {HotkeyPreset::commandOptionR, "cmd-option-r", "Super+Alt+R", Qt::MetaModifier | Qt::AltModifier},
-        {HotkeyPreset::off, "off", "Off", Qt::NoModifier},
+        { HotkeyPreset::controlR, "ctrl-r", "Ctrl+R", Qt::ControlModifier },
+        { HotkeyPreset::commandShiftR, "cmd-shift-r", "Super+Shift+R", Qt::MetaModifier | Qt::ShiftModifier },
+        { HotkeyPreset::controlOptionR, "ctrl-option-r", "Ctrl+Alt+R",
+            Qt::ControlModifier | Qt::AltModifier },
+        { HotkeyPreset::commandOptionR, "cmd-option-r", "Super+Alt+R", Qt::MetaModifier | Qt::AltModifier },
+        { HotkeyPreset::off, "off", "Off", Qt::NoModifier },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.raw);
@@ -59,17 +60,19 @@ TEST_F(HotkeyManagerTest, TheStoredPresetIsRestored)
         std::function<void(SettingsStore &)> store;
         HotkeyPreset expected;
     } cases[] = {
-        {"a raw value", [](SettingsStore &s) { s.setString(u"globalHotkeyPreset"_s, u"cmd-option-r"_s); },
-         HotkeyPreset::commandOptionR},
-        {"off", [](SettingsStore &s) { s.setString(u"globalHotkeyPreset"_s, u"off"_s); }, HotkeyPreset::off},
+        { "a raw value", [](SettingsStore &s) { s.setString(u"globalHotkeyPreset"_s, u"cmd-option-r"_s); },
+            HotkeyPreset::commandOptionR },
+        { "off", [](SettingsStore &s) { s.setString(u"globalHotkeyPreset"_s, u"off"_s); },
+            HotkeyPreset::off },
         // A choice stored under the old default stays.
-        {"ctrl-r", [](SettingsStore &s) { s.setString(u"globalHotkeyPreset"_s, u"ctrl-r"_s); },
-         HotkeyPreset::controlR},
-        {"no raw value", [](SettingsStore &s) { s.setString(u"globalHotkeyPreset"_s, u"ctrl-alt-r"_s); },
-         HotkeyPreset::controlOptionR},
-        {"a value of the wrong type", [](SettingsStore &s) { s.setInteger(u"globalHotkeyPreset"_s, 2); },
-         HotkeyPreset::controlOptionR},
-        {"nothing", [](SettingsStore &s) { s.remove(u"globalHotkeyPreset"_s); }, HotkeyPreset::controlOptionR},
+        { "ctrl-r", [](SettingsStore &s) { s.setString(u"globalHotkeyPreset"_s, u"ctrl-r"_s); },
+            HotkeyPreset::controlR },
+        { "no raw value", [](SettingsStore &s) { s.setString(u"globalHotkeyPreset"_s, u"ctrl-alt-r"_s); },
+            HotkeyPreset::controlOptionR },
+        { "a value of the wrong type", [](SettingsStore &s) { s.setInteger(u"globalHotkeyPreset"_s, 2); },
+            HotkeyPreset::controlOptionR },
+        { "nothing", [](SettingsStore &s) { s.remove(u"globalHotkeyPreset"_s); },
+            HotkeyPreset::controlOptionR },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,11 +92,11 @@ TEST_F(HotkeyManagerTest, RegistersOnlyOnceStartedAndReportsFailures)
     grabber->answer = KeyGrabber::Result::inUse;
     manager->start();
     manager->start();
-    EXPECT_EQ(grabber->grabs, (QList<Qt::KeyboardModifiers>{Qt::MetaModifier | Qt::ShiftModifier}));
+    EXPECT_EQ(grabber->grabs, (QList<Qt::KeyboardModifiers> { Qt::MetaModifier | Qt::ShiftModifier }));
     EXPECT_FALSE(manager->isRegistered());
     EXPECT_EQ(manager->registrationWarning(),
-              u"Super+Shift+R may be in use by another app, so the global shortcut is off. "
-              "Pick a different shortcut below."_s);
+        u"Super+Shift+R may be in use by another app, so the global shortcut is off. "
+        "Pick a different shortcut below."_s);
 
     // Picking the same preset again retries.
     grabber->answer = KeyGrabber::Result::grabbed;
@@ -111,8 +114,8 @@ TEST_F(HotkeyManagerTest, RegistersOnlyOnceStartedAndReportsFailures)
     manager->setPreset(HotkeyPreset::controlOptionR);
     EXPECT_EQ(grabber->releases, 1);
     EXPECT_EQ(manager->registrationWarning(),
-              u"The Ctrl+Alt+R shortcut couldn't be registered, so the global shortcut is off. "
-              "Pick a different shortcut, or quit and reopen Oravel."_s);
+        u"The Ctrl+Alt+R shortcut couldn't be registered, so the global shortcut is off. "
+        "Pick a different shortcut, or quit and reopen Oravel."_s);
 
     manager->setPreset(HotkeyPreset::off);
     EXPECT_EQ(settings->string(u"globalHotkeyPreset"_s), u"off"_s);
@@ -127,8 +130,8 @@ TEST_F(HotkeyManagerTest, WithoutAGrabTheShortcutIsOffWithTheWarning)
     manager.start();
     EXPECT_FALSE(manager.isRegistered());
     EXPECT_EQ(manager.registrationWarning(),
-              u"The Ctrl+Alt+R shortcut couldn't be registered, so the global shortcut is off. "
-              "Pick a different shortcut, or quit and reopen Oravel."_s);
+        u"The Ctrl+Alt+R shortcut couldn't be registered, so the global shortcut is off. "
+        "Pick a different shortcut, or quit and reopen Oravel."_s);
 }
 
 TEST_F(HotkeyManagerTest, APressRunsTheHandlerInItsOwnTurn)
@@ -143,7 +146,7 @@ TEST_F(HotkeyManagerTest, APressRunsTheHandlerInItsOwnTurn)
     EXPECT_TRUE(QTest::qWaitFor([&] { return presses == 2; }, 2000));
 }
 
-class HotkeyReadingTest : public AppStateFixture {};
+class HotkeyReadingTest : public AppStateFixture { };
 
 TEST_F(HotkeyReadingTest, AnEmptyClipboardNamesTheShortcutAndBringsTheProgramForward)
 {
@@ -152,7 +155,7 @@ TEST_F(HotkeyReadingTest, AnEmptyClipboardNamesTheShortcutAndBringsTheProgramFor
     QSignalSpy activations(state.get(), &AppState::activationRequested);
     state->readClipboardFromHotkey();
     EXPECT_EQ(state->statusMessage(),
-              u"Your clipboard is empty. Copy text, a link, or a file, then press Super+Shift+R again."_s);
+        u"Your clipboard is empty. Copy text, a link, or a file, then press Super+Shift+R again."_s);
     EXPECT_EQ(activations.size(), 1);
 
     clipboard.entries.insert(u"text/plain"_s, "Read this aloud.");

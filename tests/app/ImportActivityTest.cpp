@@ -1,4 +1,5 @@
 #include "app/ImportActivity.h"
+
 #include "app/ReadingFileAccess.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ TEST(ImportActivity, OnlyItsOwnRequestFinishesOrRelabelsIt)
 
     ImportActivity idle;
     idle.update(ImportActivity::Kind::image, first);
-    EXPECT_EQ(idle, ImportActivity{});
+    EXPECT_EQ(idle, ImportActivity {});
     idle.finish(first);
     EXPECT_FALSE(idle.isActive());
 
@@ -35,18 +36,20 @@ TEST(ReadingFileAccess, GivesAccessBackOnce)
 {
     int stops = 0;
     {
-        ReadingFileAccess access(QUrl(QStringLiteral("file:///tmp/a.txt")), true, [&stops](const QUrl &) { ++stops; });
+        ReadingFileAccess access(
+            QUrl(QStringLiteral("file:///tmp/a.txt")), true, [&stops](const QUrl &) { ++stops; });
         access.endAccess();
         access.endAccess();
     }
     EXPECT_EQ(stops, 1);
     {
-        ReadingFileAccess released(QUrl(QStringLiteral("file:///tmp/a.txt")), true, [&stops](const QUrl &) { ++stops; });
+        ReadingFileAccess released(
+            QUrl(QStringLiteral("file:///tmp/a.txt")), true, [&stops](const QUrl &) { ++stops; });
     }
     EXPECT_EQ(stops, 2);
     {
-        ReadingFileAccess neverGranted(QUrl(QStringLiteral("file:///tmp/a.txt")), false,
-                                       [&stops](const QUrl &) { ++stops; });
+        ReadingFileAccess neverGranted(
+            QUrl(QStringLiteral("file:///tmp/a.txt")), false, [&stops](const QUrl &) { ++stops; });
         neverGranted.endAccess();
     }
     EXPECT_EQ(stops, 2);

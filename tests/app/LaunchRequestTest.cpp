@@ -14,16 +14,19 @@ TEST(LaunchRequest, PathsBecomeFileURIsAndURLsStayAsWritten)
         QStringList arguments;
         LaunchRequest expected;
     } cases[] = {
-        {"nothing", {}, {}},
-        {"a relative path", {u"notes.txt"_s}, {{u"file:///home/me/notes.txt"_s}, false}},
-        {"an absolute path with a space", {u"/tmp/Weekend plans.pdf"_s}, {{u"file:///tmp/Weekend%20plans.pdf"_s}, false}},
-        {"a parent folder", {u"../a.md"_s}, {{u"file:///home/a.md"_s}, false}},
-        {"a file URI", {u"file:///tmp/a.txt"_s}, {{u"file:///tmp/a.txt"_s}, false}},
-        {"own URLs as written", {u"oravel://play?inbox=A"_s, u"ORAVEL://finder?path=/x"_s},
-         {{u"oravel://play?inbox=A"_s, u"ORAVEL://finder?path=/x"_s}, false}},
-        {"read selection", {u"--read-selection"_s}, {{}, true}},
-        {"read selection with a file", {u"--read-selection"_s, u"a.txt"_s}, {{u"file:///home/me/a.txt"_s}, true}},
-        {"unknown options are skipped", {u"--verbose"_s, u"a.txt"_s}, {{u"file:///home/me/a.txt"_s}, false}},
+        { "nothing", {}, {} },
+        { "a relative path", { u"notes.txt"_s }, { { u"file:///home/me/notes.txt"_s }, false } },
+        { "an absolute path with a space", { u"/tmp/Weekend plans.pdf"_s },
+            { { u"file:///tmp/Weekend%20plans.pdf"_s }, false } },
+        { "a parent folder", { u"../a.md"_s }, { { u"file:///home/a.md"_s }, false } },
+        { "a file URI", { u"file:///tmp/a.txt"_s }, { { u"file:///tmp/a.txt"_s }, false } },
+        { "own URLs as written", { u"oravel://play?inbox=A"_s, u"ORAVEL://finder?path=/x"_s },
+            { { u"oravel://play?inbox=A"_s, u"ORAVEL://finder?path=/x"_s }, false } },
+        { "read selection", { u"--read-selection"_s }, { {}, true } },
+        { "read selection with a file", { u"--read-selection"_s, u"a.txt"_s },
+            { { u"file:///home/me/a.txt"_s }, true } },
+        { "unknown options are skipped", { u"--verbose"_s, u"a.txt"_s },
+            { { u"file:///home/me/a.txt"_s }, false } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -26,11 +26,12 @@ void MainWindowFixture::open(const QVariantMap &extra)
     if (!state)
         makeState();
     controller = std::make_unique<MainWindowController>(*state, theme);
-    QQmlComponent component(&engine, QUrl::fromLocalFile(QStringLiteral(ORAVEL_TEST_DATA "/../../Oravel/ui/qml/Main.qml")));
-    QVariantMap properties{{u"appState"_s, QVariant::fromValue(state.get())},
-                           {u"player"_s, QVariant::fromValue(&state->player())},
-                           {u"auth"_s, QVariant::fromValue(&state->auth())},
-                           {u"controller"_s, QVariant::fromValue(controller.get())}};
+    QQmlComponent component(
+        &engine, QUrl::fromLocalFile(QStringLiteral(ORAVEL_TEST_DATA "/../../Oravel/ui/qml/Main.qml")));
+    QVariantMap properties { { u"appState"_s, QVariant::fromValue(state.get()) },
+        { u"player"_s, QVariant::fromValue(&state->player()) },
+        { u"auth"_s, QVariant::fromValue(&state->auth()) },
+        { u"controller"_s, QVariant::fromValue(controller.get()) } };
     properties.insert(extra);
     std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
     ASSERT_TRUE(object) << component.errorString().toStdString();

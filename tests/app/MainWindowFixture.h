@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppStateFixture.h"
-
 #include "ui/DesktopAppearance.h"
 #include "ui/MainWindowController.h"
 #include "ui/Theme.h"
@@ -9,7 +8,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-
 #include <memory>
 
 namespace oravel::test {

@@ -1,5 +1,4 @@
 #include "MainWindowFixture.h"
-
 #include "app/AppDelegate.h"
 #include "app/TrayIcon.h"
 #include "model/AppConfig.h"
@@ -188,7 +187,7 @@ TEST_F(MainWindowTest, ToolbarDownloadSavesTheOpenedReadingOrSaysWhyNot)
     settle();
     savePanel->answer = destination.filePath(u"out.mp3"_s);
     click("toolbar-download");
-    ASSERT_EQ(savePanel->proposed, QStringList{u"Reading "_s + readingID(2) + u".mp3"_s});
+    ASSERT_EQ(savePanel->proposed, QStringList { u"Reading "_s + readingID(2) + u".mp3"_s });
     QFile saved(*savePanel->answer);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "ID3-audio");
@@ -259,14 +258,14 @@ TEST_F(MainWindowTest, AboutComesFromTheTrayMenuAndShowsOnce)
     open();
     TrayIcon tray;
     QObject::connect(&tray, &TrayIcon::aboutRequested, window.get(),
-                     [this] { QMetaObject::invokeMethod(window.get(), "openAbout"); });
+        [this] { QMetaObject::invokeMethod(window.get(), "openAbout"); });
     QSignalSpy opens(&tray, &TrayIcon::openRequested);
     QSignalSpy quits(&tray, &TrayIcon::quitRequested);
     const QList<QAction *> actions = tray.menu().actions();
     QStringList titles;
     for (const QAction *action : actions)
         titles.append(action->isSeparator() ? u"-"_s : action->text());
-    ASSERT_EQ(titles, (QStringList{u"Open Oravel"_s, u"About Oravel"_s, u"-"_s, u"Quit Oravel"_s}));
+    ASSERT_EQ(titles, (QStringList { u"Open Oravel"_s, u"About Oravel"_s, u"-"_s, u"Quit Oravel"_s }));
     actions.at(0)->trigger();
     EXPECT_EQ(opens.size(), 1);
     actions.at(3)->trigger();
@@ -363,7 +362,7 @@ protected:
         QQuickItem *target = settingsItem(name);
         ASSERT_TRUE(target) << name;
         QTest::mouseClick(settingsWindow, Qt::LeftButton, {},
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
         settle();
     }
     void typeAddress(const QString &text)
@@ -474,14 +473,14 @@ TEST_F(MainWindowTest, WithoutATrayTheAppMenuCarriesTheTrayActions)
         menu.addSeparator();
         menu.addAction(u"Settings\u2026"_s);
     });
-    open({{u"trayActions"_s, QVariant::fromValue(&actions)}});
+    open({ { u"trayActions"_s, QVariant::fromValue(&actions) } });
     auto *menu = window->findChild<QObject *>(u"app-menu"_s);
     ASSERT_TRUE(menu);
     // "Settings…" is the menu's own item already.
-    const QStringList own{u"-"_s, u"About Oravel"_s, u"Settings\u2026"_s, u"-"_s, u"Quit Oravel"_s};
-    EXPECT_EQ(menuEntries(menu), QStringList({u"Play"_s, u"-"_s, u"Read Clipboard"_s}) + own);
+    const QStringList own { u"-"_s, u"About Oravel"_s, u"Settings\u2026"_s, u"-"_s, u"Quit Oravel"_s };
+    EXPECT_EQ(menuEntries(menu), QStringList({ u"Play"_s, u"-"_s, u"Read Clipboard"_s }) + own);
     // Built anew on each opening, the old entries gone.
-    EXPECT_EQ(menuEntries(menu), QStringList({u"Pause"_s, u"-"_s, u"Read Clipboard"_s}) + own);
+    EXPECT_EQ(menuEntries(menu), QStringList({ u"Pause"_s, u"-"_s, u"Read Clipboard"_s }) + own);
 }
 
 TEST_F(MainWindowTest, WithATrayTheAppMenuHoldsOnlyItsOwnItems)
@@ -490,7 +489,8 @@ TEST_F(MainWindowTest, WithATrayTheAppMenuHoldsOnlyItsOwnItems)
     open();
     auto *menu = window->findChild<QObject *>(u"app-menu"_s);
     ASSERT_TRUE(menu);
-    EXPECT_EQ(menuEntries(menu), (QStringList{u"About Oravel"_s, u"Settings\u2026"_s, u"-"_s, u"Quit Oravel"_s}));
+    EXPECT_EQ(menuEntries(menu),
+        (QStringList { u"About Oravel"_s, u"Settings\u2026"_s, u"-"_s, u"Quit Oravel"_s }));
 }
 
 TEST_F(MainWindowTest, QuitComesFromTheMenuAndCtrlQ)
@@ -504,8 +504,8 @@ TEST_F(MainWindowTest, QuitComesFromTheMenuAndCtrlQ)
     ASSERT_TRUE(menu);
     QMetaObject::invokeMethod(menu, "open");
     QQuickItem *quit = nullptr;
-    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, quit),
-                              Q_ARG(int, menu->property("count").toInt() - 1));
+    QMetaObject::invokeMethod(
+        menu, "itemAt", Q_RETURN_ARG(QQuickItem *, quit), Q_ARG(int, menu->property("count").toInt() - 1));
     ASSERT_TRUE(quit);
     EXPECT_EQ(quit->property("text").toString(), u"Quit Oravel"_s);
     QMetaObject::invokeMethod(quit, "triggered");
@@ -524,7 +524,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
         settle();
     }
-    [[nodiscard]] bool popoverShows(const char *name) const { return item(name, popover->contentItem()) != nullptr; }
+    [[nodiscard]] bool popoverShows(const char *name) const
+    {
+        return item(name, popover->contentItem()) != nullptr;
+    }
     [[nodiscard]] QString popoverText(const char *name, const char *property = "text") const
     {
         QQuickItem *found = item(name, popover->contentItem());
@@ -649,7 +652,9 @@ protected:
         QObject *found = nullptr;
         std::ignore = QTest::qWaitFor([&] {
             const QList<QObject *> opened = openSheets();
-            const auto *content = opened.size() == 1 ? opened.first()->property("contentItem").value<QQuickItem *>() : nullptr;
+            const auto *content = opened.size() == 1
+                ? opened.first()->property("contentItem").value<QQuickItem *>()
+                : nullptr;
             found = content && content->window() == expected ? opened.first() : nullptr;
             return found != nullptr;
         });
@@ -666,7 +671,8 @@ protected:
 TEST_P(SignInElsewhereTest, ProgressAndErrorShowInTheOneSheetOnScreen)
 {
     settings->setString(QLatin1String(AppConfig::identityProviderURLKey), server.baseUrl().toString());
-    settings->setString(QLatin1String(AppConfig::identityProviderClientIDKey), u"client_01HV8Z3K5QW2N7RXJ4M9TBCDEF"_s);
+    settings->setString(
+        QLatin1String(AppConfig::identityProviderClientIDKey), u"client_01HV8Z3K5QW2N7RXJ4M9TBCDEF"_s);
     ScriptedHttpServer::Response refused = ScriptedHttpServer::Response::json(500, QByteArray("{}"));
     refused.headDelay = std::chrono::milliseconds(600);
     server.enqueue("/user_management/authenticate", refused);
@@ -712,18 +718,16 @@ TEST_P(SignInElsewhereTest, ProgressAndErrorShowInTheOneSheetOnScreen)
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return inSheet(sheet, "account-gate-error") != nullptr; }, 5000));
     EXPECT_EQ(inSheet(sheet, "account-gate-error")->property("text").toString(),
-              u"Unexpected response from the sign-in service."_s);
+        u"Unexpected response from the sign-in service."_s);
     EXPECT_FALSE(inSheet(sheet, "account-gate-cancel"));
     EXPECT_TRUE(inSheet(sheet, "account-gate-google")->isEnabled());
-    EXPECT_EQ(openSheets(), QList<QObject *>{sheet});
+    EXPECT_EQ(openSheets(), QList<QObject *> { sheet });
     EXPECT_TRUE(state->showAccountGate());
     EXPECT_FALSE(state->auth().isSignedIn());
 }
 
 INSTANTIATE_TEST_SUITE_P(Origins, SignInElsewhereTest, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool> &info) {
-                             return info.param ? "FromThePopover" : "FromSettings";
-                         });
+    [](const testing::TestParamInfo<bool> &info) { return info.param ? "FromThePopover" : "FromSettings"; });
 
 } // namespace
 } // namespace oravel::test

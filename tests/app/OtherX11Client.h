@@ -1,9 +1,7 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QString>
-
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 namespace oravel::test {

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace oravel::test {
@@ -24,13 +23,13 @@ TEST(ProgramModule, AModuleThatCannotRunGivesAnError)
         const char *name;
         QString path;
     } cases[] = {
-        {"missing", dir.filePath(u"missing/oravel-program.so"_s)},
-        {"not a shared object", notALibrary.fileName()},
-        {"without the entry", QLibraryInfo::path(QLibraryInfo::LibrariesPath) + u"/libQt6Core.so.6"_s},
+        { "missing", dir.filePath(u"missing/oravel-program.so"_s) },
+        { "not a shared object", notALibrary.fileName() },
+        { "without the entry", QLibraryInfo::path(QLibraryInfo::LibrariesPath) + u"/libQt6Core.so.6"_s },
     };
     int argc = 1;
     char name[] = "oravel";
-    char *argv[] = {name, nullptr};
+    char *argv[] = { name, nullptr };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(runProgramModule(c.path, ProgramEntry::program, argc, argv), 1);

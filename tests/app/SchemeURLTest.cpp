@@ -1,10 +1,9 @@
 #include "AppDelegateFixture.h"
-
 #include "shared/handoff/ShareHandoffLog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -79,43 +78,45 @@ TEST_F(SchemeURLTest, UrlFormsReachTheirHandlers)
     const QString folder = QDir(dir.path()).absolutePath();
     const QString home = QDir::homePath();
     // The id reaches the inbox, which has no such item.
-    const QStringList consumed{u"phase=schemeReceived"_s, u"phase=inboxRequested"_s, u"phase=inboxMissing"_s};
+    const QStringList consumed { u"phase=schemeReceived"_s, u"phase=inboxRequested"_s,
+        u"phase=inboxMissing"_s };
     const QList<SchemeCase> cases = {
-        {"play with an inbox id", u"oravel://play?inbox=4C7B2A1E-0000-4000-8000-000000000001"_s,
-         consumed, true, false, {}},
+        { "play with an inbox id", u"oravel://play?inbox=4C7B2A1E-0000-4000-8000-000000000001"_s, consumed,
+            true, false, {} },
         // An empty id is no item: nothing is looked up.
-        {"play with an empty id passes it on", u"oravel://play?inbox="_s,
-         {u"phase=schemeReceived"_s, u"phase=inboxRequested"_s}, true, false, {}},
-        {"play: the first id counts",
-         u"oravel://play?inbox=4C7B2A1E-0000-4000-8000-00000000000A&inbox=4C7B2A1E-0000-4000-8000-00000000000B"_s,
-         consumed, true, false, {}},
-        {"play without an inbox", u"oravel://play"_s, {}, false, false, {}},
-        {"play with an inbox item but no value", u"oravel://play?inbox&x=1"_s, {}, false, false, {}},
-        {"finder with a path", withFile(u"oravel://finder?path=FILE"_s),
-         {u"phase=finderSchemeReceived"_s, u"phase=finderPermissionPresented"_s}, true, true,
-         std::pair(folder, file)},
-        {"finder: the first path counts", withFile(u"oravel://finder?path=FILE&path=%2Fetc%2Fhostname"_s),
-         {u"phase=finderSchemeReceived"_s, u"phase=finderPermissionPresented"_s}, true, true,
-         std::pair(folder, file)},
-        {"finder without a path", u"oravel://finder"_s,
-         {u"phase=finderSchemeReceived"_s, u"phase=finderPermissionPresented"_s}, true, true,
-         std::pair(QString(), QString())},
-        {"finder with a path that names no file", u"oravel://finder?path=%2Fno%2Fsuch%2Ffile.txt"_s,
-         {u"phase=finderSchemeReceived"_s, u"phase=finderPermissionPresented"_s}, true, true,
-         std::pair(home, QString())},
-        {"finder with a folder", u"oravel://finder?path="_s + QString::fromLatin1(QUrl::toPercentEncoding(folder)),
-         {u"phase=finderSchemeReceived"_s, u"phase=finderPermissionPresented"_s}, true, true,
-         std::pair(home, QString())},
-        {"finder with a relative path", u"oravel://finder?path=notes.txt"_s, {}, false, false, {}},
-        {"finder with an empty path", u"oravel://finder?path="_s, {}, false, false, {}},
-        {"upper-case scheme", withFile(u"ORAVEL://finder?path=FILE"_s), {}, false, false, {}},
-        {"upper-case host", withFile(u"oravel://FINDER?path=FILE"_s), {}, false, false, {}},
-        {"upper-case play host", u"oravel://Play?inbox=1"_s, {}, false, false, {}},
-        {"host with a user", u"oravel://me@play?inbox=1"_s, {}, false, false, {}},
-        {"unknown host", u"oravel://elsewhere?inbox=1"_s, {}, false, false, {}},
-        {"no host", u"oravel:play?inbox=1"_s, {}, false, false, {}},
-        {"other scheme", u"https://play?inbox=1"_s, {}, false, false, {}},
-        {"sign-in callback", u"oravel://auth/callback?code=SECRET-CODE&state=s"_s, {}, false, false, {}},
+        { "play with an empty id passes it on", u"oravel://play?inbox="_s,
+            { u"phase=schemeReceived"_s, u"phase=inboxRequested"_s }, true, false, {} },
+        { "play: the first id counts",
+            u"oravel://play?inbox=4C7B2A1E-0000-4000-8000-00000000000A&inbox=4C7B2A1E-0000-4000-8000-00000000000B"_s,
+            consumed, true, false, {} },
+        { "play without an inbox", u"oravel://play"_s, {}, false, false, {} },
+        { "play with an inbox item but no value", u"oravel://play?inbox&x=1"_s, {}, false, false, {} },
+        { "finder with a path", withFile(u"oravel://finder?path=FILE"_s),
+            { u"phase=finderSchemeReceived"_s, u"phase=finderPermissionPresented"_s }, true, true,
+            std::pair(folder, file) },
+        { "finder: the first path counts", withFile(u"oravel://finder?path=FILE&path=%2Fetc%2Fhostname"_s),
+            { u"phase=finderSchemeReceived"_s, u"phase=finderPermissionPresented"_s }, true, true,
+            std::pair(folder, file) },
+        { "finder without a path", u"oravel://finder"_s,
+            { u"phase=finderSchemeReceived"_s, u"phase=finderPermissionPresented"_s }, true, true,
+            std::pair(QString(), QString()) },
+        { "finder with a path that names no file", u"oravel://finder?path=%2Fno%2Fsuch%2Ffile.txt"_s,
+            { u"phase=finderSchemeReceived"_s, u"phase=finderPermissionPresented"_s }, true, true,
+            std::pair(home, QString()) },
+        { "finder with a folder",
+            u"oravel://finder?path="_s + QString::fromLatin1(QUrl::toPercentEncoding(folder)),
+            { u"phase=finderSchemeReceived"_s, u"phase=finderPermissionPresented"_s }, true, true,
+            std::pair(home, QString()) },
+        { "finder with a relative path", u"oravel://finder?path=notes.txt"_s, {}, false, false, {} },
+        { "finder with an empty path", u"oravel://finder?path="_s, {}, false, false, {} },
+        { "upper-case scheme", withFile(u"ORAVEL://finder?path=FILE"_s), {}, false, false, {} },
+        { "upper-case host", withFile(u"oravel://FINDER?path=FILE"_s), {}, false, false, {} },
+        { "upper-case play host", u"oravel://Play?inbox=1"_s, {}, false, false, {} },
+        { "host with a user", u"oravel://me@play?inbox=1"_s, {}, false, false, {} },
+        { "unknown host", u"oravel://elsewhere?inbox=1"_s, {}, false, false, {} },
+        { "no host", u"oravel:play?inbox=1"_s, {}, false, false, {} },
+        { "other scheme", u"https://play?inbox=1"_s, {}, false, false, {} },
+        { "sign-in callback", u"oravel://auth/callback?code=SECRET-CODE&state=s"_s, {}, false, false, {} },
     };
     for (const SchemeCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,9 +143,10 @@ TEST_F(SchemeURLTest, UrlFormsReachTheirHandlers)
         }
         const QStringList selected = panel->selectedFiles();
         if (c.panel->second.isEmpty()) {
-            EXPECT_TRUE(selected.isEmpty() || QFileInfo(selected.first()).isDir()) << selected.join(u'|').toStdString();
+            EXPECT_TRUE(selected.isEmpty() || QFileInfo(selected.first()).isDir())
+                << selected.join(u'|').toStdString();
         } else {
-            EXPECT_EQ(selected, QStringList{c.panel->second});
+            EXPECT_EQ(selected, QStringList { c.panel->second });
         }
         // Nothing is read before the user confirms.
         settle();
@@ -160,8 +162,9 @@ TEST_F(SchemeURLTest, ASecondFinderURLRepointsTheOpenDialog)
     phases.clear();
     delegate->handleSchemeURL(withFile(u"oravel://finder?path=FILE"_s));
     EXPECT_EQ(delegate->finderPanel(), first);
-    EXPECT_EQ(first->selectedFiles(), QStringList{file});
-    EXPECT_EQ(phases.messages(), (QStringList{u"phase=finderSchemeReceived"_s, u"phase=finderPermissionRevealed"_s}));
+    EXPECT_EQ(first->selectedFiles(), QStringList { file });
+    EXPECT_EQ(phases.messages(),
+        (QStringList { u"phase=finderSchemeReceived"_s, u"phase=finderPermissionRevealed"_s }));
 }
 
 TEST_F(SchemeURLTest, CancellingTheDialogOpensNothingAndTheNextURLMakesANewOne)
@@ -172,7 +175,7 @@ TEST_F(SchemeURLTest, CancellingTheDialogOpensNothingAndTheNextURLMakesANewOne)
     phases.clear();
     static_cast<QDialog *>(first.data())->reject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->finderPanel() == nullptr; }, 2000));
-    EXPECT_EQ(phases.messages(), QStringList{u"phase=finderPermissionCancelled"_s});
+    EXPECT_EQ(phases.messages(), QStringList { u"phase=finderPermissionCancelled"_s });
     settle();
     EXPECT_FALSE(state->importActivity().isActive());
     EXPECT_FALSE(state->statusMessage());
@@ -192,7 +195,7 @@ TEST_F(SchemeURLTest, ConfirmingTheDialogOpensTheChosenFile)
     phases.clear();
     static_cast<QDialog *>(panel)->accept();
     ASSERT_TRUE(QTest::qWaitFor([this] { return state->statusMessage().has_value(); }, 5000));
-    EXPECT_EQ(phases.messages(), QStringList{u"phase=finderFileSelected"_s});
+    EXPECT_EQ(phases.messages(), QStringList { u"phase=finderFileSelected"_s });
     // The file the user chose, not the one the URL named.
     EXPECT_TRUE(state->statusMessage()->startsWith(u".EPUB"_s));
     EXPECT_EQ(delegate->finderPanel(), nullptr);
@@ -211,7 +214,7 @@ TEST_F(SchemeURLTest, APreselectedNameWithQuotesIsConfirmedWithReturn)
     phases.clear();
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([this] { return state->statusMessage().has_value(); }, 5000));
-    EXPECT_EQ(phases.messages(), QStringList{u"phase=finderFileSelected"_s});
+    EXPECT_EQ(phases.messages(), QStringList { u"phase=finderFileSelected"_s });
     EXPECT_TRUE(state->statusMessage()->startsWith(u".EPUB"_s)) << state->statusMessage()->toStdString();
     EXPECT_FALSE(QApplication::activeModalWidget());
 }

@@ -1,5 +1,4 @@
 #include "MainWindowFixture.h"
-
 #include "model/AppConfig.h"
 #include "model/TextPipeline.h"
 #include "ui/TrayPopover.h"
@@ -8,8 +7,8 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTcpServer>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,8 +30,8 @@ void recordQmlMessages(QtMsgType type, const QMessageLogContext &context, const 
 {
     const QByteArrayView category(context.category ? context.category : "");
     if (type != QtDebugMsg && type != QtInfoMsg
-        && (category.startsWith("qt.qml") || category == "qml" || category == "js" || message.contains(u".qml:"_s)
-            || message.startsWith(u"QML "_s)))
+        && (category.startsWith("qt.qml") || category == "qml" || category == "js"
+            || message.contains(u".qml:"_s) || message.startsWith(u"QML "_s)))
         qmlMessages.append(message);
     passOn(type, context, message);
 }
@@ -41,24 +40,25 @@ void recordQmlMessages(QtMsgType type, const QMessageLogContext &context, const 
 // reading plays without the backend.
 std::expected<AudioBuffer, PlaybackAudioFormat::Failure> silence(const QString &)
 {
-    return AudioBuffer{.sampleRate = 1000, .channels = {std::vector<float>(2000), std::vector<float>(2000)}};
+    return AudioBuffer { .sampleRate = 1000,
+        .channels = { std::vector<float>(2000), std::vector<float>(2000) } };
 }
 
-const QString weekendPlans = u"# Weekend plans\n"
-                             "A short trip to the coast, with a few things to settle before Friday.\n"
-                             "- Book the ferry for Friday morning.\n"
-                             "- Pack the rain jackets.\n"
-                             "- Ask Sam about the bikes.\n"
-                             "| Day | High |\n"
-                             "| --- | --- |\n"
-                             "| Friday | 18°C |\n"
-                             "| Saturday | 21°C |\n"
-                             "Saturday looks like the best day for the long walk along the cliffs. "
-                             "The path from the harbour climbs for an hour before it levels out above the bay."_s;
+const QString weekendPlans
+    = u"# Weekend plans\n"
+      "A short trip to the coast, with a few things to settle before Friday.\n"
+      "- Book the ferry for Friday morning.\n"
+      "- Pack the rain jackets.\n"
+      "- Ask Sam about the bikes.\n"
+      "| Day | High |\n"
+      "| --- | --- |\n"
+      "| Friday | 18°C |\n"
+      "| Saturday | 21°C |\n"
+      "Saturday looks like the best day for the long walk along the cliffs. "
+      "The path from the harbour climbs for an hour before it levels out above the bay."_s;
 
 class Screenshots : public MainWindowFixture, public testing::WithParamInterface<bool> {
 protected:
-
     void SetUp() override
     {
         const QString wanted = qEnvironmentVariable("ORAVEL_SCREENSHOTS_DIR");
@@ -99,14 +99,15 @@ protected:
     {
         reading = stored(1, u"Weekend plans"_s, u"Clipboard"_s, weekendPlans);
         stored(2, u"Quarterly report.pdf"_s, u"/home/ada/Documents/Quarterly report.pdf"_s,
-               u"Revenue grew in every region."_s);
+            u"Revenue grew in every region."_s);
         stored(3, u"The long walk"_s, u"https://example.com/walk"_s, u"The cliffs are best at dawn."_s);
     }
 
     void playReading()
     {
         state->playReading(reading, 0, true);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return state->player().isPlaying() && !state->player().isBuffering(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return state->player().isPlaying() && !state->player().isBuffering(); }, 5000));
         settle();
     }
 
@@ -127,7 +128,8 @@ protected:
         QTest::qWait(80); // images from the symbol provider arrive a frame later
         const QImage image = shown.grabWindow();
         EXPECT_GT(distinctColours(image), 8) << name << " looks blank";
-        const QString file = QDir(folder).filePath(QString::fromLatin1(name) + (GetParam() ? u"-dark.png"_s : u"-light.png"_s));
+        const QString file = QDir(folder).filePath(
+            QString::fromLatin1(name) + (GetParam() ? u"-dark.png"_s : u"-light.png"_s));
         EXPECT_TRUE(image.save(file)) << file.toStdString();
     }
 
@@ -221,7 +223,8 @@ TEST_P(Screenshots, HeldReadingWithRecoveryAndTheConsentSheet)
 // The sign-in sheet idle, working on Google, and after the sign-in timed out.
 TEST_P(Screenshots, AccountGateSheet)
 {
-    settings->setString(QLatin1String(AppConfig::identityProviderClientIDKey), u"client_01HV8Z3K5QW2N7RXJ4M9TBCDEF"_s);
+    settings->setString(
+        QLatin1String(AppConfig::identityProviderClientIDKey), u"client_01HV8Z3K5QW2N7RXJ4M9TBCDEF"_s);
     open();
     state->setShowAccountGate(true);
     QObject *sheet = window->findChild<QObject *>(u"account-gate"_s);
@@ -320,8 +323,9 @@ struct SettingsShot {
 TEST_P(Screenshots, SettingsWindow)
 {
     // The keyboard settings button shows on a desktop that has them.
-    const std::optional<QByteArray> desktopBefore =
-        qEnvironmentVariableIsSet("XDG_CURRENT_DESKTOP") ? std::optional(qgetenv("XDG_CURRENT_DESKTOP")) : std::nullopt;
+    const std::optional<QByteArray> desktopBefore = qEnvironmentVariableIsSet("XDG_CURRENT_DESKTOP")
+        ? std::optional(qgetenv("XDG_CURRENT_DESKTOP"))
+        : std::nullopt;
     qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     const auto restore = qScopeGuard([&desktopBefore] {
         if (desktopBefore)
@@ -330,12 +334,12 @@ TEST_P(Screenshots, SettingsWindow)
             qunsetenv("XDG_CURRENT_DESKTOP");
     });
     using Grab = KeyGrabber::Result;
-    const SettingsShot shots[] = {{"settings-signed-out", false, Grab::grabbed},
-                                  {"settings-signed-in", true, Grab::grabbed, true},
-                                  {"settings-shortcut-warning", false, Grab::inUse},
-                                  {"settings-fallback-refused-address", true, Grab::grabbed, true, true},
-                                  // Signed out, the studio voices carry a lock.
-                                  {"settings-default-voice-menu", false, Grab::grabbed, true, false, true}};
+    const SettingsShot shots[] = { { "settings-signed-out", false, Grab::grabbed },
+        { "settings-signed-in", true, Grab::grabbed, true },
+        { "settings-shortcut-warning", false, Grab::inUse },
+        { "settings-fallback-refused-address", true, Grab::grabbed, true, true },
+        // Signed out, the studio voices carry a lock.
+        { "settings-default-voice-menu", false, Grab::grabbed, true, false, true } };
     for (const SettingsShot &shot : shots) {
         SCOPED_TRACE(shot.name);
         window.reset();
@@ -343,7 +347,8 @@ TEST_P(Screenshots, SettingsWindow)
         keychain.remove(u"auth-state"_s);
         settings->remove(u"accountEmail"_s);
         if (shot.signedIn) {
-            keychain.write(u"auth-state"_s, AuthStore::AuthState{u"token"_s, u"r1"_s, {}, u"D"_s}.toJson());
+            keychain.write(
+                u"auth-state"_s, AuthStore::AuthState { u"token"_s, u"r1"_s, {}, u"D"_s }.toJson());
             settings->setString(u"accountEmail"_s, u"ada@example.com"_s);
         }
         settings->setString(u"newReadingVoiceMode"_s, shot.defaultVoiceMode ? u"default"_s : u"last"_s);
@@ -364,7 +369,9 @@ TEST_P(Screenshots, SettingsWindow)
         if (shot.fallbackAndRefusal) {
             state->enterServiceContinuityFallback();
             controller->settings()->commitBackendAddress(u"http://staging.example.com"_s);
-            view->property("backendField").value<QObject *>()->setProperty("text", u"http://staging.example.com"_s);
+            view->property("backendField")
+                .value<QObject *>()
+                ->setProperty("text", u"http://staging.example.com"_s);
         }
         settle();
         if (shot.voiceListOpen) {
@@ -383,7 +390,7 @@ TEST_P(Screenshots, SettingsWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, Screenshots, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "dark" : "light"; });
+    [](const testing::TestParamInfo<bool> &info) { return info.param ? "dark" : "light"; });
 
 } // namespace
 } // namespace oravel::test

@@ -1,6 +1,6 @@
-#include "AppDelegateFixture.h"
-
 #include "app/ServiceSelection.h"
+
+#include "AppDelegateFixture.h"
 #include "import/HtmlToText.h"
 
 #include <QQuickWindow>
@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 SelectionItem item(const char *type, const QByteArray &data)
 {
-    return {QString::fromLatin1(type), data};
+    return { QString::fromLatin1(type), data };
 }
 
 struct SelectionCase {
@@ -27,31 +27,35 @@ TEST(ServiceSelection, ReadsTheRichestReadableFormat)
     const QByteArray rtf = "{\\rtf1\\ansi Rich {\\b words} here.}";
     const QByteArray html = "<h1>Notes</h1><p>Hello there.</p>";
     // The converter's text as it returns it.
-    const QString converted = TextPipeline::htmlToText(QString::fromLatin1(html), std::nullopt, std::nullopt).text;
+    const QString converted
+        = TextPipeline::htmlToText(QString::fromLatin1(html), std::nullopt, std::nullopt).text;
     const QList<SelectionCase> cases = {
-        {"files: the first one", {item("text/uri-list", "file:///tmp/a.txt\r\nfile:///tmp/b.txt\r\n")},
-         ServiceSelection::file(QUrl(u"file:///tmp/a.txt"_s))},
-        {"a link alone is nothing", {item("text/uri-list", "https://example.com/page\r\n")}, std::nullopt},
-        {"a link with its text reads the text",
-         {item("text/uri-list", "https://example.com/page\r\n"), item("text/plain", "example.com/page")},
-         ServiceSelection::fromText(u"example.com/page"_s)},
-        {"text keeps its blanks", {item("text/plain", "  Hello there.\n")},
-         ServiceSelection::fromText(u"  Hello there.\n"_s)},
-        {"HTML wins over plain text",
-         {item("text/plain", "plain"), item("text/html", html)},
-         ServiceSelection::fromText(converted)},
-        {"HTML of only an image falls to RTF", {item("text/html", "<img src=\"x.png\">"), item("text/rtf", rtf)},
-         ServiceSelection::fromText(u"Rich words here."_s)},
-        {"HTML that is no UTF-8 falls to plain text",
-         {item("text/html", "<p>\xff\xfe</p>"), item("text/plain", "fallback")},
-         ServiceSelection::fromText(u"fallback"_s)},
-        {"rich text only", {item("application/rtf", rtf)}, ServiceSelection::fromText(u"Rich words here."_s)},
-        {"RTF wins over files", {item("text/rtf", rtf), item("text/uri-list", "file:///tmp/a.txt")},
-         ServiceSelection::fromText(u"Rich words here."_s)},
-        {"files win over plain text", {item("text/plain", "a.txt"), item("text/uri-list", "file:///tmp/a.txt")},
-         ServiceSelection::file(QUrl(u"file:///tmp/a.txt"_s))},
-        {"blank text", {item("text/plain", " \n\t ")}, std::nullopt},
-        {"empty", {}, std::nullopt},
+        { "files: the first one", { item("text/uri-list", "file:///tmp/a.txt\r\nfile:///tmp/b.txt\r\n") },
+            ServiceSelection::file(QUrl(u"file:///tmp/a.txt"_s)) },
+        { "a link alone is nothing", { item("text/uri-list", "https://example.com/page\r\n") },
+            std::nullopt },
+        { "a link with its text reads the text",
+            { item("text/uri-list", "https://example.com/page\r\n"), item("text/plain", "example.com/page") },
+            ServiceSelection::fromText(u"example.com/page"_s) },
+        { "text keeps its blanks", { item("text/plain", "  Hello there.\n") },
+            ServiceSelection::fromText(u"  Hello there.\n"_s) },
+        { "HTML wins over plain text", { item("text/plain", "plain"), item("text/html", html) },
+            ServiceSelection::fromText(converted) },
+        { "HTML of only an image falls to RTF",
+            { item("text/html", "<img src=\"x.png\">"), item("text/rtf", rtf) },
+            ServiceSelection::fromText(u"Rich words here."_s) },
+        { "HTML that is no UTF-8 falls to plain text",
+            { item("text/html", "<p>\xff\xfe</p>"), item("text/plain", "fallback") },
+            ServiceSelection::fromText(u"fallback"_s) },
+        { "rich text only", { item("application/rtf", rtf) },
+            ServiceSelection::fromText(u"Rich words here."_s) },
+        { "RTF wins over files", { item("text/rtf", rtf), item("text/uri-list", "file:///tmp/a.txt") },
+            ServiceSelection::fromText(u"Rich words here."_s) },
+        { "files win over plain text",
+            { item("text/plain", "a.txt"), item("text/uri-list", "file:///tmp/a.txt") },
+            ServiceSelection::file(QUrl(u"file:///tmp/a.txt"_s)) },
+        { "blank text", { item("text/plain", " \n\t ") }, std::nullopt },
+        { "empty", {}, std::nullopt },
     };
     for (const SelectionCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,9 +75,9 @@ TEST_F(ReadSelectionTest, NothingReadableAnswersTheSentenceAndStartsNothing)
 {
     const QString sentence = u"Select readable text or a supported document and try again."_s;
     const QList<std::pair<const char *, SelectionItems>> refused = {
-        {"empty", {}},
-        {"only an image", {item("image/png", "\x89PNG")}},
-        {"larger than 25 MiB", {item("text/plain", QByteArray(26'214'401, 'a'))}},
+        { "empty", {} },
+        { "only an image", { item("image/png", "\x89PNG") } },
+        { "larger than 25 MiB", { item("text/plain", QByteArray(26'214'401, 'a')) } },
     };
     for (const auto &[name, items] : refused) {
         SCOPED_TRACE(name);
@@ -94,18 +98,18 @@ TEST_F(ReadSelectionTest, AHandedOverRefusalIsShownInTheRunningProgram)
     // The window hidden (closed to the tray): a notification as well.
     EXPECT_EQ(delegate->handleHandedOverSelection({}), sentence);
     EXPECT_EQ(state->statusMessage(), sentence);
-    EXPECT_EQ(notified, QStringList{sentence});
+    EXPECT_EQ(notified, QStringList { sentence });
 
     state->setStatusMessage(std::nullopt);
     window.show();
-    EXPECT_EQ(delegate->handleHandedOverSelection({item("image/png", "\x89PNG")}), sentence);
+    EXPECT_EQ(delegate->handleHandedOverSelection({ item("image/png", "\x89PNG") }), sentence);
     EXPECT_EQ(state->statusMessage(), sentence);
     EXPECT_EQ(notified.size(), 1);
 
     // Something readable says nothing.
     state->setStatusMessage(std::nullopt);
     window.hide();
-    EXPECT_EQ(delegate->handleHandedOverSelection({item("text/plain", "Words.")}), std::nullopt);
+    EXPECT_EQ(delegate->handleHandedOverSelection({ item("text/plain", "Words.") }), std::nullopt);
     EXPECT_EQ(state->statusMessage(), std::nullopt);
     EXPECT_EQ(notified.size(), 1);
     settle();
@@ -114,8 +118,8 @@ TEST_F(ReadSelectionTest, AHandedOverRefusalIsShownInTheRunningProgram)
 TEST_F(ReadSelectionTest, SelectedTextBecomesAReadingLabelledSelection)
 {
     storeConsent();
-    EXPECT_EQ(delegate->handleServiceRequest({item("text/plain", "The selected words are read aloud.")}),
-              std::nullopt);
+    EXPECT_EQ(delegate->handleServiceRequest({ item("text/plain", "The selected words are read aloud.") }),
+        std::nullopt);
     // Queued: nothing starts inside the call.
     EXPECT_FALSE(state->importActivity().isActive());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !store.loadAll().isEmpty(); }, 5000));
@@ -129,8 +133,9 @@ TEST_F(ReadSelectionTest, ASelectedFileIsOpened)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
-    EXPECT_EQ(delegate->handleServiceRequest({item("text/uri-list", uri), item("text/plain", "selected.epub")}),
-              std::nullopt);
+    EXPECT_EQ(
+        delegate->handleServiceRequest({ item("text/uri-list", uri), item("text/plain", "selected.epub") }),
+        std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([this] { return state->statusMessage().has_value(); }, 5000));
     EXPECT_TRUE(state->statusMessage()->startsWith(u".EPUB"_s));
 }

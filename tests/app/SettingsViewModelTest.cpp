@@ -1,7 +1,7 @@
-#include "AppStateFixture.h"
-
-#include "model/AppConfig.h"
 #include "ui/SettingsViewModel.h"
+
+#include "AppStateFixture.h"
+#include "model/AppConfig.h"
 
 #include <QSignalSpy>
 
@@ -20,14 +20,15 @@ protected:
     {
         if (!state)
             makeState();
-        model = std::make_unique<SettingsViewModel>(*state, std::move(pane), [this](const KeyboardSettingsPane &shown) {
-            startedPanes.append(shown);
-            return true;
-        });
+        model = std::make_unique<SettingsViewModel>(
+            *state, std::move(pane), [this](const KeyboardSettingsPane &shown) {
+                startedPanes.append(shown);
+                return true;
+            });
     }
     void signedIn(const std::optional<QString> &email)
     {
-        keychain.write(u"auth-state"_s, AuthStore::AuthState{u"token"_s, u"r1"_s, {}, u"D"_s}.toJson());
+        keychain.write(u"auth-state"_s, AuthStore::AuthState { u"token"_s, u"r1"_s, {}, u"D"_s }.toJson());
         if (email)
             settings->setString(u"accountEmail"_s, *email);
     }
@@ -53,7 +54,7 @@ struct AccountCase {
     friend void PrintTo(const AccountCase &row, std::ostream *out) { *out << row.name; }
 };
 
-class SettingsAccountRows : public SettingsViewModelTest, public testing::WithParamInterface<AccountCase> {};
+class SettingsAccountRows : public SettingsViewModelTest, public testing::WithParamInterface<AccountCase> { };
 
 TEST_P(SettingsAccountRows, AccountAndVoiceLocksFollowTheSignIn)
 {
@@ -67,14 +68,13 @@ TEST_P(SettingsAccountRows, AccountAndVoiceLocksFollowTheSignIn)
     }
     EXPECT_EQ(model->lockedVoiceIds(), row.locked);
     EXPECT_EQ(titles(model->defaultVoiceOptions(), u"title"_s),
-              (QStringList{u"Glimra"_s, u"Dorin"_s, u"Selka"_s, u"Tavel"_s}));
+        (QStringList { u"Glimra"_s, u"Dorin"_s, u"Selka"_s, u"Tavel"_s }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SettingsAccountRows,
-    testing::Values(AccountCase{"signedOut", false, std::nullopt, "", {u"selka"_s, u"tavel"_s}},
-                    AccountCase{"signedInWithEmail", true, u"ada@example.com"_s, "ada@example.com", {}},
-                    AccountCase{"signedInWithoutEmail", true, std::nullopt, "your account", {}}),
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsAccountRows,
+    testing::Values(AccountCase { "signedOut", false, std::nullopt, "", { u"selka"_s, u"tavel"_s } },
+        AccountCase { "signedInWithEmail", true, u"ada@example.com"_s, "ada@example.com", {} },
+        AccountCase { "signedInWithoutEmail", true, std::nullopt, "your account", {} }),
     [](const testing::TestParamInfo<AccountCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SettingsViewModelTest, SignOutSwitchesTheAccountRowsAtOnceAndCreateAccountRaisesTheGate)
@@ -86,7 +86,7 @@ TEST_F(SettingsViewModelTest, SignOutSwitchesTheAccountRowsAtOnceAndCreateAccoun
     EXPECT_FALSE(state->auth().isSignedIn());
     EXPECT_FALSE(model->signedIn());
     EXPECT_GE(changed.size(), 1);
-    EXPECT_EQ(model->lockedVoiceIds(), (QStringList{u"selka"_s, u"tavel"_s}));
+    EXPECT_EQ(model->lockedVoiceIds(), (QStringList { u"selka"_s, u"tavel"_s }));
 
     EXPECT_FALSE(state->showAccountGate());
     model->createAccount();
@@ -105,7 +105,7 @@ struct EnhanceCase {
     friend void PrintTo(const EnhanceCase &row, std::ostream *out) { *out << row.name; }
 };
 
-class SettingsEnhanceRow : public SettingsViewModelTest, public testing::WithParamInterface<EnhanceCase> {};
+class SettingsEnhanceRow : public SettingsViewModelTest, public testing::WithParamInterface<EnhanceCase> { };
 
 TEST_P(SettingsEnhanceRow, ShowsEnhanceInEffectOnly)
 {
@@ -121,12 +121,11 @@ TEST_P(SettingsEnhanceRow, ShowsEnhanceInEffectOnly)
     EXPECT_EQ(model->fallbackActive(), row.fallback) << "the voice picker's label follows it";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SettingsEnhanceRow,
-    testing::Values(EnhanceCase{"on", true, false, true, true, "Enhance On", false},
-                    EnhanceCase{"off", false, false, false, true, "Enhance Off", true},
-                    EnhanceCase{"onDuringFallback", true, true, false, false, "Enhance Off", true},
-                    EnhanceCase{"offDuringFallback", false, true, false, false, "Enhance Off", true}),
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsEnhanceRow,
+    testing::Values(EnhanceCase { "on", true, false, true, true, "Enhance On", false },
+        EnhanceCase { "off", false, false, false, true, "Enhance Off", true },
+        EnhanceCase { "onDuringFallback", true, true, false, false, "Enhance Off", true },
+        EnhanceCase { "offDuringFallback", false, true, false, false, "Enhance Off", true }),
     [](const testing::TestParamInfo<EnhanceCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SettingsViewModelTest, EnhanceToggleWritesTheSettingAndTheRowFollows)
@@ -147,7 +146,7 @@ TEST_F(SettingsViewModelTest, DefaultVoiceRowAppearsWithItsModeAndBothAreStored)
     settings->setString(u"voiceID"_s, u"dorin"_s);
     makeModel();
     EXPECT_EQ(titles(model->newReadingVoiceModes(), u"title"_s),
-              (QStringList{u"Last selected voice"_s, u"Always use a default voice"_s}));
+        (QStringList { u"Last selected voice"_s, u"Always use a default voice"_s }));
     EXPECT_EQ(model->newReadingVoiceMode(), u"last"_s);
     EXPECT_FALSE(model->defaultVoiceShown());
 
@@ -157,7 +156,8 @@ TEST_F(SettingsViewModelTest, DefaultVoiceRowAppearsWithItsModeAndBothAreStored)
     EXPECT_EQ(settings->string(u"newReadingVoiceMode"_s), u"default"_s);
 
     model->setDefaultVoiceId(u"selka"_s);
-    EXPECT_EQ(settings->string(u"newReadingDefaultVoiceID"_s), u"selka"_s) << "a locked voice can still be chosen";
+    EXPECT_EQ(settings->string(u"newReadingDefaultVoiceID"_s), u"selka"_s)
+        << "a locked voice can still be chosen";
     model->setDefaultVoiceId(u"nobody"_s);
     EXPECT_EQ(model->defaultVoiceId(), u"selka"_s);
 
@@ -177,7 +177,8 @@ struct ShortcutCase {
     friend void PrintTo(const ShortcutCase &row, std::ostream *out) { *out << row.name; }
 };
 
-class SettingsShortcutRow : public SettingsViewModelTest, public testing::WithParamInterface<ShortcutCase> {};
+class SettingsShortcutRow : public SettingsViewModelTest,
+                            public testing::WithParamInterface<ShortcutCase> { };
 
 TEST_P(SettingsShortcutRow, ChosenPresetIsStoredAndItsWarningShown)
 {
@@ -194,18 +195,16 @@ TEST_P(SettingsShortcutRow, ChosenPresetIsStoredAndItsWarningShown)
     EXPECT_EQ(changed.isEmpty(), QLatin1String(row.preset) == u"off"_s && row.warning.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SettingsShortcutRow,
-    testing::Values(
-        ShortcutCase{"ctrlR", "ctrl-r", KeyGrabber::Result::grabbed, {}},
-        ShortcutCase{"superShiftRInUse", "cmd-shift-r", KeyGrabber::Result::inUse,
-                     u"Super+Shift+R may be in use by another app, so the global shortcut is off. "
-                     "Pick a different shortcut below."_s},
-        ShortcutCase{"ctrlAltRUnavailable", "ctrl-option-r", KeyGrabber::Result::unavailable,
-                     u"The Ctrl+Alt+R shortcut couldn't be registered, so the global shortcut is off. "
-                     "Pick a different shortcut, or quit and reopen Oravel."_s},
-        ShortcutCase{"superAltR", "cmd-option-r", KeyGrabber::Result::grabbed, {}},
-        ShortcutCase{"off", "off", KeyGrabber::Result::inUse, {}}),
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsShortcutRow,
+    testing::Values(ShortcutCase { "ctrlR", "ctrl-r", KeyGrabber::Result::grabbed, {} },
+        ShortcutCase { "superShiftRInUse", "cmd-shift-r", KeyGrabber::Result::inUse,
+            u"Super+Shift+R may be in use by another app, so the global shortcut is off. "
+            "Pick a different shortcut below."_s },
+        ShortcutCase { "ctrlAltRUnavailable", "ctrl-option-r", KeyGrabber::Result::unavailable,
+            u"The Ctrl+Alt+R shortcut couldn't be registered, so the global shortcut is off. "
+            "Pick a different shortcut, or quit and reopen Oravel."_s },
+        ShortcutCase { "superAltR", "cmd-option-r", KeyGrabber::Result::grabbed, {} },
+        ShortcutCase { "off", "off", KeyGrabber::Result::inUse, {} }),
     [](const testing::TestParamInfo<ShortcutCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SettingsViewModelTest, ShortcutPickerListsThePresetsAndAFixedClashClearsTheWarning)
@@ -213,7 +212,7 @@ TEST_F(SettingsViewModelTest, ShortcutPickerListsThePresetsAndAFixedClashClearsT
     grabAnswer = KeyGrabber::Result::inUse;
     makeModel();
     EXPECT_EQ(titles(model->shortcutPresets(), u"displayName"_s),
-              (QStringList{u"Ctrl+R"_s, u"Super+Shift+R"_s, u"Ctrl+Alt+R"_s, u"Super+Alt+R"_s, u"Off"_s}));
+        (QStringList { u"Ctrl+R"_s, u"Super+Shift+R"_s, u"Ctrl+Alt+R"_s, u"Super+Alt+R"_s, u"Off"_s }));
     state->hotkeys().start();
     EXPECT_FALSE(model->shortcutWarning().isEmpty());
     grabber->answer = KeyGrabber::Result::grabbed;
@@ -229,7 +228,8 @@ TEST_F(SettingsViewModelTest, SpeedGoesToThePlayerAndIsStoredAsADouble)
     const struct {
         double speed;
         const char *text;
-    } rows[] = {{1.5, "1.5\u00D7"}, {1.0, "1\u00D7"}, {0.75, "0.75\u00D7"}, {2.5, "2.5\u00D7"}, {1.25, "1.25\u00D7"}};
+    } rows[] = { { 1.5, "1.5\u00D7" }, { 1.0, "1\u00D7" }, { 0.75, "0.75\u00D7" }, { 2.5, "2.5\u00D7" },
+        { 1.25, "1.25\u00D7" } };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.speed);
         model->setSpeed(row.speed);
@@ -250,7 +250,8 @@ TEST_F(SettingsViewModelTest, ShorterAutoDeletePeriodDeletesOldReadingsAtOnce)
     startAndWait();
     ASSERT_EQ(state->sessions().size(), 2);
     EXPECT_EQ(model->autoDeletePolicy(), u"7d"_s);
-    EXPECT_EQ(titles(model->autoDeleteOptions(), u"title"_s), (QStringList{u"After 24 hours"_s, u"After 7 days"_s}));
+    EXPECT_EQ(titles(model->autoDeleteOptions(), u"title"_s),
+        (QStringList { u"After 24 hours"_s, u"After 7 days"_s }));
 
     model->setAutoDeletePolicy(u"24h"_s);
     EXPECT_EQ(settings->string(u"autoDeletePolicy"_s), u"24h"_s);
@@ -274,7 +275,8 @@ struct AddressCase {
     friend void PrintTo(const AddressCase &row, std::ostream *out) { *out << row.name; }
 };
 
-class SettingsBackendAddress : public SettingsViewModelTest, public testing::WithParamInterface<AddressCase> {};
+class SettingsBackendAddress : public SettingsViewModelTest,
+                               public testing::WithParamInterface<AddressCase> { };
 
 TEST_P(SettingsBackendAddress, CommittedAddressIsCheckedBeforeItIsStored)
 {
@@ -291,23 +293,25 @@ TEST_P(SettingsBackendAddress, CommittedAddressIsCheckedBeforeItIsStored)
     EXPECT_EQ(model->backendAddress(), AppConfig::backendBaseURL(*settings).toString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SettingsBackendAddress,
-    testing::Values(
-        AddressCase{"https", std::nullopt, u"https://staging.example.com"_s, u"https://staging.example.com"_s, true, {}},
-        AddressCase{"spacesTrimmed", std::nullopt, u"  https://staging.example.com \n"_s,
-                    u"https://staging.example.com"_s, true, {}},
-        AddressCase{"httpToThisComputer", std::nullopt, u"http://127.0.0.1:8080"_s, u"http://127.0.0.1:8080"_s, true,
-                    {}},
-        AddressCase{"builtInAgain", std::nullopt, u"https://api.oravel.app"_s, u"https://api.oravel.app"_s, false, {}},
-        AddressCase{"emptyGoesBackToBuiltIn", u"https://staging.example.com"_s, u""_s, std::nullopt, true, {}},
-        AddressCase{"httpElsewhere", u"https://staging.example.com"_s, u"http://example.com"_s,
-                    u"https://staging.example.com"_s, false, BackendAddressError::notSecure},
-        AddressCase{"otherScheme", std::nullopt, u"ftp://example.com"_s, std::nullopt, false,
-                    BackendAddressError::notSecure},
-        AddressCase{"halfTyped", std::nullopt, u"https:/"_s, std::nullopt, false, BackendAddressError::notAnAddress},
-        AddressCase{"withoutScheme", std::nullopt, u"staging.example.com"_s, std::nullopt, false,
-                    BackendAddressError::notAnAddress}),
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsBackendAddress,
+    testing::Values(AddressCase { "https", std::nullopt, u"https://staging.example.com"_s,
+                        u"https://staging.example.com"_s, true, {} },
+        AddressCase { "spacesTrimmed", std::nullopt, u"  https://staging.example.com \n"_s,
+            u"https://staging.example.com"_s, true, {} },
+        AddressCase { "httpToThisComputer", std::nullopt, u"http://127.0.0.1:8080"_s,
+            u"http://127.0.0.1:8080"_s, true, {} },
+        AddressCase { "builtInAgain", std::nullopt, u"https://api.oravel.app"_s, u"https://api.oravel.app"_s,
+            false, {} },
+        AddressCase {
+            "emptyGoesBackToBuiltIn", u"https://staging.example.com"_s, u""_s, std::nullopt, true, {} },
+        AddressCase { "httpElsewhere", u"https://staging.example.com"_s, u"http://example.com"_s,
+            u"https://staging.example.com"_s, false, BackendAddressError::notSecure },
+        AddressCase { "otherScheme", std::nullopt, u"ftp://example.com"_s, std::nullopt, false,
+            BackendAddressError::notSecure },
+        AddressCase {
+            "halfTyped", std::nullopt, u"https:/"_s, std::nullopt, false, BackendAddressError::notAnAddress },
+        AddressCase { "withoutScheme", std::nullopt, u"staging.example.com"_s, std::nullopt, false,
+            BackendAddressError::notAnAddress }),
     [](const testing::TestParamInfo<AddressCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SettingsViewModelTest, CommittingTheSameAddressAgainChangesNothing)
@@ -347,11 +351,11 @@ TEST_F(SettingsViewModelTest, KeyboardSettingsOpenOnlyWhereTheDesktopHasThem)
     model->openKeyboardSettings();
     EXPECT_TRUE(startedPanes.isEmpty());
 
-    const KeyboardSettingsPane gnome{u"gnome-control-center"_s, {u"keyboard"_s}};
+    const KeyboardSettingsPane gnome { u"gnome-control-center"_s, { u"keyboard"_s } };
     makeModel(gnome);
     EXPECT_TRUE(model->keyboardSettingsShown());
     model->openKeyboardSettings();
-    EXPECT_EQ(startedPanes, QList<KeyboardSettingsPane>{gnome});
+    EXPECT_EQ(startedPanes, QList<KeyboardSettingsPane> { gnome });
 }
 
 TEST_F(SettingsViewModelTest, VoicePickerChoiceGoesThroughTheState)

@@ -1,11 +1,10 @@
 #include "app/SingleInstance.h"
 
-#include <gtest/gtest.h>
-
 #include <QDBusPendingCall>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtConcurrent>
+#include <gtest/gtest.h>
 
 namespace oravel::test {
 namespace {
@@ -28,8 +27,7 @@ protected:
     }
 
     // The blocking call runs beside the main loop, which serves it.
-    template<typename Call>
-    static std::optional<QString> served(Call call)
+    template <typename Call> static std::optional<QString> served(Call call)
     {
         QFuture<std::optional<QString>> future = QtConcurrent::run(call);
         EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 15000));
@@ -50,8 +48,8 @@ TEST_F(SingleInstanceTest, TheFirstOwnsTheNameAndALaterOneHandsOver)
 
     QSignalSpy opened(&first, &SingleInstance::openRequested);
     QSignalSpy activated(&first, &SingleInstance::activationRequested);
-    const QStringList uris{u"file:///tmp/a.txt"_s, u"oravel://play?inbox=X"_s, QString(70'000, u'a')};
-    const QVariantMap platformData{{u"activation-token"_s, u"token-1"_s}};
+    const QStringList uris { u"file:///tmp/a.txt"_s, u"oravel://play?inbox=X"_s, QString(70'000, u'a') };
+    const QVariantMap platformData { { u"activation-token"_s, u"token-1"_s } };
     EXPECT_EQ(served([&] { return SingleInstance::callOpen(laterBus, uris, platformData); }), std::nullopt);
     ASSERT_EQ(opened.size(), 1);
     // The over-long one is dropped.
@@ -83,16 +81,16 @@ TEST_F(SingleInstanceTest, ReadSelectionAnswersTheRefusalAsAnError)
             return u"Select readable text or a supported document and try again."_s;
         return std::nullopt;
     });
-    const SelectionItems selection{{u"text/plain"_s, "Read me."}, {u"text/html"_s, "<b>Read me.</b>"}};
+    const SelectionItems selection { { u"text/plain"_s, "Read me." }, { u"text/html"_s, "<b>Read me.</b>" } };
     EXPECT_EQ(served([&] { return SingleInstance::callReadSelection(callerBus, selection); }), std::nullopt);
     EXPECT_EQ(received, selection);
     EXPECT_EQ(served([&] { return SingleInstance::callReadSelection(callerBus, {}); }),
-              u"Select readable text or a supported document and try again."_s);
+        u"Select readable text or a supported document and try again."_s);
 
     QSignalSpy actions(&instance, &SingleInstance::actionRequested);
-    QDBusMessage call = QDBusMessage::createMethodCall(u"app.oravel.mac"_s, u"/app/oravel/mac"_s,
-                                                       u"org.freedesktop.Application"_s, u"ActivateAction"_s);
-    call.setArguments({u"read-clipboard"_s, QVariant::fromValue(QVariantList{}), QVariantMap{}});
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        u"app.oravel.mac"_s, u"/app/oravel/mac"_s, u"org.freedesktop.Application"_s, u"ActivateAction"_s);
+    call.setArguments({ u"read-clipboard"_s, QVariant::fromValue(QVariantList {}), QVariantMap {} });
     QDBusPendingCall pending = callerBus.asyncCall(call);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 5000));
     EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();

@@ -1,11 +1,11 @@
 #include "app/TrayIcon.h"
+
 #include "ui/DesktopAppearance.h"
 #include "ui/Theme.h"
 #include "ui/TrayTheme.h"
 
-#include <gtest/gtest.h>
-
 #include <QImage>
+#include <gtest/gtest.h>
 
 namespace oravel::test {
 namespace {
@@ -15,8 +15,10 @@ using namespace Qt::StringLiterals;
 // Relative luminance as WCAG defines it.
 double luminance(const QColor &color)
 {
-    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    const auto channel
+        = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
+        + 0.0722 * channel(color.blueF());
 }
 
 double contrast(double a, double b)
@@ -36,8 +38,8 @@ double markLuminanceOn(const QIcon &mark, const QColor &panel)
             const QColor pixel = image.pixelColor(x, y);
             const double alpha = pixel.alphaF();
             const QColor shown = QColor::fromRgbF(float(pixel.redF() * alpha + panel.redF() * (1 - alpha)),
-                                                  float(pixel.greenF() * alpha + panel.greenF() * (1 - alpha)),
-                                                  float(pixel.blueF() * alpha + panel.blueF() * (1 - alpha)));
+                float(pixel.greenF() * alpha + panel.greenF() * (1 - alpha)),
+                float(pixel.blueF() * alpha + panel.blueF() * (1 - alpha)));
             sum += luminance(shown) * alpha;
             weight += alpha;
         }
@@ -57,9 +59,9 @@ TEST(TrayIconTest, TheMarkStandsOutOnDarkAndLightPanels)
         QStringList panels;
     } cases[] = {
         // tint2's default, GNOME's top bar, Breeze Dark, Adwaita dark.
-        {"dark", 1, {u"#000000"_s, u"#1d1d1d"_s, u"#31363b"_s, u"#242424"_s}},
+        { "dark", 1, { u"#000000"_s, u"#1d1d1d"_s, u"#31363b"_s, u"#242424"_s } },
         // Breeze, GNOME's light shell, Xfce's panel.
-        {"light", 2, {u"#eff0f1"_s, u"#f6f5f4"_s, u"#ffffff"_s, u"#dedede"_s}},
+        { "light", 2, { u"#eff0f1"_s, u"#f6f5f4"_s, u"#ffffff"_s, u"#dedede"_s } },
     };
     for (const auto &c : cases) {
         appearance.applySetting(u"org.freedesktop.appearance"_s, u"color-scheme"_s, c.colorScheme);

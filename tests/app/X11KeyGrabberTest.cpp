@@ -1,16 +1,13 @@
-#include "OtherX11Client.h"
-
-#include "app/HotkeyManager.h"
 #include "platform/hotkey/X11KeyGrabber.h"
-#include "platform/settings/SettingsStore.h"
 
-#include <gtest/gtest.h>
+#include "OtherX11Client.h"
+#include "app/HotkeyManager.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <QTemporaryDir>
 #include <QTest>
-
+#include <gtest/gtest.h>
 #include <vector>
-
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -28,9 +25,9 @@ protected:
         xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(other);
         xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, 0x72);
         ASSERT_TRUE(codes);
-        xcb_generic_error_t *error = xcb_request_check(
-            other, xcb_grab_key_checked(other, 0, root, XCB_MOD_MASK_CONTROL, codes[0], XCB_GRAB_MODE_ASYNC,
-                                        XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t *error = xcb_request_check(other,
+            xcb_grab_key_checked(
+                other, 0, root, XCB_MOD_MASK_CONTROL, codes[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         free(codes);
         xcb_key_symbols_free(symbols);
         ASSERT_EQ(error, nullptr);
@@ -64,16 +61,23 @@ TEST_F(X11KeyGrabberTest, EachPressIsReportedOnceWhateverOrderTheKeysAreLetGo)
 {
     constexpr quint16 ctrl = XCB_MOD_MASK_CONTROL;
     constexpr quint16 numLock = XCB_MOD_MASK_2;
-    const std::vector<KeySequenceCase> cases{
-        {"two presses, R let go first", {{true, ctrl, 10}, {false, ctrl, 20}, {true, ctrl, 30}, {false, ctrl, 40}}, 2},
+    const std::vector<KeySequenceCase> cases {
+        { "two presses, R let go first",
+            { { true, ctrl, 10 }, { false, ctrl, 20 }, { true, ctrl, 30 }, { false, ctrl, 40 } }, 2 },
         // xdotool and many hands let go of Ctrl before R.
-        {"two presses, Ctrl let go first", {{true, ctrl, 10}, {false, 0, 20}, {true, ctrl, 30}, {false, 0, 40}}, 2},
-        {"with NumLock on", {{true, ctrl | numLock, 10}, {false, numLock, 20}, {true, ctrl | numLock, 30}}, 2},
-        {"held: the server's repeats", {{true, ctrl, 10}, {false, ctrl, 50}, {true, ctrl, 50}, {false, ctrl, 80},
-                                        {true, ctrl, 80}, {false, ctrl, 90}}, 1},
-        {"held: presses without releases", {{true, ctrl, 10}, {true, ctrl, 50}, {true, ctrl, 80}}, 1},
-        {"other modifiers", {{true, ctrl | XCB_MOD_MASK_SHIFT, 10}, {false, ctrl, 20}, {true, 0, 30}}, 0},
-        {"another key", {{true, ctrl, 10, true}, {false, ctrl, 20, true}}, 0},
+        { "two presses, Ctrl let go first",
+            { { true, ctrl, 10 }, { false, 0, 20 }, { true, ctrl, 30 }, { false, 0, 40 } }, 2 },
+        { "with NumLock on",
+            { { true, ctrl | numLock, 10 }, { false, numLock, 20 }, { true, ctrl | numLock, 30 } }, 2 },
+        { "held: the server's repeats",
+            { { true, ctrl, 10 }, { false, ctrl, 50 }, { true, ctrl, 50 }, { false, ctrl, 80 },
+                { true, ctrl, 80 }, { false, ctrl, 90 } },
+            1 },
+        { "held: presses without releases", { { true, ctrl, 10 }, { true, ctrl, 50 }, { true, ctrl, 80 } },
+            1 },
+        { "other modifiers",
+            { { true, ctrl | XCB_MOD_MASK_SHIFT, 10 }, { false, ctrl, 20 }, { true, 0, 30 } }, 0 },
+        { "another key", { { true, ctrl, 10, true }, { false, ctrl, 20, true } }, 0 },
     };
     const quint8 r = keycodeOfR();
     ASSERT_NE(r, 0);
@@ -85,7 +89,7 @@ TEST_F(X11KeyGrabberTest, EachPressIsReportedOnceWhateverOrderTheKeysAreLetGo)
         int presses = 0;
         QObject::connect(grabber.get(), &KeyGrabber::pressed, [&presses] { ++presses; });
         for (const KeyEvent &e : c.events) {
-            xcb_key_press_event_t event{};
+            xcb_key_press_event_t event {};
             event.response_type = e.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
             event.detail = e.otherKey ? static_cast<quint8>(r + 1) : r;
             event.state = e.state;
@@ -111,8 +115,8 @@ TEST_F(X11KeyGrabberTest, AGrabAnotherProgramHoldsGivesTheWarning)
     manager.start();
     EXPECT_FALSE(manager.isRegistered());
     EXPECT_EQ(manager.registrationWarning(),
-              u"Ctrl+R may be in use by another app, so the global shortcut is off. "
-              "Pick a different shortcut below."_s);
+        u"Ctrl+R may be in use by another app, so the global shortcut is off. "
+        "Pick a different shortcut below."_s);
 
     // Once the other program lets go, picking it again takes it.
     xcb_disconnect(other);

@@ -1,18 +1,19 @@
 #include "platform/audio/AudioGraph.h"
+
 #include "platform/audio/NullAudioSink.h"
 #include "platform/audio/PlaybackAudioFormat.h"
 
-#include <gtest/gtest.h>
-
 #include <QElapsedTimer>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace oravel {
 namespace {
 
 AudioBuffer constant(double seconds, float value = 0.25f)
 {
-    AudioBuffer buffer = AudioBuffer::silence(PlaybackAudioFormat::canonical(), static_cast<std::size_t>(seconds * 48000));
+    AudioBuffer buffer
+        = AudioBuffer::silence(PlaybackAudioFormat::canonical(), static_cast<std::size_t>(seconds * 48000));
     for (auto &channel : buffer.channels)
         std::fill(channel.begin(), channel.end(), value);
     return buffer;
@@ -32,7 +33,7 @@ public:
     }
     std::size_t writableFrames() override { return 0; }
     std::size_t bufferedFrames() override { return 0; }
-    void write(const float *, std::size_t) override {}
+    void write(const float *, std::size_t) override { }
 };
 
 TEST(AudioGraph, CompletionsArriveInOrderOnceTheirAudioHasBeenHeard)
@@ -121,8 +122,8 @@ TEST(AudioGraph, StartingTwiceKeepsTheRunningEngine)
 TEST(AudioGraph, TimePitchRateIsClamped)
 {
     AudioGraph graph(nullSink());
-    const std::pair<float, float> cases[] = {
-        {1.0f, 1.0f}, {3.0f, 2.5f}, {0.5f, 0.75f}, {0.75f, 0.75f}, {2.5f, 2.5f}, {1.7f, 1.7f}, {std::nanf(""), 0.75f}};
+    const std::pair<float, float> cases[] = { { 1.0f, 1.0f }, { 3.0f, 2.5f }, { 0.5f, 0.75f },
+        { 0.75f, 0.75f }, { 2.5f, 2.5f }, { 1.7f, 1.7f }, { std::nanf(""), 0.75f } };
     for (const auto &[rate, expected] : cases) {
         graph.setTimePitchRate(rate);
         EXPECT_EQ(graph.timePitchRate(), expected) << rate;
@@ -133,13 +134,13 @@ TEST(AudioSinkChoice, ParsesTheEnvironmentValue)
 {
     using Kind = AudioSinkChoice::Kind;
     const std::pair<const char *, AudioSinkChoice> cases[] = {
-        {"", {Kind::automatic, {}}},
-        {"pulse", {Kind::soundServer, {}}},
-        {"null", {Kind::null, {}}},
-        {" null ", {Kind::null, {}}},
-        {"wav:/tmp/out.wav", {Kind::wavFile, QStringLiteral("/tmp/out.wav")}},
-        {"wav:", {Kind::automatic, {}}},
-        {"alsa", {Kind::automatic, {}}},
+        { "", { Kind::automatic, {} } },
+        { "pulse", { Kind::soundServer, {} } },
+        { "null", { Kind::null, {} } },
+        { " null ", { Kind::null, {} } },
+        { "wav:/tmp/out.wav", { Kind::wavFile, QStringLiteral("/tmp/out.wav") } },
+        { "wav:", { Kind::automatic, {} } },
+        { "alsa", { Kind::automatic, {} } },
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(AudioSinkChoice::parse(QString::fromUtf8(value)), expected) << value;
@@ -148,7 +149,7 @@ TEST(AudioSinkChoice, ParsesTheEnvironmentValue)
 TEST(AudioSinkChoice, DefaultOutputStartsEvenWithoutASoundServer)
 {
     // With no sound server the graph falls back to the null output.
-    AudioGraph graph(AudioSinkChoice{});
+    AudioGraph graph(AudioSinkChoice {});
     EXPECT_TRUE(graph.start().has_value());
 }
 

@@ -1,12 +1,11 @@
 #include "platform/audio/AudioRenderer.h"
+
 #include "platform/audio/PlaybackAudioFormat.h"
 #include "platform/audio/PlayerNode.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 
 namespace oravel {
@@ -18,8 +17,8 @@ AudioBuffer tone(std::size_t frames)
 {
     AudioBuffer buffer = AudioBuffer::silence(PlaybackAudioFormat::canonical(), frames);
     for (std::size_t i = 0; i < frames; ++i)
-        buffer.channels[0][i] = buffer.channels[1][i]
-            = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 220.0 * static_cast<double>(i) / 48000));
+        buffer.channels[0][i] = buffer.channels[1][i] = 0.5f
+            * static_cast<float>(std::sin(2 * std::numbers::pi * 220.0 * static_cast<double>(i) / 48000));
     return buffer;
 }
 
@@ -53,8 +52,8 @@ protected:
 
     PlayerNode player;
     PlayerNode voice;
-    std::atomic<float> rate{1.0f};
-    AudioRenderer renderer{player, voice, rate};
+    std::atomic<float> rate { 1.0f };
+    AudioRenderer renderer { player, voice, rate };
     std::vector<float> output = std::vector<float>(2 * kBlock);
     std::vector<float> heardLeft;
     std::int64_t written = 0;
@@ -65,13 +64,14 @@ TEST_F(RendererHarness, CompletionsFireInOrderWhenTheirLastFrameIsHeard)
     std::vector<int> order;
     player.scheduleBuffer(tone(4800), [&] { order.push_back(1); });
     player.scheduleBuffer(tone(960), [&] { order.push_back(2); });
-    player.scheduleBuffer(AudioBuffer::silence(PlaybackAudioFormat::canonical(), 2400), [&] { order.push_back(3); });
+    player.scheduleBuffer(
+        AudioBuffer::silence(PlaybackAudioFormat::canonical(), 2400), [&] { order.push_back(3); });
     player.play();
     EXPECT_TRUE(player.isPlaying());
     EXPECT_EQ(renderUntil([&] { return order.size() == 1; }), 10);
     EXPECT_EQ(renderUntil([&] { return order.size() == 2; }), 2);
     EXPECT_EQ(renderUntil([&] { return order.size() == 3; }), 5);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.renderedFrames(), 4800 + 960 + 2400);
 }
@@ -137,26 +137,25 @@ struct SpeedCase {
     int expectedBlocks; // until the completion, at 10 ms per block
 };
 
-class SilenceAtSpeed : public RendererHarness, public testing::WithParamInterface<SpeedCase> {};
+class SilenceAtSpeed : public RendererHarness, public testing::WithParamInterface<SpeedCase> { };
 
 TEST_P(SilenceAtSpeed, LastsItsFramesDividedByTheRate)
 {
     // 600 ms after a heading is 57 600 frames at speed 2.0: still 600 ms heard.
     rate = GetParam().rate;
     bool finished = false;
-    player.scheduleBuffer(AudioBuffer::silence(PlaybackAudioFormat::canonical(), GetParam().frames),
-                          [&] { finished = true; });
+    player.scheduleBuffer(
+        AudioBuffer::silence(PlaybackAudioFormat::canonical(), GetParam().frames), [&] { finished = true; });
     player.play();
     const int blocks = renderUntil([&] { return finished; });
     EXPECT_NEAR(blocks, GetParam().expectedBlocks, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pauses, SilenceAtSpeed,
-                         testing::Values(SpeedCase{"heading_at_2", 2.0f, 57600, 60},
-                                         SpeedCase{"sentence_at_0_75", 0.75f, 6480, 18},
-                                         SpeedCase{"paragraph_at_2_5", 2.5f, 50400, 42},
-                                         SpeedCase{"heading_at_1", 1.0f, 28800, 60}),
-                         [](const auto &info) { return std::string(info.param.name); });
+    testing::Values(SpeedCase { "heading_at_2", 2.0f, 57600, 60 },
+        SpeedCase { "sentence_at_0_75", 0.75f, 6480, 18 }, SpeedCase { "paragraph_at_2_5", 2.5f, 50400, 42 },
+        SpeedCase { "heading_at_1", 1.0f, 28800, 60 }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RendererHarness, SpeedChangeInTheMiddleOfABufferKeepsTheCompletionAligned)
 {
@@ -212,12 +211,13 @@ TEST_F(RendererHarness, EmptyAndForeignBuffersKeepTheirPlaceInTheQueue)
 {
     std::vector<int> order;
     player.scheduleBuffer(tone(480), [&] { order.push_back(1); });
-    player.scheduleBuffer(AudioBuffer{}, [&] { order.push_back(2); });
-    player.scheduleBuffer(AudioBuffer{24000, {std::vector<float>(480, 0.5f)}}, [&] { order.push_back(3); });
+    player.scheduleBuffer(AudioBuffer {}, [&] { order.push_back(2); });
+    player.scheduleBuffer(
+        AudioBuffer { 24000, { std::vector<float>(480, 0.5f) } }, [&] { order.push_back(3); });
     player.scheduleBuffer(tone(480), [&] { order.push_back(4); });
     player.play();
     renderBlocks(3);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2, 3, 4 }));
     EXPECT_EQ(player.renderedFrames(), 960);
 }
 

@@ -3,12 +3,10 @@
 #include "support/AudioFixtures.h"
 #include "support/DrainStream.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace oravel {
@@ -31,7 +29,7 @@ AudioBuffer concatenated(BlockDecoder &decoder)
         EXPECT_EQ(block->format(), PlaybackAudioFormat::canonical());
         for (std::size_t channel = 0; channel < 2; ++channel)
             whole.channels[channel].insert(whole.channels[channel].end(), block->channels[channel].begin(),
-                                           block->channels[channel].end());
+                block->channels[channel].end());
     }
 }
 
@@ -51,14 +49,15 @@ float largestDifference(const AudioBuffer &a, const AudioBuffer &b)
 AudioBuffer withoutFirst(AudioBuffer buffer, std::size_t frames)
 {
     for (auto &channel : buffer.channels)
-        channel.erase(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(std::min(frames, channel.size())));
+        channel.erase(
+            channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(std::min(frames, channel.size())));
     return buffer;
 }
 
 // Every rate a provider sends, mono and stereo, with and without a gapless
 // header; 48 kHz needs no resampler. The longer files span several decoder
 // chunks, resampler blocks and more than the stream's ring.
-class BlockDecoding : public testing::TestWithParam<const char *> {};
+class BlockDecoding : public testing::TestWithParam<const char *> { };
 
 TEST_P(BlockDecoding, BlocksHoldTheSamplesOfTheWholeDecoding)
 {
@@ -82,13 +81,10 @@ TEST_P(BlockDecoding, StreamPlaysTheSamplesFromItsStartOffset)
     };
     // Starts ahead of anything decoded when the stream is made, the last one
     // beyond what the ring holds; reads of the audio thread's sizes and odd ones.
-    const Start starts[] = {{"beginning", 0, 480},
-                            {"one frame in", 1, 1000},
-                            {"mid-block", 20000, 480},
-                            {"last frame", length - 1, 480},
-                            {"beyond the ring", std::min(length - 1, AudioStream::kRingFrames + 7), 733},
-                            {"the end", length, 480},
-                            {"past the end", length + 48000, 480}};
+    const Start starts[] = { { "beginning", 0, 480 }, { "one frame in", 1, 1000 },
+        { "mid-block", 20000, 480 }, { "last frame", length - 1, 480 },
+        { "beyond the ring", std::min(length - 1, AudioStream::kRingFrames + 7), 733 },
+        { "the end", length, 480 }, { "past the end", length + 48000, 480 } };
     for (const Start &start : starts) {
         auto decoder = BlockDecoder::open(audioFixture(GetParam()));
         ASSERT_TRUE(decoder.has_value());
@@ -104,12 +100,12 @@ TEST_P(BlockDecoding, StreamPlaysTheSamplesFromItsStartOffset)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BlockDecoding,
-                         testing::Values("mono-24k.mp3", "stereo-24k.mp3", "mono-44k.mp3", "stereo-44k.mp3",
-                                         "mono-48k.mp3", "stereo-48k.mp3"),
-                         [](const auto &info) {
-                             std::string name = info.param;
-                             return name.substr(0, name.find('.')).erase(name.find('-'), 1);
-                         });
+    testing::Values(
+        "mono-24k.mp3", "stereo-24k.mp3", "mono-44k.mp3", "stereo-44k.mp3", "mono-48k.mp3", "stereo-48k.mp3"),
+    [](const auto &info) {
+        std::string name = info.param;
+        return name.substr(0, name.find('.')).erase(name.find('-'), 1);
+    });
 
 // 4 s of 24 kHz mono followed by 44.1 kHz stereo: one buffer holds
 // one format, so the file is refused, in blocks once the second part comes.
@@ -179,7 +175,7 @@ QByteArray announcedAsFifteenMinutes()
     return tagged;
 }
 
-class DecodedLength : public testing::TestWithParam<LengthCase> {};
+class DecodedLength : public testing::TestWithParam<LengthCase> { };
 
 TEST_P(DecodedLength, ComesFromTheFramesTheFileHolds)
 {
@@ -202,14 +198,15 @@ TEST_P(DecodedLength, ComesFromTheFramesTheFileHolds)
     EXPECT_TRUE(concatenated(**decoder) == *whole);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DecodedLength,
+INSTANTIATE_TEST_SUITE_P(Files, DecodedLength,
     testing::Values(
         // 64 kbit/s for a second, then 8 kbit/s: a length estimated from the
         // first frame's rate and the file's size would be about two minutes.
-        LengthCase{"richFirstFramesNoHeader", audioFixtureBytes("loud-8k.mp3") + audioFixtureBytes("untagged-8k.mp3").repeated(kOverTheCap), true},
-        LengthCase{"headerAnnouncesLess", announcedAsOneSecond(), true},
-        LengthCase{"headerAnnouncesMore", announcedAsFifteenMinutes(), false}),
+        LengthCase { "richFirstFramesNoHeader",
+            audioFixtureBytes("loud-8k.mp3") + audioFixtureBytes("untagged-8k.mp3").repeated(kOverTheCap),
+            true },
+        LengthCase { "headerAnnouncesLess", announcedAsOneSecond(), true },
+        LengthCase { "headerAnnouncesMore", announcedAsFifteenMinutes(), false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BlockDecodingFailure, FilesThatDoNotOpenFailAsWholeDecodingDoes)
@@ -219,7 +216,7 @@ TEST(BlockDecodingFailure, FilesThatDoNotOpenFailAsWholeDecodingDoes)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write(QByteArray(4096, 'x'));
     text.close();
-    for (const QString &path : {dir.filePath(QStringLiteral("missing.mp3")), text.fileName()}) {
+    for (const QString &path : { dir.filePath(QStringLiteral("missing.mp3")), text.fileName() }) {
         const auto whole = PlaybackAudioFormat::decode(path);
         auto blocks = BlockDecoder::open(path);
         const auto failure = blocks ? (*blocks)->next().error() : blocks.error();

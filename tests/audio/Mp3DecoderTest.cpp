@@ -1,14 +1,12 @@
 #include "platform/audio/Mp3Decoder.h"
-#include "support/AudioFixtures.h"
 
-#include <gtest/gtest.h>
+#include "support/AudioFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <mpg123.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <mpg123.h>
 #include <unistd.h>
 
 namespace oravel {
@@ -31,8 +29,10 @@ Mp3Decoder::Pcm referenceDecoding(const QString &path)
         int result = MPG123_OK;
         while (result == MPG123_OK || result == MPG123_NEW_FORMAT) {
             size_t bytes = 0;
-            result = mpg123_read(handle, reinterpret_cast<unsigned char *>(chunk.data()), chunk.size() * sizeof(float), &bytes);
-            pcm.interleaved.insert(pcm.interleaved.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(bytes / sizeof(float)));
+            result = mpg123_read(handle, reinterpret_cast<unsigned char *>(chunk.data()),
+                chunk.size() * sizeof(float), &bytes);
+            pcm.interleaved.insert(pcm.interleaved.end(), chunk.begin(),
+                chunk.begin() + static_cast<std::ptrdiff_t>(bytes / sizeof(float)));
         }
     }
     mpg123_delete(handle);
@@ -46,7 +46,7 @@ struct ReadCase {
     friend void PrintTo(const ReadCase &c, std::ostream *out) { *out << c.name; }
 };
 
-class BufferedReading : public testing::TestWithParam<ReadCase> {};
+class BufferedReading : public testing::TestWithParam<ReadCase> { };
 
 TEST_P(BufferedReading, GivesTheSamplesOfMpg123sOwnFileReading)
 {
@@ -76,12 +76,12 @@ QByteArray withTags(const QByteArray &mp3)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BufferedReading,
-                         testing::Values(ReadCase{"gapless", audioFixtureBytes("mono-24k.mp3")},
-                                         ReadCase{"untagged", audioFixtureBytes("mono-44k.mp3")},
-                                         ReadCase{"stereo", audioFixtureBytes("stereo-48k.mp3")},
-                                         ReadCase{"id3Tags", withTags(audioFixtureBytes("stereo-24k.mp3"))},
-                                         ReadCase{"longerThanManyBlocks", audioFixtureBytes("untagged-8k.mp3").repeated(400)}),
-                         [](const auto &info) { return std::string(info.param.name); });
+    testing::Values(ReadCase { "gapless", audioFixtureBytes("mono-24k.mp3") },
+        ReadCase { "untagged", audioFixtureBytes("mono-44k.mp3") },
+        ReadCase { "stereo", audioFixtureBytes("stereo-48k.mp3") },
+        ReadCase { "id3Tags", withTags(audioFixtureBytes("stereo-24k.mp3")) },
+        ReadCase { "longerThanManyBlocks", audioFixtureBytes("untagged-8k.mp3").repeated(400) }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace oravel

@@ -1,12 +1,10 @@
 #include "platform/audio/PlaybackAudioFormat.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace oravel {
 namespace {
@@ -33,7 +31,7 @@ struct DecodeCase {
     bool channelsEqual; // a mono source is copied to both channels
 };
 
-class DecodeFixture : public testing::TestWithParam<DecodeCase> {};
+class DecodeFixture : public testing::TestWithParam<DecodeCase> { };
 
 TEST_P(DecodeFixture, DecodesToCanonicalWithExactLength)
 {
@@ -50,9 +48,9 @@ TEST_P(DecodeFixture, DecodesToCanonicalWithExactLength)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeFixture,
-                         testing::Values(DecodeCase{"mono24k", "mono-24k.mp3", 48000, true},
-                                         DecodeCase{"stereo44k", "stereo-44k.mp3", 72000, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+    testing::Values(DecodeCase { "mono24k", "mono-24k.mp3", 48000, true },
+        DecodeCase { "stereo44k", "stereo-44k.mp3", 72000, false }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct FailureCase {
     const char *name;
@@ -60,7 +58,7 @@ struct FailureCase {
     Failure expected;
 };
 
-class DecodeFailure : public testing::TestWithParam<FailureCase> {};
+class DecodeFailure : public testing::TestWithParam<FailureCase> { };
 
 TEST_P(DecodeFailure, ReportsWhyTheFileIsUnplayable)
 {
@@ -82,12 +80,11 @@ QByteArray fixtureBytes(const char *name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DecodeFailure,
-    testing::Values(FailureCase{"missing", QByteArray(), Failure::cannotOpen},
-                    FailureCase{"empty", QByteArray(""), Failure::invalidAudio},
-                    FailureCase{"text", fixtureBytes("not-audio.mp3"), Failure::invalidAudio},
-                    FailureCase{"zeros", QByteArray(4096, '\0'), Failure::invalidAudio}),
+INSTANTIATE_TEST_SUITE_P(Files, DecodeFailure,
+    testing::Values(FailureCase { "missing", QByteArray(), Failure::cannotOpen },
+        FailureCase { "empty", QByteArray(""), Failure::invalidAudio },
+        FailureCase { "text", fixtureBytes("not-audio.mp3"), Failure::invalidAudio },
+        FailureCase { "zeros", QByteArray(4096, '\0'), Failure::invalidAudio }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PlaybackAudioFormat, TruncatedFileKeepsWhatDecodes)
@@ -106,14 +103,15 @@ TEST(PlaybackAudioFormat, TruncatedFileKeepsWhatDecodes)
 
 TEST(PlaybackAudioFormat, NormalizeRejectsEmptyAndRatelessBuffers)
 {
-    EXPECT_EQ(PlaybackAudioFormat::normalize(AudioBuffer{48000, {{}, {}}}).error(), Failure::invalidAudio);
-    EXPECT_EQ(PlaybackAudioFormat::normalize(AudioBuffer{0, {std::vector<float>(100, 0.5f)}}).error(),
-              Failure::invalidAudio);
+    EXPECT_EQ(
+        PlaybackAudioFormat::normalize(AudioBuffer { 48000, { {}, {} } }).error(), Failure::invalidAudio);
+    EXPECT_EQ(PlaybackAudioFormat::normalize(AudioBuffer { 0, { std::vector<float>(100, 0.5f) } }).error(),
+        Failure::invalidAudio);
 }
 
 TEST(PlaybackAudioFormat, CanonicalBufferComesBackUnchanged)
 {
-    AudioBuffer buffer{48000, {std::vector<float>(480, 0.25f), std::vector<float>(480, -0.25f)}};
+    AudioBuffer buffer { 48000, { std::vector<float>(480, 0.25f), std::vector<float>(480, -0.25f) } };
     const auto result = PlaybackAudioFormat::normalize(buffer);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, buffer);
@@ -121,7 +119,8 @@ TEST(PlaybackAudioFormat, CanonicalBufferComesBackUnchanged)
 
 TEST(PlaybackAudioFormat, MonoAtCanonicalRateIsCopiedToBothChannels)
 {
-    const auto result = PlaybackAudioFormat::normalize(AudioBuffer{48000, {std::vector<float>(480, 0.5f)}});
+    const auto result
+        = PlaybackAudioFormat::normalize(AudioBuffer { 48000, { std::vector<float>(480, 0.5f) } });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->format(), PlaybackAudioFormat::canonical());
     EXPECT_EQ(result->channels[0], std::vector<float>(480, 0.5f));
@@ -132,7 +131,8 @@ TEST(PlaybackAudioFormat, RefusesMoreThanFifteenMinutes)
 {
     // One frame at 1 Hz would need 48 000 output frames; a very low rate
     // turns a small buffer into one far beyond the cap.
-    const auto result = PlaybackAudioFormat::normalize(AudioBuffer{0.5, {std::vector<float>(1000, 0.0f)}});
+    const auto result
+        = PlaybackAudioFormat::normalize(AudioBuffer { 0.5, { std::vector<float>(1000, 0.0f) } });
     EXPECT_EQ(result.error(), Failure::invalidAudio);
 }
 

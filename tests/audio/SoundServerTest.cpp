@@ -2,10 +2,9 @@
 #include "platform/audio/PlaybackAudioFormat.h"
 #include "platform/speech/EspeakSynthesizer.h"
 
-#include <gtest/gtest.h>
-
 #include <QElapsedTimer>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace oravel {
 namespace {
@@ -23,15 +22,15 @@ protected:
 
 class FinishedFlag final : public SpeechSynthesizerDelegate {
 public:
-    void speechDidStart(const SpeechUtterancePtr &) override {}
+    void speechDidStart(const SpeechUtterancePtr &) override { }
     void speechDidFinish(const SpeechUtterancePtr &) override { finished = true; }
-    void speechDidCancel(const SpeechUtterancePtr &) override {}
+    void speechDidCancel(const SpeechUtterancePtr &) override { }
     bool finished = false;
 };
 
 TEST_F(SoundServer, PlaysAnMp3AtDoubleSpeedAndTheSystemVoice)
 {
-    AudioGraph graph(AudioSinkChoice{AudioSinkChoice::Kind::soundServer, {}});
+    AudioGraph graph(AudioSinkChoice { AudioSinkChoice::Kind::soundServer, {} });
     const auto started = graph.start();
     ASSERT_TRUE(started.has_value()) << qPrintable(errorDescription(started.error()));
 

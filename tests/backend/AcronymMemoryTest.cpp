@@ -14,11 +14,15 @@ TEST(AcronymMemory, RecordTrimsSpacesAndTabsOnlyAndSkipsRepeats)
         QStringList expanded;
     };
     const Row rows[] = {
-        {"BlankAndPaddedCollapse", {QStringLiteral(" NASA "), QStringLiteral("NASA"), QString(), QStringLiteral("   ")}, {QStringLiteral("NASA")}},
-        {"CaseSensitive", {QStringLiteral("nasa"), QStringLiteral("NASA")}, {QStringLiteral("nasa"), QStringLiteral("NASA")}},
-        {"LineFeedKept", {QStringLiteral("NASA\n")}, {QStringLiteral("NASA\n")}},
-        {"TabsAndWideSpacesTrimmed", {QStringLiteral("\tGPU\u3000")}, {QStringLiteral("GPU")}},
-        {"CanonicalEquivalentsAreOne", {QStringLiteral("Caf\u00e9"), QStringLiteral("Cafe\u0301")}, {QStringLiteral("Caf\u00e9")}},
+        { "BlankAndPaddedCollapse",
+            { QStringLiteral(" NASA "), QStringLiteral("NASA"), QString(), QStringLiteral("   ") },
+            { QStringLiteral("NASA") } },
+        { "CaseSensitive", { QStringLiteral("nasa"), QStringLiteral("NASA") },
+            { QStringLiteral("nasa"), QStringLiteral("NASA") } },
+        { "LineFeedKept", { QStringLiteral("NASA\n") }, { QStringLiteral("NASA\n") } },
+        { "TabsAndWideSpacesTrimmed", { QStringLiteral("\tGPU\u3000") }, { QStringLiteral("GPU") } },
+        { "CanonicalEquivalentsAreOne", { QStringLiteral("Caf\u00e9"), QStringLiteral("Cafe\u0301") },
+            { QStringLiteral("Caf\u00e9") } },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -30,16 +34,16 @@ TEST(AcronymMemory, RecordTrimsSpacesAndTabsOnlyAndSkipsRepeats)
 
 TEST(AcronymMemory, ResetStartsANewEpoch)
 {
-    AcronymMemory memory({QStringLiteral("CPU"), QStringLiteral("RAM")});
+    AcronymMemory memory({ QStringLiteral("CPU"), QStringLiteral("RAM") });
     EXPECT_EQ(memory.epochValue(), 0);
-    memory.reset({QStringLiteral("GPU")});
-    EXPECT_EQ(memory.expanded(), QStringList{QStringLiteral("GPU")});
+    memory.reset({ QStringLiteral("GPU") });
+    EXPECT_EQ(memory.expanded(), QStringList { QStringLiteral("GPU") });
     EXPECT_EQ(memory.epochValue(), 1);
     // A reply captured under the old epoch is not recorded.
-    EXPECT_FALSE(memory.recordIfEpoch(0, {QStringLiteral("NASA")}));
-    EXPECT_EQ(memory.expanded(), QStringList{QStringLiteral("GPU")});
-    EXPECT_TRUE(memory.recordIfEpoch(1, {QStringLiteral("NASA"), QStringLiteral("GPU")}));
-    EXPECT_EQ(memory.expanded(), (QStringList{QStringLiteral("GPU"), QStringLiteral("NASA")}));
+    EXPECT_FALSE(memory.recordIfEpoch(0, { QStringLiteral("NASA") }));
+    EXPECT_EQ(memory.expanded(), QStringList { QStringLiteral("GPU") });
+    EXPECT_TRUE(memory.recordIfEpoch(1, { QStringLiteral("NASA"), QStringLiteral("GPU") }));
+    EXPECT_EQ(memory.expanded(), (QStringList { QStringLiteral("GPU"), QStringLiteral("NASA") }));
 }
 
 } // namespace

@@ -11,7 +11,7 @@ using Kind = BackendError::Kind;
 
 namespace {
 
-class BackendClientTest : public BackendTest {};
+class BackendClientTest : public BackendTest { };
 
 QCoro::Task<std::pair<BackendResult<BackendClient::Admission>, BackendResult<BackendClient::Admission>>>
 twoAtOnce(BackendClient first, BackendClient second)
@@ -20,7 +20,7 @@ twoAtOnce(BackendClient first, BackendClient second)
     auto b = second.capabilities();
     auto resultA = co_await std::move(a);
     auto resultB = co_await std::move(b);
-    co_return std::pair{resultA, resultB};
+    co_return std::pair { resultA, resultB };
 }
 
 TEST_F(BackendClientTest, IdentityAndQueueKeyFollowAddressTokenEpochAndConsent)
@@ -79,15 +79,16 @@ TEST_F(BackendClientTest, RefusedRecordsEndInCloudProcessingUnavailable)
     stream.insert(QStringLiteral("path"), QStringLiteral("/v1/interpret-stream/"));
     unusable.insert(QStringLiteral("interpretationStream"), stream);
     const Row rows[] = {
-        {"MissingProcessors", Response::json(200, noProcessors)},
-        {"Unusable", Response::json(200, unusable)},
-        {"NotJson", Response::json(200, QByteArray("<html>"))},
+        { "MissingProcessors", Response::json(200, noProcessors) },
+        { "Unusable", Response::json(200, unusable) },
+        { "NotJson", Response::json(200, QByteArray("<html>")) },
     };
     for (const Row &row : rows) {
         server.enqueue("/v1/capabilities", row.reply);
         auto result = test::await(makeClient().capabilities());
         ASSERT_FALSE(result) << row.name;
-        EXPECT_EQ(result.error(), BackendFailure(BackendError::of(Kind::cloudProcessingUnavailable))) << row.name;
+        EXPECT_EQ(result.error(), BackendFailure(BackendError::of(Kind::cloudProcessingUnavailable)))
+            << row.name;
     }
 }
 
@@ -130,7 +131,7 @@ TEST_F(BackendClientTest, CancelledCallerLeavesTheSharedFetchRunning)
         auto other = client.capabilities();
         auto a = co_await std::move(cancelled);
         auto b = co_await std::move(other);
-        co_return std::pair{!a && isCancellation(a.error()), b.has_value()};
+        co_return std::pair { !a && isCancellation(a.error()), b.has_value() };
     };
     QTimer::singleShot(20ms, qApp, [&first] { first.cancel(); });
     const auto [firstCancelled, secondAdmitted] = test::await(both(client, first.token()));
@@ -188,7 +189,7 @@ TEST_F(BackendClientTest, NewIdentityStartsTheCacheAfresh)
     BackendClient client = makeClient();
     ASSERT_TRUE(test::await(client.capabilities()));
     const QString before = client.capabilityIdentity();
-    client.acronymMemory().reset({QStringLiteral("GPU")});
+    client.acronymMemory().reset({ QStringLiteral("GPU") });
     ASSERT_TRUE(test::await(client.capabilities()));
     EXPECT_EQ(capabilityRequests(), 2);
     EXPECT_EQ(client.cloudCapabilities().cachedProviderWorkMustSerialize(before), std::nullopt);
@@ -214,15 +215,20 @@ TEST_F(BackendClientTest, PostBuildsTheRequest)
         CloudProcessingPolicy policy;
         bool requireZeroContentRetention;
     };
-    for (const Row row : {Row{CloudProcessingPolicy::ordinary, false}, Row{CloudProcessingPolicy::strict, true}}) {
+    for (const Row row :
+        { Row { CloudProcessingPolicy::ordinary, false }, Row { CloudProcessingPolicy::strict, true } }) {
         acceptConsent(row.policy);
-        auto prepared = test::await(makeClient(QStringLiteral("tok")).post(QStringLiteral("v1/stream-tts"), {}));
+        auto prepared
+            = test::await(makeClient(QStringLiteral("tok")).post(QStringLiteral("v1/stream-tts"), {}));
         ASSERT_TRUE(prepared);
         EXPECT_EQ(prepared->request.url().path(), QStringLiteral("/v1/stream-tts"));
         EXPECT_EQ(prepared->request.rawHeader("Authorization"), QByteArray("Bearer tok"));
-        EXPECT_EQ(prepared->request.header(QNetworkRequest::ContentTypeHeader).toByteArray(), QByteArray("application/json"));
-        EXPECT_EQ(QJsonDocument::fromJson(prepared->body).object().value(QStringLiteral("requireZeroContentRetention")),
-                  QJsonValue(row.requireZeroContentRetention));
+        EXPECT_EQ(prepared->request.header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+            QByteArray("application/json"));
+        EXPECT_EQ(QJsonDocument::fromJson(prepared->body)
+                      .object()
+                      .value(QStringLiteral("requireZeroContentRetention")),
+            QJsonValue(row.requireZeroContentRetention));
     }
 }
 
@@ -245,11 +251,11 @@ TEST_F(BackendClientTest, AddressChangeBeforeSendingCancelsAndReleasesTheLease)
     // Hold the slot so that the call waits between its request and sending.
     auto held = test::await(CloudProviderQueue::shared().acquire(key, true));
     ASSERT_TRUE(held && *held);
-    auto call = client.streamTTS(sentenceSlot(QStringLiteral("s1")), std::nullopt, AppConfig::defaultVoice(), false,
-                                 std::nullopt, true);
+    auto call = client.streamTTS(sentenceSlot(QStringLiteral("s1")), std::nullopt, AppConfig::defaultVoice(),
+        false, std::nullopt, true);
     QTimer::singleShot(50ms, qApp, [&] {
-        SettingsStore::shared().setString(QLatin1StringView(AppConfig::backendBaseURLKey),
-                                          QStringLiteral("http://127.0.0.1:9"));
+        SettingsStore::shared().setString(
+            QLatin1StringView(AppConfig::backendBaseURLKey), QStringLiteral("http://127.0.0.1:9"));
         CloudProviderQueue::shared().release(key, **held);
     });
     auto result = test::await(std::move(call));
@@ -264,7 +270,7 @@ TEST_F(BackendClientTest, HttpFailureOfACallDropsTheCachedCapability)
     server.enqueue("/v1/stream-tts", Response::json(500, QByteArray("{}")));
     BackendClient client = makeClient();
     auto result = test::await(client.streamTTS(sentenceSlot(QStringLiteral("s1")), std::nullopt,
-                                               AppConfig::defaultVoice(), false, std::nullopt, true));
+        AppConfig::defaultVoice(), false, std::nullopt, true));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), BackendFailure(BackendError::http(500, QStringLiteral("{}"))));
     ASSERT_TRUE(test::await(client.capabilities()));
@@ -273,30 +279,29 @@ TEST_F(BackendClientTest, HttpFailureOfACallDropsTheCachedCapability)
 
 TEST_F(BackendClientTest, IdempotencyKeyOfAFixedBody)
 {
-    const QJsonObject body{
-        {QStringLiteral("slots"),
-         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},
-                                {QStringLiteral("kind"), QStringLiteral("sentence")},
-                                {QStringLiteral("text"), QStringLiteral("Caf\u00e9 / world\n")}}}},
-        {QStringLiteral("voice"), QStringLiteral("glimra")},
-        {QStringLiteral("already_expanded"), QJsonArray{QStringLiteral("NASA")}},
-        {QStringLiteral("priority"), true},
-        {QStringLiteral("allowInterpretationFallback"), true},
-        {QStringLiteral("requireZeroContentRetention"), false}};
+    const QJsonObject body { { QStringLiteral("slots"),
+                                 QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("s1") },
+                                     { QStringLiteral("kind"), QStringLiteral("sentence") },
+                                     { QStringLiteral("text"), QStringLiteral("Caf\u00e9 / world\n") } } } },
+        { QStringLiteral("voice"), QStringLiteral("glimra") },
+        { QStringLiteral("already_expanded"), QJsonArray { QStringLiteral("NASA") } },
+        { QStringLiteral("priority"), true }, { QStringLiteral("allowInterpretationFallback"), true },
+        { QStringLiteral("requireZeroContentRetention"), false } };
     EXPECT_EQ(BackendClient::interpretationIdempotencyKey(QStringLiteral("reading-1:s1"), body),
-              QStringLiteral("interpret-v1:b32a2369f8573750d5b2449db70d2faf9ea07f71265969daea2b89e54573e0b3"));
+        QStringLiteral("interpret-v1:b32a2369f8573750d5b2449db70d2faf9ea07f71265969daea2b89e54573e0b3"));
     QJsonObject changed = body;
     changed.insert(QStringLiteral("voice"), QStringLiteral("dorin"));
     EXPECT_NE(BackendClient::interpretationIdempotencyKey(QStringLiteral("reading-1:s1"), changed),
-              BackendClient::interpretationIdempotencyKey(QStringLiteral("reading-1:s1"), body));
+        BackendClient::interpretationIdempotencyKey(QStringLiteral("reading-1:s1"), body));
     EXPECT_NE(BackendClient::interpretationIdempotencyKey(QStringLiteral("reading-2:s1"), body),
-              BackendClient::interpretationIdempotencyKey(QStringLiteral("reading-1:s1"), body));
+        BackendClient::interpretationIdempotencyKey(QStringLiteral("reading-1:s1"), body));
 }
 
 TEST(HexEncodedBytes, TwoLowerCaseDigitsPerByte)
 {
     EXPECT_EQ(hexEncodedBytes(QByteArray("\x00\x0f\xa0\xff", 4)),
-              (QStringList{QStringLiteral("00"), QStringLiteral("0f"), QStringLiteral("a0"), QStringLiteral("ff")}));
+        (QStringList {
+            QStringLiteral("00"), QStringLiteral("0f"), QStringLiteral("a0"), QStringLiteral("ff") }));
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
-
 #include <gtest/gtest.h>
 
 namespace oravel::test {
@@ -30,7 +29,7 @@ inline PlaybackSlot sentenceSlot(const QString &id, const QString &text = QStrin
     slot.id = id;
     slot.kind = SlotKind::sentence;
     slot.text = text;
-    slot.sentenceIndices = {0};
+    slot.sentenceIndices = { 0 };
     return slot;
 }
 
@@ -56,8 +55,8 @@ protected:
 
     static void pointAt(const ScriptedHttpServer &backend)
     {
-        SettingsStore::shared().setString(QLatin1StringView(AppConfig::backendBaseURLKey),
-                                          backend.baseUrl().toString());
+        SettingsStore::shared().setString(
+            QLatin1StringView(AppConfig::backendBaseURLKey), backend.baseUrl().toString());
     }
 
     void acceptConsent(CloudProcessingPolicy policy)
@@ -78,7 +77,7 @@ protected:
     ScriptedHttpServer server;
     QString scope = QUuid::createUuid().toString();
     QDateTime now = QDateTime::currentDateTimeUtc();
-    std::chrono::milliseconds requestTimeout{30000};
+    std::chrono::milliseconds requestTimeout { 30000 };
 };
 
 } // namespace oravel::test

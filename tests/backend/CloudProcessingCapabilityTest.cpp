@@ -1,8 +1,8 @@
 #include "backend/CloudProcessingCapability.h"
+
 #include "BackendFixture.h"
 
 #include <QTimeZone>
-
 #include <gtest/gtest.h>
 
 using namespace oravel;
@@ -38,7 +38,8 @@ QJsonArray processors(std::initializer_list<std::pair<const char *, bool>> list)
 {
     QJsonArray array;
     for (const auto &[id, verified] : list)
-        array.append(QJsonObject{{QStringLiteral("id"), QString::fromLatin1(id)}, {QStringLiteral("verified"), verified}});
+        array.append(QJsonObject {
+            { QStringLiteral("id"), QString::fromLatin1(id) }, { QStringLiteral("verified"), verified } });
     return array;
 }
 
@@ -50,17 +51,21 @@ TEST(CloudProcessingCapability, UsableOnlyWithTheExactShape)
         bool usable;
     };
     const Row rows[] = {
-        {"Default", capabilityRecord(), true},
-        {"PathWithTrailingSlash", stream(QStringLiteral("path"), QStringLiteral("/v1/interpret-stream/")), false},
-        {"StreamVersionTwo", stream(QStringLiteral("version"), 2), false},
-        {"NotAtomic", stream(QStringLiteral("atomicSlots"), false), false},
-        {"UpperCaseRevision", privacy(QStringLiteral("policyRevision"), QString(64, u'A')), false},
-        {"ShortRevision", privacy(QStringLiteral("policyRevision"), QString(63, u'a')), false},
-        {"NonHexRevision", privacy(QStringLiteral("policyRevision"), QString(QString(63, u'a') + u'g')), false},
-        {"NoProcessors", privacy(QStringLiteral("processors"), QJsonArray()), false},
-        {"EmptyProcessorId", privacy(QStringLiteral("processors"), processors({{"", true}})), false},
-        {"RepeatedProcessorId", privacy(QStringLiteral("processors"), processors({{"a", true}, {"a", true}})), false},
-        {"UnverifiedProcessorsStillUsable", privacy(QStringLiteral("processors"), processors({{"a", false}})), true},
+        { "Default", capabilityRecord(), true },
+        { "PathWithTrailingSlash", stream(QStringLiteral("path"), QStringLiteral("/v1/interpret-stream/")),
+            false },
+        { "StreamVersionTwo", stream(QStringLiteral("version"), 2), false },
+        { "NotAtomic", stream(QStringLiteral("atomicSlots"), false), false },
+        { "UpperCaseRevision", privacy(QStringLiteral("policyRevision"), QString(64, u'A')), false },
+        { "ShortRevision", privacy(QStringLiteral("policyRevision"), QString(63, u'a')), false },
+        { "NonHexRevision", privacy(QStringLiteral("policyRevision"), QString(QString(63, u'a') + u'g')),
+            false },
+        { "NoProcessors", privacy(QStringLiteral("processors"), QJsonArray()), false },
+        { "EmptyProcessorId", privacy(QStringLiteral("processors"), processors({ { "", true } })), false },
+        { "RepeatedProcessorId",
+            privacy(QStringLiteral("processors"), processors({ { "a", true }, { "a", true } })), false },
+        { "UnverifiedProcessorsStillUsable",
+            privacy(QStringLiteral("processors"), processors({ { "a", false } })), true },
     };
     for (const Row &row : rows) {
         const auto record = CloudProcessingCapability::decode(jsonBytes(row.record));
@@ -78,15 +83,28 @@ TEST(CloudProcessingCapability, DecodingChecksTypesAndRequiredMembers)
     };
     QJsonObject withoutProcessors = privacy(QStringLiteral("processors"), QJsonValue::Undefined);
     const Row rows[] = {
-        {"MissingProcessors", withoutProcessors, false},
-        {"VersionAsText", [] { auto r = capabilityRecord(); r.insert(QStringLiteral("version"), QStringLiteral("1")); return r; }(), false},
-        {"FractionalVersion", [] { auto r = capabilityRecord(); r.insert(QStringLiteral("version"), 1.5); return r; }(), false},
-        {"NullOptionalIsAbsent", privacy(QStringLiteral("verifiedUntil"), QJsonValue::Null), true},
-        {"FlagAsNumber", stream(QStringLiteral("providerWorkMustSerialize"), 1), false},
-        {"UnknownKeysIgnored", privacy(QStringLiteral("extra"), QStringLiteral("x")), true},
+        { "MissingProcessors", withoutProcessors, false },
+        { "VersionAsText",
+            [] {
+                auto r = capabilityRecord();
+                r.insert(QStringLiteral("version"), QStringLiteral("1"));
+                return r;
+            }(),
+            false },
+        { "FractionalVersion",
+            [] {
+                auto r = capabilityRecord();
+                r.insert(QStringLiteral("version"), 1.5);
+                return r;
+            }(),
+            false },
+        { "NullOptionalIsAbsent", privacy(QStringLiteral("verifiedUntil"), QJsonValue::Null), true },
+        { "FlagAsNumber", stream(QStringLiteral("providerWorkMustSerialize"), 1), false },
+        { "UnknownKeysIgnored", privacy(QStringLiteral("extra"), QStringLiteral("x")), true },
     };
     for (const Row &row : rows)
-        EXPECT_EQ(CloudProcessingCapability::decode(jsonBytes(row.record)).has_value(), row.decodes) << row.name;
+        EXPECT_EQ(CloudProcessingCapability::decode(jsonBytes(row.record)).has_value(), row.decodes)
+            << row.name;
 }
 
 TEST(CloudProcessingCapability, AdmissionPerPolicy)
@@ -98,24 +116,36 @@ TEST(CloudProcessingCapability, AdmissionPerPolicy)
         bool allowed;
     };
     const QJsonObject notStrict = privacy(QStringLiteral("verifiedZeroContentRetention"), false,
-                                          privacy(QStringLiteral("processors"), processors({{"a", false}}),
-                                                  capabilityRecord(true, false)));
-    const QJsonObject lapsed = privacy(QStringLiteral("verifiedUntil"), QStringLiteral("2026-12-20T00:00:00Z"),
-                                       capabilityRecord(true, std::nullopt));
+        privacy(QStringLiteral("processors"), processors({ { "a", false } }), capabilityRecord(true, false)));
+    const QJsonObject lapsed = privacy(QStringLiteral("verifiedUntil"),
+        QStringLiteral("2026-12-20T00:00:00Z"), capabilityRecord(true, std::nullopt));
     const Row rows[] = {
-        {"UnselectedNever", capabilityRecord(), Policy::unselected, false},
-        {"OrdinaryNotEnforced", notStrict, Policy::ordinary, true},
-        {"StrictNeedsVerification", notStrict, Policy::strict, false},
-        {"OrdinaryUnderAbsentEnforcementLapsed", lapsed, Policy::ordinary, false},
-        {"OrdinaryUnderEnforcement", privacy(QStringLiteral("strictModeEnforced"), true), Policy::ordinary, true},
-        {"StrictWholeSeconds", privacy(QStringLiteral("verifiedUntil"), QStringLiteral("2026-12-21T12:00:01Z")), Policy::strict, true},
-        {"StrictFractionalSeconds", privacy(QStringLiteral("verifiedUntil"), QStringLiteral("2026-12-21T12:00:00.500Z")), Policy::strict, true},
-        {"StrictOffset", privacy(QStringLiteral("verifiedUntil"), QStringLiteral("2026-12-21T13:00:01+01:00")), Policy::strict, true},
-        {"StrictEqualToNow", privacy(QStringLiteral("verifiedUntil"), QStringLiteral("2026-12-21T12:00:00Z")), Policy::strict, false},
-        {"StrictDateOnly", privacy(QStringLiteral("verifiedUntil"), QStringLiteral("2099-01-01")), Policy::strict, false},
-        {"StrictWithoutUntil", privacy(QStringLiteral("verifiedUntil"), QJsonValue::Undefined), Policy::strict, false},
-        {"StrictUnverifiedProcessor", privacy(QStringLiteral("processors"), processors({{"a", true}, {"b", false}})), Policy::strict, false},
-        {"UnusableNever", stream(QStringLiteral("atomicSlots"), false), Policy::ordinary, false},
+        { "UnselectedNever", capabilityRecord(), Policy::unselected, false },
+        { "OrdinaryNotEnforced", notStrict, Policy::ordinary, true },
+        { "StrictNeedsVerification", notStrict, Policy::strict, false },
+        { "OrdinaryUnderAbsentEnforcementLapsed", lapsed, Policy::ordinary, false },
+        { "OrdinaryUnderEnforcement", privacy(QStringLiteral("strictModeEnforced"), true), Policy::ordinary,
+            true },
+        { "StrictWholeSeconds",
+            privacy(QStringLiteral("verifiedUntil"), QStringLiteral("2026-12-21T12:00:01Z")), Policy::strict,
+            true },
+        { "StrictFractionalSeconds",
+            privacy(QStringLiteral("verifiedUntil"), QStringLiteral("2026-12-21T12:00:00.500Z")),
+            Policy::strict, true },
+        { "StrictOffset",
+            privacy(QStringLiteral("verifiedUntil"), QStringLiteral("2026-12-21T13:00:01+01:00")),
+            Policy::strict, true },
+        { "StrictEqualToNow",
+            privacy(QStringLiteral("verifiedUntil"), QStringLiteral("2026-12-21T12:00:00Z")), Policy::strict,
+            false },
+        { "StrictDateOnly", privacy(QStringLiteral("verifiedUntil"), QStringLiteral("2099-01-01")),
+            Policy::strict, false },
+        { "StrictWithoutUntil", privacy(QStringLiteral("verifiedUntil"), QJsonValue::Undefined),
+            Policy::strict, false },
+        { "StrictUnverifiedProcessor",
+            privacy(QStringLiteral("processors"), processors({ { "a", true }, { "b", false } })),
+            Policy::strict, false },
+        { "UnusableNever", stream(QStringLiteral("atomicSlots"), false), Policy::ordinary, false },
     };
     for (const Row &row : rows) {
         const auto record = CloudProcessingCapability::decode(jsonBytes(row.record));

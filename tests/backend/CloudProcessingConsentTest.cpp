@@ -1,14 +1,12 @@
 #include "accounts/CloudProcessingConsent.h"
+
 #include "accounts/CloudProcessingPolicyState.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <QTemporaryDir>
-
 #include <QThread>
 #include <QUuid>
-
 #include <atomic>
-
 #include <gtest/gtest.h>
 
 using namespace oravel;
@@ -32,7 +30,7 @@ TEST(CloudProcessingPolicy, RawValuesAndCloudUse)
 TEST(CloudProcessingConsent, StoredFormIsCompactInMemberOrder)
 {
     EXPECT_EQ(CloudProcessingConsent::accepted(QStringLiteral("s/\"1")).encoded(),
-              QByteArray(R"({"version":"2026-12-18-provider-terms-v1","scope":"s/\"1","policy":"ordinary"})"));
+        QByteArray(R"({"version":"2026-12-18-provider-terms-v1","scope":"s/\"1","policy":"ordinary"})"));
     const auto consent = CloudProcessingConsent::accepted(scopeA);
     EXPECT_EQ(CloudProcessingConsent::decode(consent.encoded()), consent);
 }
@@ -46,17 +44,28 @@ TEST(CloudProcessingConsent, PolicyInForce)
     };
     const QByteArray a = scopeA.toLatin1();
     const Row rows[] = {
-        {"NothingStored", std::nullopt, Policy::unselected},
-        {"Accepted", CloudProcessingConsent::accepted(scopeA).encoded(), Policy::ordinary},
-        {"StrictHonoured", R"({"policy":"strict","scope":")" + a + R"(","version":"2026-12-18-provider-terms-v1"})", Policy::strict},
-        {"PolicyInOtherCase", R"({"version":"2026-12-18-provider-terms-v1","scope":")" + a + R"(","policy":"Strict"})", Policy::unselected},
-        {"UnknownPolicy", R"({"version":"2026-12-18-provider-terms-v1","scope":")" + a + R"(","policy":"none"})", Policy::unselected},
-        {"ExtraMembersIgnored", R"({"version":"2026-12-18-provider-terms-v1","scope":")" + a + R"(","policy":"ordinary","note":1})", Policy::ordinary},
-        {"MissingVersion", R"({"scope":")" + a + R"(","policy":"ordinary"})", Policy::unselected},
-        {"OlderTerms", R"({"version":"2025-01-01-terms","scope":")" + a + R"(","policy":"ordinary"})", Policy::unselected},
-        {"OtherScope", CloudProcessingConsent::accepted(scopeB).encoded(), Policy::unselected},
-        {"VersionOfWrongType", R"({"version":1,"scope":")" + a + R"(","policy":"ordinary"})", Policy::unselected},
-        {"NotJson", "ordinary", Policy::unselected},
+        { "NothingStored", std::nullopt, Policy::unselected },
+        { "Accepted", CloudProcessingConsent::accepted(scopeA).encoded(), Policy::ordinary },
+        { "StrictHonoured",
+            R"({"policy":"strict","scope":")" + a + R"(","version":"2026-12-18-provider-terms-v1"})",
+            Policy::strict },
+        { "PolicyInOtherCase",
+            R"({"version":"2026-12-18-provider-terms-v1","scope":")" + a + R"(","policy":"Strict"})",
+            Policy::unselected },
+        { "UnknownPolicy",
+            R"({"version":"2026-12-18-provider-terms-v1","scope":")" + a + R"(","policy":"none"})",
+            Policy::unselected },
+        { "ExtraMembersIgnored",
+            R"({"version":"2026-12-18-provider-terms-v1","scope":")" + a
+                + R"(","policy":"ordinary","note":1})",
+            Policy::ordinary },
+        { "MissingVersion", R"({"scope":")" + a + R"(","policy":"ordinary"})", Policy::unselected },
+        { "OlderTerms", R"({"version":"2025-01-01-terms","scope":")" + a + R"(","policy":"ordinary"})",
+            Policy::unselected },
+        { "OtherScope", CloudProcessingConsent::accepted(scopeB).encoded(), Policy::unselected },
+        { "VersionOfWrongType", R"({"version":1,"scope":")" + a + R"(","policy":"ordinary"})",
+            Policy::unselected },
+        { "NotJson", "ordinary", Policy::unselected },
     };
     for (const Row &row : rows)
         EXPECT_EQ(CloudProcessingConsent::policyInForce(row.stored, scopeA), row.policy) << row.name;
@@ -68,7 +77,8 @@ TEST(CloudProcessingConsent, StoredUnderItsSettingsKey)
     SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
     EXPECT_EQ(CloudProcessingConsent::storedPolicy(settings, scopeA), Policy::unselected);
     ASSERT_TRUE(CloudProcessingConsent::accepted(scopeA).store(settings));
-    EXPECT_EQ(settings.data(QStringLiteral("cloudProcessingConsentV1")), CloudProcessingConsent::accepted(scopeA).encoded());
+    EXPECT_EQ(settings.data(QStringLiteral("cloudProcessingConsentV1")),
+        CloudProcessingConsent::accepted(scopeA).encoded());
     EXPECT_EQ(CloudProcessingConsent::storedPolicy(settings, scopeA), Policy::ordinary);
     // Another scope (signed in, another backend) leaves the record but not its policy.
     EXPECT_EQ(CloudProcessingConsent::storedPolicy(settings, scopeB), Policy::unselected);

@@ -1,12 +1,11 @@
 #include "backend/CloudProviderQueue.h"
+
 #include "platform/async/CancellableSleep.h"
 #include "support/Async.h"
 
 #include <QUuid>
-
-#include <vector>
-
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace oravel;
 using namespace std::chrono_literals;
@@ -54,7 +53,8 @@ TEST(CloudProviderQueue, GrantsOneKeyFirstComeFirstServed)
     tasks.push_back(work(key, &log, QStringLiteral("third")));
     EXPECT_EQ(queue().waitingCount(key), 2);
     test::await(all(std::move(tasks)));
-    EXPECT_EQ(log, (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
+    EXPECT_EQ(
+        log, (QStringList { QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third") }));
     EXPECT_FALSE(queue().holder(key));
     EXPECT_EQ(queue().waitingCount(key), 0);
 }
@@ -70,7 +70,9 @@ TEST(CloudProviderQueue, CancelledWaiterLeavesTheOthersInOrder)
     tasks.push_back(work(key, &log, QStringLiteral("third")));
     second.cancel();
     test::await(all(std::move(tasks)));
-    EXPECT_EQ(log, (QStringList{QStringLiteral("first"), QStringLiteral("second cancelled"), QStringLiteral("third")}));
+    EXPECT_EQ(log,
+        (QStringList {
+            QStringLiteral("first"), QStringLiteral("second cancelled"), QStringLiteral("third") }));
     EXPECT_FALSE(queue().holder(key));
 }
 
@@ -90,7 +92,7 @@ TEST(CloudProviderQueue, WaiterCancelledAsItIsGrantedPassesTheSlotOn)
     auto result = test::await(std::move(waiting));
     ASSERT_FALSE(result);
     test::await(std::move(third));
-    EXPECT_EQ(log, QStringList{QStringLiteral("third")});
+    EXPECT_EQ(log, QStringList { QStringLiteral("third") });
     EXPECT_FALSE(queue().holder(key));
 }
 

@@ -29,7 +29,7 @@ Response streamedBeyondTheCap()
     response.chunked = true;
     const QByteArray mebibyte(1 << 20, 'x');
     for (qint64 sent = 0; sent <= ImageDownload::maximumBytes; sent += mebibyte.size())
-        response.body.append(ScriptedHttpServer::Step{ mebibyte, {} });
+        response.body.append(ScriptedHttpServer::Step { mebibyte, {} });
     response.end = Response::End::stall;
     return response;
 }
@@ -67,7 +67,8 @@ TEST(ImageDownload, givesTheBodyOnlyForAGoodReplyWithinTheRules)
     server.setDefault("/other-host", redirectTo(otherOrigin.baseUrl().toString().toUtf8() + "/image.png"));
     {
         Response declared = Response::withBody(200, "image/png", QByteArray(16, 'x'));
-        declared.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", QByteArray::number(ImageDownload::maximumBytes + 1)));
+        declared.headers.append(std::pair<QByteArray, QByteArray>(
+            "Content-Length", QByteArray::number(ImageDownload::maximumBytes + 1)));
         declared.end = Response::End::stall;
         server.setDefault("/declared-huge.png", declared);
     }
@@ -98,8 +99,8 @@ TEST(ImageDownload, givesTheBodyOnlyForAGoodReplyWithinTheRules)
 
 TEST(ImageDownload, readsNothingButWebAddresses)
 {
-    const char *sources[] = { "file:///etc/hostname", "/etc/hostname", "../secret.png", "data:image/png;base64,AAAA",
-        "ftp://127.0.0.1/image.png", "http://", "not a url at all" };
+    const char *sources[] = { "file:///etc/hostname", "/etc/hostname", "../secret.png",
+        "data:image/png;base64,AAAA", "ftp://127.0.0.1/image.png", "http://", "not a url at all" };
     for (const char *src : sources)
         EXPECT_EQ(fetchWithin(QString::fromUtf8(src)), std::nullopt) << src;
 }

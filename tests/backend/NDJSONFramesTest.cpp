@@ -1,7 +1,6 @@
 #include "backend/NDJSONFrames.h"
 
 #include <QList>
-
 #include <gtest/gtest.h>
 
 using namespace oravel;
@@ -42,7 +41,7 @@ struct FramingCase {
     std::optional<FramingError> error;
 };
 
-class NDJSONFramesTable : public testing::TestWithParam<FramingCase> {};
+class NDJSONFramesTable : public testing::TestWithParam<FramingCase> { };
 
 TEST_P(NDJSONFramesTable, CutsRecords)
 {
@@ -56,22 +55,22 @@ TEST_P(NDJSONFramesTable, CutsRecords)
 
 const QByteArray exactRecord(NDJSONFrames::maximumRecordBytes, 'a');
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, NDJSONFramesTable,
-    testing::Values(
-        FramingCase{"LineFeeds", "{\"a\":1}\n{\"b\":2}\n", {"{\"a\":1}", "{\"b\":2}"}, {}},
-        FramingCase{"CarriageReturnLineFeed", "one\r\ntwo\r\n", {"one", "two"}, {}},
-        FramingCase{"OnlyOneCarriageReturnDropped", "one\r\r\n", {"one\r"}, {}},
-        FramingCase{"BlankLinesSkipped", "\n\r\none\n\n\n", {"one"}, {}},
-        FramingCase{"LastRecordWithoutLineFeed", "one\ntwo", {"one", "two"}, {}},
-        FramingCase{"LastRecordOnlyCarriageReturn", "one\n\r", {"one"}, {}},
-        FramingCase{"RecordOfExactlyTheLimit", QByteArray(exactRecord).append('\n'), {exactRecord}, {}},
-        FramingCase{"RecordOneByteOverTheLimit", QByteArray(exactRecord).append("b\n"), {}, FramingError::recordTooLarge},
-        FramingCase{"InvalidUtf8", "ok\n\xff\xfe\n", {}, FramingError::invalidUTF8},
-        FramingCase{"OverlongUtf8", "\xc0\xaf\n", {}, FramingError::invalidUTF8},
-        FramingCase{"EncodedSurrogate", "\xed\xa0\x80\n", {}, FramingError::invalidUTF8},
-        FramingCase{"TruncatedUtf8AtEnd", "ok\n\xe2\x82", {}, FramingError::invalidUTF8},
-        FramingCase{"MultibyteUtf8", "caf\xc3\xa9 \xf0\x9f\x98\x80\n", {"caf\xc3\xa9 \xf0\x9f\x98\x80"}, {}}),
+INSTANTIATE_TEST_SUITE_P(Rules, NDJSONFramesTable,
+    testing::Values(FramingCase { "LineFeeds", "{\"a\":1}\n{\"b\":2}\n", { "{\"a\":1}", "{\"b\":2}" }, {} },
+        FramingCase { "CarriageReturnLineFeed", "one\r\ntwo\r\n", { "one", "two" }, {} },
+        FramingCase { "OnlyOneCarriageReturnDropped", "one\r\r\n", { "one\r" }, {} },
+        FramingCase { "BlankLinesSkipped", "\n\r\none\n\n\n", { "one" }, {} },
+        FramingCase { "LastRecordWithoutLineFeed", "one\ntwo", { "one", "two" }, {} },
+        FramingCase { "LastRecordOnlyCarriageReturn", "one\n\r", { "one" }, {} },
+        FramingCase { "RecordOfExactlyTheLimit", QByteArray(exactRecord).append('\n'), { exactRecord }, {} },
+        FramingCase { "RecordOneByteOverTheLimit", QByteArray(exactRecord).append("b\n"), {},
+            FramingError::recordTooLarge },
+        FramingCase { "InvalidUtf8", "ok\n\xff\xfe\n", {}, FramingError::invalidUTF8 },
+        FramingCase { "OverlongUtf8", "\xc0\xaf\n", {}, FramingError::invalidUTF8 },
+        FramingCase { "EncodedSurrogate", "\xed\xa0\x80\n", {}, FramingError::invalidUTF8 },
+        FramingCase { "TruncatedUtf8AtEnd", "ok\n\xe2\x82", {}, FramingError::invalidUTF8 },
+        FramingCase {
+            "MultibyteUtf8", "caf\xc3\xa9 \xf0\x9f\x98\x80\n", { "caf\xc3\xa9 \xf0\x9f\x98\x80" }, {} }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(NDJSONFrames, StreamLimitCountsEveryByteIncludingLineFeeds)

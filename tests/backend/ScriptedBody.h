@@ -3,7 +3,6 @@
 #include "backend/HttpResponse.h"
 
 #include <QList>
-
 #include <optional>
 
 namespace oravel::test {
@@ -20,11 +19,11 @@ public:
     QCoro::Task<BackendResult<Bytes>> next() override
     {
         if (m_served < m_pieces.size())
-            co_return Bytes{m_pieces.at(m_served++)};
+            co_return Bytes { m_pieces.at(m_served++) };
         m_finished = true;
         if (m_failure)
             co_return std::unexpected(*m_failure);
-        co_return Bytes{};
+        co_return Bytes {};
     }
 
     // Pieces handed out so far, and whether the end was reached.

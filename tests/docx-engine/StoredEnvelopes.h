@@ -9,6 +9,6 @@ namespace oravel::test::docx {
 
 // Converts `bytes` and expects the envelope stored under `key`; a key
 // without one fails.
-void expectStoredEnvelope(const std::string& key, std::string_view bytes);
+void expectStoredEnvelope(const std::string &key, std::string_view bytes);
 
-}  // namespace oravel::test::docx
+} // namespace oravel::test::docx

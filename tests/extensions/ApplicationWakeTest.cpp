@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 namespace oravel::test {
@@ -35,8 +34,8 @@ protected:
         const QString log = programs.filePath(QStringLiteral("arguments"));
         QFile script(programs.filePath(QStringLiteral("oravel")));
         EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + log.toLocal8Bit() + ".tmp\"\n/bin/mv \"" + log.toLocal8Bit()
-                     + ".tmp\" \"" + log.toLocal8Bit() + "\"\n");
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + log.toLocal8Bit() + ".tmp\"\n/bin/mv \""
+            + log.toLocal8Bit() + ".tmp\" \"" + log.toLocal8Bit() + "\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return log;
@@ -55,9 +54,11 @@ TEST_F(ApplicationWakeTest, OpensTheUrlInTheRunningProgram)
     qputenv("XDG_ACTIVATION_TOKEN", "token-1");
     EXPECT_TRUE(ApplicationWake::isReachable());
     EXPECT_TRUE(ApplicationWake::open(QStringLiteral("oravel://play?inbox=ABC")));
-    EXPECT_EQ(service.openedURIs, QList<QStringList>{QStringList{QStringLiteral("oravel://play?inbox=ABC")}});
+    EXPECT_EQ(
+        service.openedURIs, QList<QStringList> { QStringList { QStringLiteral("oravel://play?inbox=ABC") } });
     ASSERT_EQ(service.platformData.size(), 1);
-    EXPECT_EQ(service.platformData.constFirst().value(QStringLiteral("activation-token")), QStringLiteral("token-1"));
+    EXPECT_EQ(service.platformData.constFirst().value(QStringLiteral("activation-token")),
+        QStringLiteral("token-1"));
 }
 
 TEST_F(ApplicationWakeTest, RefusalOfTheRunningProgramIsNotRetried)

@@ -1,5 +1,4 @@
 #include "FakeApplicationService.h"
-
 #include "shared/handoff/SharedInboxItem.h"
 
 #include <QDir>
@@ -8,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
-
 #include <gtest/gtest.h>
 
 namespace oravel::test {
@@ -16,16 +14,33 @@ namespace {
 
 // The names Qt takes out of a program's arguments (with the value after
 // those that take one), and the end of options: each must arrive as a file.
-const QStringList qtOptionNames{
-    QStringLiteral("-platform"),       QStringLiteral("--platform"),    QStringLiteral("-platformpluginpath"),
-    QStringLiteral("-platformtheme"),  QStringLiteral("-plugin"),       QStringLiteral("-qwindowgeometry"),
-    QStringLiteral("-geometry"),       QStringLiteral("-qwindowtitle"), QStringLiteral("-title"),
-    QStringLiteral("-qwindowicon"),    QStringLiteral("-icon"),         QStringLiteral("-reverse"),
-    QStringLiteral("-session"),        QStringLiteral("-testability"),  QStringLiteral("-qmljsdebugger=port:1"),
-    QStringLiteral("-style"),          QStringLiteral("-style=fusion"), QStringLiteral("-stylesheet"),
-    QStringLiteral("-stylesheet=x"),   QStringLiteral("-widgetcount"),  QStringLiteral("-display"),
-    QStringLiteral("-name"),           QStringLiteral("-visual"),       QStringLiteral("-nograb"),
-    QStringLiteral("-dograb"),         QStringLiteral("--"),
+const QStringList qtOptionNames {
+    QStringLiteral("-platform"),
+    QStringLiteral("--platform"),
+    QStringLiteral("-platformpluginpath"),
+    QStringLiteral("-platformtheme"),
+    QStringLiteral("-plugin"),
+    QStringLiteral("-qwindowgeometry"),
+    QStringLiteral("-geometry"),
+    QStringLiteral("-qwindowtitle"),
+    QStringLiteral("-title"),
+    QStringLiteral("-qwindowicon"),
+    QStringLiteral("-icon"),
+    QStringLiteral("-reverse"),
+    QStringLiteral("-session"),
+    QStringLiteral("-testability"),
+    QStringLiteral("-qmljsdebugger=port:1"),
+    QStringLiteral("-style"),
+    QStringLiteral("-style=fusion"),
+    QStringLiteral("-stylesheet"),
+    QStringLiteral("-stylesheet=x"),
+    QStringLiteral("-widgetcount"),
+    QStringLiteral("-display"),
+    QStringLiteral("-name"),
+    QStringLiteral("-visual"),
+    QStringLiteral("-nograb"),
+    QStringLiteral("-dograb"),
+    QStringLiteral("--"),
 };
 
 struct Finished {
@@ -67,8 +82,8 @@ protected:
         process.setWorkingDirectory(folder.path());
         process.start(QStringLiteral(ORAVEL_COMPANION_FOLDER "/") + QLatin1String(program), arguments);
         EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardError()) };
     }
 
     // The file name of the inbox item the last wake-up named.
@@ -79,8 +94,8 @@ protected:
         const QUrlQuery query(QUrl(service.openedURIs.constLast().constFirst()));
         const QString id = query.queryItemValue(QStringLiteral("inbox"));
         // The programs' own container: the test program's QStandardPaths is in test mode.
-        QFile record(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/oravel/group.app.oravel.shared/Inbox/")
-                     + id + QStringLiteral("/item.json"));
+        QFile record(qEnvironmentVariable("XDG_DATA_HOME")
+            + QStringLiteral("/oravel/group.app.oravel.shared/Inbox/") + id + QStringLiteral("/item.json"));
         if (!record.open(QIODevice::ReadOnly))
             return QStringLiteral("(no item)");
         const auto item = SharedInboxItem::fromJson(record.readAll());
@@ -105,9 +120,9 @@ TEST_F(CompanionArgumentsTest, QtOptionNamesAreFilesToTheFileManagerEntries)
     for (const QString &name : qtOptionNames) {
         SCOPED_TRACE(name.toStdString());
         // "--" alone ends the options, so a file of that name follows one.
-        const QStringList bare = name == QLatin1String("--") ? QStringList{QStringLiteral("--"), name}
-                                                              : QStringList{name};
-        for (const QStringList &arguments : {bare, QStringList{QStringLiteral("--"), name}}) {
+        const QStringList bare
+            = name == QLatin1String("--") ? QStringList { QStringLiteral("--"), name } : QStringList { name };
+        for (const QStringList &arguments : { bare, QStringList { QStringLiteral("--"), name } }) {
             SCOPED_TRACE(arguments.join(u' ').toStdString());
             EXPECT_EQ(run("oravel-findersync", arguments).exitCode, 0);
             EXPECT_EQ(presentedPath(), folder.filePath(name));
@@ -116,8 +131,11 @@ TEST_F(CompanionArgumentsTest, QtOptionNamesAreFilesToTheFileManagerEntries)
         }
     }
     // The folder after the plug-in path option is not Qt's either: the first file counts.
-    EXPECT_EQ(run("oravel-quickaction", {QStringLiteral("-platformpluginpath"), QStringLiteral("plugins"),
-                                         QStringLiteral("-platform")}).exitCode, 0);
+    EXPECT_EQ(
+        run("oravel-quickaction",
+            { QStringLiteral("-platformpluginpath"), QStringLiteral("plugins"), QStringLiteral("-platform") })
+            .exitCode,
+        0);
     EXPECT_EQ(handedOverName(), QStringLiteral("-platformpluginpath"));
 }
 
@@ -125,18 +143,19 @@ TEST_F(CompanionArgumentsTest, QtOptionNamesAreFilesToTheShareProgramAfterTheEnd
 {
     for (const QString &name : qtOptionNames) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(run("oravel-share", {QStringLiteral("--"), name}).exitCode, 0);
+        EXPECT_EQ(run("oravel-share", { QStringLiteral("--"), name }).exitCode, 0);
         EXPECT_EQ(handedOverName(), name);
     }
 }
 
 TEST_F(CompanionArgumentsTest, AFileThatCannotBeHandedOverIsReportedWithTheReason)
 {
-    const QString sentence =
-        QStringLiteral("This item couldn’t be sent to Oravel. Try sharing it again or open it in the app.");
-    for (const char *program : {"oravel-share", "oravel-quickaction"}) {
+    const QString sentence
+        = QStringLiteral("This item couldn’t be sent to Oravel. Try sharing it again or open it in the app.");
+    for (const char *program : { "oravel-share", "oravel-quickaction" }) {
         SCOPED_TRACE(program);
-        const Finished failed = run(program, {QStringLiteral("--"), folder.filePath(QStringLiteral("gone.txt"))}, false);
+        const Finished failed
+            = run(program, { QStringLiteral("--"), folder.filePath(QStringLiteral("gone.txt")) }, false);
         EXPECT_EQ(failed.exitCode, 1);
         EXPECT_TRUE(failed.standardError.contains(sentence)) << failed.standardError.toStdString();
     }

@@ -8,13 +8,13 @@
 namespace oravel::test {
 
 FakeApplicationService::FakeApplicationService(bool refuses)
-    : m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                 QStringLiteral("fake-") + QUuid::createUuid().toString()))
+    : m_connection(QDBusConnection::connectToBus(
+        QDBusConnection::SessionBus, QStringLiteral("fake-") + QUuid::createUuid().toString()))
     , m_refuses(refuses)
 {
-    m_registered = m_connection.registerObject(QLatin1String(ApplicationWake::objectPath), this,
-                                               QDBusConnection::ExportAllSlots)
-                   && m_connection.registerService(QLatin1String(ApplicationWake::busName));
+    m_registered = m_connection.registerObject(
+                       QLatin1String(ApplicationWake::objectPath), this, QDBusConnection::ExportAllSlots)
+        && m_connection.registerService(QLatin1String(ApplicationWake::busName));
 }
 
 FakeApplicationService::~FakeApplicationService()

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace oravel::test {
@@ -27,7 +26,7 @@ QStringList items()
 // The phases of a deposit that worked, with or without a file.
 QList<Phase> deposited(bool file)
 {
-    QList<Phase> phases{Phase::depositStarted, Phase::directoryCreated};
+    QList<Phase> phases { Phase::depositStarted, Phase::directoryCreated };
     if (file)
         phases.append(Phase::fileCopied);
     return phases << Phase::metadataSaved << Phase::wakeRequested << Phase::wakeSucceeded
@@ -83,7 +82,7 @@ TEST_P(ShareRequestTest, DepositsThePreferredItemAndWakesTheProgram)
         return true;
     });
     const auto failure = request.handle(expanded(row.input));
-    QList<Phase> expected{Phase::requestStarted};
+    QList<Phase> expected { Phase::requestStarted };
     EXPECT_EQ(recorder.phases(), expected << row.phases);
     if (!row.kind) {
         EXPECT_EQ(failure, ShareRequest::failureSentence());
@@ -94,7 +93,7 @@ TEST_P(ShareRequestTest, DepositsThePreferredItemAndWakesTheProgram)
     EXPECT_EQ(failure, std::nullopt);
     ASSERT_EQ(items().size(), 1);
     const QString id = items().constFirst();
-    EXPECT_EQ(wakeURLs, QStringList{QStringLiteral("oravel://play?inbox=") + id});
+    EXPECT_EQ(wakeURLs, QStringList { QStringLiteral("oravel://play?inbox=") + id });
     const auto read = SharedInbox::read(id);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->item.kind, *row.kind);
@@ -102,62 +101,55 @@ TEST_P(ShareRequestTest, DepositsThePreferredItemAndWakesTheProgram)
     EXPECT_EQ(read->item.fileName, row.fileName);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ShareRequestTest,
-    testing::Values(
-        ShareCase{"FileWinsOverLinkAndText",
-                  {{QStringLiteral("{dir}/notes.txt")}, QStringLiteral("https://example.com"), QStringLiteral("t"),
-                   std::nullopt},
-                  QList{Phase::fileOffered, Phase::fileDecoded} << deposited(true), QStringLiteral("file"),
-                  std::nullopt, QStringLiteral("notes.txt")},
-        ShareCase{"FileAsUri",
-                  {{QStringLiteral("file://{dir}/notes.txt")}, std::nullopt, std::nullopt, std::nullopt},
-                  QList{Phase::fileOffered, Phase::fileDecoded} << deposited(true), QStringLiteral("file"),
-                  std::nullopt, QStringLiteral("notes.txt")},
-        ShareCase{"WebLinkGivenAsFile",
-                  {{QStringLiteral("https://example.com/a.pdf")}, std::nullopt, std::nullopt, std::nullopt},
-                  {Phase::fileOffered, Phase::fileRejected, Phase::completionFailed}},
-        ShareCase{"MissingFile",
-                  {{QStringLiteral("{dir}/gone.txt")}, std::nullopt, std::nullopt, std::nullopt},
-                  {Phase::fileOffered, Phase::fileDecoded, Phase::depositStarted, Phase::directoryCreated,
-                   Phase::depositFailed, Phase::completionFailed}},
-        ShareCase{"WebLinkWinsOverText",
-                  {{}, QStringLiteral("https://example.com/page#top"), QStringLiteral("t"), std::nullopt},
-                  QList{Phase::urlOffered} << deposited(false), QStringLiteral("url"),
-                  QStringLiteral("https://example.com/page#top")},
-        ShareCase{"MailLink",
-                  {{}, QStringLiteral("mailto:someone@example.com"), std::nullopt, std::nullopt},
-                  QList{Phase::urlOffered} << deposited(false), QStringLiteral("text"),
-                  QStringLiteral("mailto:someone@example.com")},
-        ShareCase{"LinkSchemeInCapitalsKeptAsWritten",
-                  {{}, QStringLiteral("HTTPS://example.com"), std::nullopt, std::nullopt},
-                  QList{Phase::urlOffered} << deposited(false), QStringLiteral("text"),
-                  QStringLiteral("HTTPS://example.com")},
-        ShareCase{"FileLink",
-                  {{}, QStringLiteral("file://{dir}/notes.txt"), std::nullopt, std::nullopt},
-                  QList{Phase::urlOffered} << deposited(true), QStringLiteral("file"), std::nullopt,
-                  QStringLiteral("notes.txt")},
-        ShareCase{"NoLink",
-                  {{}, QString(), std::nullopt, std::nullopt},
-                  {Phase::urlOffered, Phase::completionFailed}},
-        ShareCase{"BrokenLink",
-                  {{}, QStringLiteral("http://exa mple.com"), std::nullopt, std::nullopt},
-                  {Phase::urlOffered, Phase::completionFailed}},
-        ShareCase{"TextUnchanged",
-                  {{}, std::nullopt, QStringLiteral("  Read this.\n"), QStringLiteral("ignored")},
-                  QList{Phase::textOffered} << deposited(false), QStringLiteral("text"),
-                  QStringLiteral("  Read this.\n")},
-        ShareCase{"EmptyText",
-                  {{}, std::nullopt, QString(), std::nullopt},
-                  QList{Phase::textOffered} << deposited(false), QStringLiteral("text"), QString()},
-        ShareCase{"StandardInputKeepsItsBlanks",
-                  {{}, std::nullopt, std::nullopt, QStringLiteral("\n  Piped words. \n")},
-                  QList{Phase::attributedTextOffered} << deposited(false), QStringLiteral("text"),
-                  QStringLiteral("\n  Piped words. \n")},
-        ShareCase{"BlankStandardInput",
-                  {{}, std::nullopt, std::nullopt, QStringLiteral(" \n\t ")},
-                  {Phase::unsupportedInput, Phase::completionFailed}},
-        ShareCase{"Nothing", {}, {Phase::missingInput, Phase::completionFailed}}),
+INSTANTIATE_TEST_SUITE_P(Rows, ShareRequestTest,
+    testing::Values(ShareCase { "FileWinsOverLinkAndText",
+                        { { QStringLiteral("{dir}/notes.txt") }, QStringLiteral("https://example.com"),
+                            QStringLiteral("t"), std::nullopt },
+                        QList { Phase::fileOffered, Phase::fileDecoded } << deposited(true),
+                        QStringLiteral("file"), std::nullopt, QStringLiteral("notes.txt") },
+        ShareCase { "FileAsUri",
+            { { QStringLiteral("file://{dir}/notes.txt") }, std::nullopt, std::nullopt, std::nullopt },
+            QList { Phase::fileOffered, Phase::fileDecoded } << deposited(true), QStringLiteral("file"),
+            std::nullopt, QStringLiteral("notes.txt") },
+        ShareCase { "WebLinkGivenAsFile",
+            { { QStringLiteral("https://example.com/a.pdf") }, std::nullopt, std::nullopt, std::nullopt },
+            { Phase::fileOffered, Phase::fileRejected, Phase::completionFailed } },
+        ShareCase { "MissingFile",
+            { { QStringLiteral("{dir}/gone.txt") }, std::nullopt, std::nullopt, std::nullopt },
+            { Phase::fileOffered, Phase::fileDecoded, Phase::depositStarted, Phase::directoryCreated,
+                Phase::depositFailed, Phase::completionFailed } },
+        ShareCase { "WebLinkWinsOverText",
+            { {}, QStringLiteral("https://example.com/page#top"), QStringLiteral("t"), std::nullopt },
+            QList { Phase::urlOffered } << deposited(false), QStringLiteral("url"),
+            QStringLiteral("https://example.com/page#top") },
+        ShareCase { "MailLink",
+            { {}, QStringLiteral("mailto:someone@example.com"), std::nullopt, std::nullopt },
+            QList { Phase::urlOffered } << deposited(false), QStringLiteral("text"),
+            QStringLiteral("mailto:someone@example.com") },
+        ShareCase { "LinkSchemeInCapitalsKeptAsWritten",
+            { {}, QStringLiteral("HTTPS://example.com"), std::nullopt, std::nullopt },
+            QList { Phase::urlOffered } << deposited(false), QStringLiteral("text"),
+            QStringLiteral("HTTPS://example.com") },
+        ShareCase { "FileLink", { {}, QStringLiteral("file://{dir}/notes.txt"), std::nullopt, std::nullopt },
+            QList { Phase::urlOffered } << deposited(true), QStringLiteral("file"), std::nullopt,
+            QStringLiteral("notes.txt") },
+        ShareCase { "NoLink", { {}, QString(), std::nullopt, std::nullopt },
+            { Phase::urlOffered, Phase::completionFailed } },
+        ShareCase { "BrokenLink", { {}, QStringLiteral("http://exa mple.com"), std::nullopt, std::nullopt },
+            { Phase::urlOffered, Phase::completionFailed } },
+        ShareCase { "TextUnchanged",
+            { {}, std::nullopt, QStringLiteral("  Read this.\n"), QStringLiteral("ignored") },
+            QList { Phase::textOffered } << deposited(false), QStringLiteral("text"),
+            QStringLiteral("  Read this.\n") },
+        ShareCase { "EmptyText", { {}, std::nullopt, QString(), std::nullopt },
+            QList { Phase::textOffered } << deposited(false), QStringLiteral("text"), QString() },
+        ShareCase { "StandardInputKeepsItsBlanks",
+            { {}, std::nullopt, std::nullopt, QStringLiteral("\n  Piped words. \n") },
+            QList { Phase::attributedTextOffered } << deposited(false), QStringLiteral("text"),
+            QStringLiteral("\n  Piped words. \n") },
+        ShareCase { "BlankStandardInput", { {}, std::nullopt, std::nullopt, QStringLiteral(" \n\t ") },
+            { Phase::unsupportedInput, Phase::completionFailed } },
+        ShareCase { "Nothing", {}, { Phase::missingInput, Phase::completionFailed } }),
     [](const testing::TestParamInfo<ShareCase> &info) { return std::string(info.param.name); });
 
 TEST(ShareRequest, RefusedWakeRemovesTheItemAndFails)
@@ -165,14 +157,14 @@ TEST(ShareRequest, RefusedWakeRemovesTheItemAndFails)
     QDir(inbox()).removeRecursively();
     HandoffRecorder recorder;
     ShareRequest request([](const QString &) { return false; });
-    EXPECT_EQ(request.handle({{}, std::nullopt, QStringLiteral("words"), std::nullopt}),
-              ShareRequest::failureSentence());
+    EXPECT_EQ(request.handle({ {}, std::nullopt, QStringLiteral("words"), std::nullopt }),
+        ShareRequest::failureSentence());
     EXPECT_TRUE(items().isEmpty());
-    EXPECT_EQ(recorder.phases(), (QList{Phase::requestStarted, Phase::textOffered, Phase::depositStarted,
-                                        Phase::directoryCreated, Phase::metadataSaved, Phase::wakeRequested,
-                                        Phase::wakeRejected, Phase::completionFailed}));
+    EXPECT_EQ(recorder.phases(),
+        (QList { Phase::requestStarted, Phase::textOffered, Phase::depositStarted, Phase::directoryCreated,
+            Phase::metadataSaved, Phase::wakeRequested, Phase::wakeRejected, Phase::completionFailed }));
     EXPECT_EQ(ShareRequest::failureSentence(),
-              QStringLiteral("This item couldn’t be sent to Oravel. Try sharing it again or open it in the app."));
+        QStringLiteral("This item couldn’t be sent to Oravel. Try sharing it again or open it in the app."));
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -18,7 +17,8 @@ inline QString writeInputFile(const uint8_t *data, size_t size, const QString &f
     const QString path = folder.filePath(fileName);
     QFile file(path);
     if (!folder.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size)) != static_cast<qint64>(size))
+        || file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size))
+            != static_cast<qint64>(size))
         std::abort();
     return path;
 }

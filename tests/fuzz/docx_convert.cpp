@@ -7,13 +7,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const char* json = docx_convert(data, size);
-    if (!json) __builtin_trap();
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const char *json = docx_convert(data, size);
+    if (!json)
+        __builtin_trap();
     QJsonParseError error;
     const QJsonDocument envelope = QJsonDocument::fromJson(QByteArray(json), &error);
     if (error.error != QJsonParseError::NoError || !envelope.object().value(QLatin1String("ok")).isBool())

@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString markdown = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QString markdown
+        = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const oravel::AttributedText text = oravel::InlineMarkdown::read(markdown);
     qsizetype end = 0;
     for (const oravel::AttributedRun &run : text.runs) {

@@ -9,8 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const bool drain = size > 0 && (data[0] & 1);
-    auto made = oravel::InterpretationStream::make({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
-                                                   {QStringLiteral("NASA")}, drain);
+    auto made = oravel::InterpretationStream::make(
+        { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") }, { QStringLiteral("NASA") }, drain);
     if (!made)
         std::abort();
     oravel::InterpretationStream stream = std::move(*made);

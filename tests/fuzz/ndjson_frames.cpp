@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     oravel::NDJSONFrames frames;
     const auto check = [](const auto &record) {
         if (record && *record
-            && ((*record)->size() > oravel::NDJSONFrames::maximumRecordBytes || !oravel::isValidUtf8(**record)))
+            && ((*record)->size() > oravel::NDJSONFrames::maximumRecordBytes
+                || !oravel::isValidUtf8(**record)))
             std::abort();
         return record.has_value();
     };

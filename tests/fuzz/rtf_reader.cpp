@@ -6,6 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    (void)oravel::RtfReader::plainText(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+    (void)oravel::RtfReader::plainText(
+        QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
     return 0;
 }

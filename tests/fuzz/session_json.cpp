@@ -5,7 +5,6 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +24,7 @@ std::optional<oravel::ListeningSession> streamedInPieces(const QByteArray &bytes
 {
     qsizetype at = 0;
     oravel::json::Reader reader([&](char *buffer, qsizetype capacity) {
-        const qsizetype size = std::min({piece, capacity, bytes.size() - at});
+        const qsizetype size = std::min({ piece, capacity, bytes.size() - at });
         std::copy_n(bytes.constData() + at, size, buffer);
         at += size;
         return size;
@@ -46,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             session = std::move(*decoded);
     }
     const auto &tree = session;
-    oravel::json::Reader whole{QByteArrayView(bytes)};
+    oravel::json::Reader whole { QByteArrayView(bytes) };
     if (streamed(whole) != tree || streamedInPieces(bytes, 3) != tree)
         std::abort();
     if (!session)

@@ -4,7 +4,6 @@
 #include "platform/settings/SettingsStore.h"
 
 #include <QLoggingCategory>
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -20,7 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     oravel::SettingsStore store(oravel::fuzz::writeInputFile(data, size, u"settings.json"_s));
-    for (const QString &key : {u"a"_s, u"speed"_s, u""_s}) {
+    for (const QString &key : { u"a"_s, u"speed"_s, u""_s }) {
         (void)store.string(key);
         (void)store.boolean(key);
         (void)store.integer(key);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)normalizer::yearWords(n);
         (void)normalizer::ordinalWords(n);
     }
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QString text
+        = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     (void)normalizer::normalize(text);
     const qsizetype point = text.indexOf(u'.');
     if (point >= 0)

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > maximumInputBytes)
         return 0;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QString text
+        = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const auto session = oravel::TextPipeline::makeSession(u"Title"_s, u"Clipboard"_s, text);
     if (session && (session->sentences.isEmpty() || !slotsAreSound(*session) || !oravel::toJson(*session)))
         std::abort();

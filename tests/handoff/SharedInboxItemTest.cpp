@@ -1,8 +1,8 @@
-#include "shared/handoff/ShareHandoffPhase.h"
 #include "shared/handoff/SharedInboxItem.h"
 
-#include <QSet>
+#include "shared/handoff/ShareHandoffPhase.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace oravel;
@@ -27,7 +27,7 @@ void PrintTo(const EncodeCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class ItemEncoding : public testing::TestWithParam<EncodeCase> {};
+class ItemEncoding : public testing::TestWithParam<EncodeCase> { };
 
 TEST_P(ItemEncoding, WritesTheRecordInItsOwnKeyOrder)
 {
@@ -36,24 +36,23 @@ TEST_P(ItemEncoding, WritesTheRecordInItsOwnKeyOrder)
     EXPECT_EQ(SharedInboxItem::fromJson(row.item.toJson()), row.item);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ItemEncoding,
+INSTANTIATE_TEST_SUITE_P(Rows, ItemEncoding,
     testing::Values(
-        EncodeCase{"TextAtTheReferenceDate",
-                   {itemID, QStringLiteral("text"), QStringLiteral(" Read \"this\"\n"), std::nullopt,
-                    utc(2001, 1, 1, 0, 0, 0)},
-                   R"({"id":"0C2A3B4D-5E6F-4A1B-8C9D-0E1F2A3B4C5D","kind":"text","text":" Read \"this\"\n","createdAt":0})"},
-        EncodeCase{"LinkWithFraction",
-                   {itemID, QStringLiteral("url"), QStringLiteral("https://example.com/a?b=c"), std::nullopt,
-                    utc(2001, 1, 1, 0, 0, 1, 500)},
-                   R"({"id":"0C2A3B4D-5E6F-4A1B-8C9D-0E1F2A3B4C5D","kind":"url","text":"https://example.com/a?b=c","createdAt":1.5})"},
-        EncodeCase{"FileWithoutText",
-                   {itemID, QStringLiteral("file"), std::nullopt, QStringLiteral("Notes é.pdf"),
-                    utc(2026, 12, 26, 12, 0, 0, 250)},
-                   R"({"id":"0C2A3B4D-5E6F-4A1B-8C9D-0E1F2A3B4C5D","kind":"file","fileName":"Notes é.pdf","createdAt":819979200.25})"},
-        EncodeCase{"BeforeTheReferenceDate",
-                   {itemID, QStringLiteral("text"), QString(), std::nullopt, utc(2000, 12, 31, 23, 59, 59)},
-                   R"({"id":"0C2A3B4D-5E6F-4A1B-8C9D-0E1F2A3B4C5D","kind":"text","text":"","createdAt":-1})"}),
+        EncodeCase { "TextAtTheReferenceDate",
+            { itemID, QStringLiteral("text"), QStringLiteral(" Read \"this\"\n"), std::nullopt,
+                utc(2001, 1, 1, 0, 0, 0) },
+            R"({"id":"0C2A3B4D-5E6F-4A1B-8C9D-0E1F2A3B4C5D","kind":"text","text":" Read \"this\"\n","createdAt":0})" },
+        EncodeCase { "LinkWithFraction",
+            { itemID, QStringLiteral("url"), QStringLiteral("https://example.com/a?b=c"), std::nullopt,
+                utc(2001, 1, 1, 0, 0, 1, 500) },
+            R"({"id":"0C2A3B4D-5E6F-4A1B-8C9D-0E1F2A3B4C5D","kind":"url","text":"https://example.com/a?b=c","createdAt":1.5})" },
+        EncodeCase { "FileWithoutText",
+            { itemID, QStringLiteral("file"), std::nullopt, QStringLiteral("Notes é.pdf"),
+                utc(2026, 12, 26, 12, 0, 0, 250) },
+            R"({"id":"0C2A3B4D-5E6F-4A1B-8C9D-0E1F2A3B4C5D","kind":"file","fileName":"Notes é.pdf","createdAt":819979200.25})" },
+        EncodeCase { "BeforeTheReferenceDate",
+            { itemID, QStringLiteral("text"), QString(), std::nullopt, utc(2000, 12, 31, 23, 59, 59) },
+            R"({"id":"0C2A3B4D-5E6F-4A1B-8C9D-0E1F2A3B4C5D","kind":"text","text":"","createdAt":-1})" }),
     [](const testing::TestParamInfo<EncodeCase> &info) { return std::string(info.param.name); });
 
 struct DecodeCase {
@@ -67,7 +66,7 @@ void PrintTo(const DecodeCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class ItemDecoding : public testing::TestWithParam<DecodeCase> {};
+class ItemDecoding : public testing::TestWithParam<DecodeCase> { };
 
 TEST_P(ItemDecoding, NeedsIdKindAndDate)
 {
@@ -75,20 +74,19 @@ TEST_P(ItemDecoding, NeedsIdKindAndDate)
     EXPECT_EQ(SharedInboxItem::fromJson(row.json).has_value(), row.readable);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ItemDecoding,
-    testing::Values(DecodeCase{"Complete", R"({"id":"A","kind":"text","createdAt":3})", true},
-                    DecodeCase{"UnknownKeysIgnored", R"({"zz":[1],"createdAt":3,"kind":"file","id":"A"})", true},
-                    DecodeCase{"NullTextIsAbsent", R"({"id":"A","kind":"text","text":null,"createdAt":3})", true},
-                    DecodeCase{"NoId", R"({"kind":"text","createdAt":3})", false},
-                    DecodeCase{"NoKind", R"({"id":"A","createdAt":3})", false},
-                    DecodeCase{"NoDate", R"({"id":"A","kind":"text"})", false},
-                    DecodeCase{"DateAsText", R"({"id":"A","kind":"text","createdAt":"2001-01-01T00:00:00Z"})", false},
-                    DecodeCase{"TextOfWrongType", R"({"id":"A","kind":"text","text":5,"createdAt":3})", false},
-                    DecodeCase{"FileNameOfWrongType", R"({"id":"A","kind":"file","fileName":[],"createdAt":3})",
-                               false},
-                    DecodeCase{"NotAnObject", R"(["id"])", false},
-                    DecodeCase{"Cut", R"({"id":"A","kind":"te)", false}),
+INSTANTIATE_TEST_SUITE_P(Rows, ItemDecoding,
+    testing::Values(DecodeCase { "Complete", R"({"id":"A","kind":"text","createdAt":3})", true },
+        DecodeCase { "UnknownKeysIgnored", R"({"zz":[1],"createdAt":3,"kind":"file","id":"A"})", true },
+        DecodeCase { "NullTextIsAbsent", R"({"id":"A","kind":"text","text":null,"createdAt":3})", true },
+        DecodeCase { "NoId", R"({"kind":"text","createdAt":3})", false },
+        DecodeCase { "NoKind", R"({"id":"A","createdAt":3})", false },
+        DecodeCase { "NoDate", R"({"id":"A","kind":"text"})", false },
+        DecodeCase { "DateAsText", R"({"id":"A","kind":"text","createdAt":"2001-01-01T00:00:00Z"})", false },
+        DecodeCase { "TextOfWrongType", R"({"id":"A","kind":"text","text":5,"createdAt":3})", false },
+        DecodeCase {
+            "FileNameOfWrongType", R"({"id":"A","kind":"file","fileName":[],"createdAt":3})", false },
+        DecodeCase { "NotAnObject", R"(["id"])", false },
+        DecodeCase { "Cut", R"({"id":"A","kind":"te)", false }),
     [](const testing::TestParamInfo<DecodeCase> &info) { return std::string(info.param.name); });
 
 TEST(ItemDecoding, KeepsAbsentValuesAbsent)
@@ -104,11 +102,15 @@ TEST(ItemDecoding, KeepsAbsentValuesAbsent)
 TEST(ShareHandoffPhase, KeepsItsNumbersAndNames)
 {
     const std::pair<ShareHandoffPhase, int> fixed[] = {
-        {ShareHandoffPhase::extensionEntered, 0},   {ShareHandoffPhase::missingInput, 5},
-        {ShareHandoffPhase::unsupportedInput, 12},  {ShareHandoffPhase::depositContainerUnavailable, 13},
-        {ShareHandoffPhase::depositFailed, 18},     {ShareHandoffPhase::completionFailed, 23},
-        {ShareHandoffPhase::schemeReceived, 24},    {ShareHandoffPhase::filePreparationFinished, 30},
-        {ShareHandoffPhase::finderPermissionCancelled, 35},
+        { ShareHandoffPhase::extensionEntered, 0 },
+        { ShareHandoffPhase::missingInput, 5 },
+        { ShareHandoffPhase::unsupportedInput, 12 },
+        { ShareHandoffPhase::depositContainerUnavailable, 13 },
+        { ShareHandoffPhase::depositFailed, 18 },
+        { ShareHandoffPhase::completionFailed, 23 },
+        { ShareHandoffPhase::schemeReceived, 24 },
+        { ShareHandoffPhase::filePreparationFinished, 30 },
+        { ShareHandoffPhase::finderPermissionCancelled, 35 },
     };
     for (const auto &[phase, number] : fixed)
         EXPECT_EQ(static_cast<int>(phase), number) << name(phase);

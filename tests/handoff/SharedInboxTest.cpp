@@ -10,7 +10,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
-
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -20,8 +19,8 @@ using Phase = ShareHandoffPhase;
 
 namespace {
 
-constexpr QFile::Permissions groupOrOther =
-    QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+constexpr QFile::Permissions groupOrOther = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+    | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 
 QString inbox()
 {
@@ -51,7 +50,7 @@ SharedInbox::Item storedRecord(const QString &id)
 {
     const auto item = SharedInbox::Item::fromJson(readAll(itemFolder(id) + QStringLiteral("/item.json")));
     EXPECT_TRUE(item.has_value());
-    return item.value_or(SharedInbox::Item{});
+    return item.value_or(SharedInbox::Item {});
 }
 
 class SharedInboxTest : public testing::Test {
@@ -87,7 +86,8 @@ TEST_F(SharedInboxTest, NoContainerWhenItsPlaceCannotBeCreated)
     EXPECT_FALSE(SharedInbox::containerURL().has_value());
     EXPECT_EQ(SharedInbox::deposit(QStringLiteral("text"), std::nullopt), std::nullopt);
     EXPECT_EQ(SharedInbox::read(QUuid::createUuid().toString(QUuid::WithoutBraces)), std::nullopt);
-    EXPECT_EQ(recorder.phases(), (QList{Phase::depositContainerUnavailable, Phase::readContainerUnavailable}));
+    EXPECT_EQ(
+        recorder.phases(), (QList { Phase::depositContainerUnavailable, Phase::readContainerUnavailable }));
     QFile::remove(oravelDir);
 }
 
@@ -102,7 +102,7 @@ void PrintTo(const TextCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class SharedInboxTextTest : public SharedInboxTest, public testing::WithParamInterface<TextCase> {};
+class SharedInboxTextTest : public SharedInboxTest, public testing::WithParamInterface<TextCase> { };
 
 TEST_P(SharedInboxTextTest, StoresTheTextUnchangedWithItsKind)
 {
@@ -112,7 +112,7 @@ TEST_P(SharedInboxTextTest, StoresTheTextUnchangedWithItsKind)
     EXPECT_EQ(id->size(), 36);
     EXPECT_EQ(*id, id->toUpper());
     EXPECT_EQ(QDir(itemFolder(*id)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("item.json")});
+        QStringList { QStringLiteral("item.json") });
     EXPECT_EQ(QFileInfo(itemFolder(*id)).permissions() & groupOrOther, QFile::Permissions());
     EXPECT_FALSE(readAll(itemFolder(*id) + QStringLiteral("/item.json")).contains("fileName"));
     const SharedInbox::Item record = storedRecord(*id);
@@ -120,19 +120,19 @@ TEST_P(SharedInboxTextTest, StoresTheTextUnchangedWithItsKind)
     EXPECT_EQ(record.kind, QLatin1String(row.kind));
     EXPECT_EQ(record.text, row.text);
     EXPECT_LT(record.createdAt.secsTo(QDateTime::currentDateTimeUtc()), 60);
-    EXPECT_EQ(recorder.phases(), (QList{Phase::depositStarted, Phase::directoryCreated, Phase::metadataSaved}));
+    EXPECT_EQ(
+        recorder.phases(), (QList { Phase::depositStarted, Phase::directoryCreated, Phase::metadataSaved }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SharedInboxTextTest,
-    testing::Values(TextCase{"Https", QStringLiteral("https://example.com/page?x=1"), "url"},
-                    TextCase{"Http", QStringLiteral("http://example.com"), "url"},
-                    TextCase{"LeadingBlank", QStringLiteral(" https://example.com"), "text"},
-                    TextCase{"SchemeInCapitals", QStringLiteral("HTTPS://example.com"), "text"},
-                    TextCase{"Ftp", QStringLiteral("ftp://example.com/file"), "text"},
-                    TextCase{"Mail", QStringLiteral("mailto:someone@example.com"), "text"},
-                    TextCase{"Prose", QStringLiteral("  Read this aloud.\n"), "text"},
-                    TextCase{"Empty", QString(), "text"}),
+INSTANTIATE_TEST_SUITE_P(Rows, SharedInboxTextTest,
+    testing::Values(TextCase { "Https", QStringLiteral("https://example.com/page?x=1"), "url" },
+        TextCase { "Http", QStringLiteral("http://example.com"), "url" },
+        TextCase { "LeadingBlank", QStringLiteral(" https://example.com"), "text" },
+        TextCase { "SchemeInCapitals", QStringLiteral("HTTPS://example.com"), "text" },
+        TextCase { "Ftp", QStringLiteral("ftp://example.com/file"), "text" },
+        TextCase { "Mail", QStringLiteral("mailto:someone@example.com"), "text" },
+        TextCase { "Prose", QStringLiteral("  Read this aloud.\n"), "text" },
+        TextCase { "Empty", QString(), "text" }),
     [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SharedInboxTest, TwoDepositsOfOneTextMakeTwoItems)
@@ -155,7 +155,7 @@ void PrintTo(const FileCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class SharedInboxFileTest : public SharedInboxTest, public testing::WithParamInterface<FileCase> {};
+class SharedInboxFileTest : public SharedInboxTest, public testing::WithParamInterface<FileCase> { };
 
 TEST_P(SharedInboxFileTest, CopiesTheFileAndWritesTheRecordLast)
 {
@@ -169,16 +169,16 @@ TEST_P(SharedInboxFileTest, CopiesTheFileAndWritesTheRecordLast)
     EXPECT_EQ(record.kind, QStringLiteral("file"));
     EXPECT_EQ(record.fileName, row.storedName);
     EXPECT_FALSE(readAll(itemFolder(*id) + QStringLiteral("/item.json")).contains("\"text\""));
-    EXPECT_EQ(recorder.phases(), (QList{Phase::depositStarted, Phase::directoryCreated, Phase::fileCopied,
-                                        Phase::metadataSaved}));
+    EXPECT_EQ(recorder.phases(),
+        (QList { Phase::depositStarted, Phase::directoryCreated, Phase::fileCopied, Phase::metadataSaved }));
     EXPECT_TRUE(QFile::exists(source));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SharedInboxFileTest,
-    testing::Values(FileCase{"Ordinary", QStringLiteral("Report 2026 é.pdf"), QStringLiteral("Report 2026 é.pdf")},
-                    FileCase{"RecordName", QStringLiteral("item.json"), QStringLiteral("shared-item.json")},
-                    FileCase{"RecordNameInCapitals", QStringLiteral("ITEM.Json"), QStringLiteral("shared-item.json")}),
+INSTANTIATE_TEST_SUITE_P(Rows, SharedInboxFileTest,
+    testing::Values(
+        FileCase { "Ordinary", QStringLiteral("Report 2026 é.pdf"), QStringLiteral("Report 2026 é.pdf") },
+        FileCase { "RecordName", QStringLiteral("item.json"), QStringLiteral("shared-item.json") },
+        FileCase { "RecordNameInCapitals", QStringLiteral("ITEM.Json"), QStringLiteral("shared-item.json") }),
     [](const testing::TestParamInfo<FileCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SharedInboxTest, CopiesAFolderTreeWithoutItsLinks)
@@ -187,7 +187,8 @@ TEST_F(SharedInboxTest, CopiesAFolderTreeWithoutItsLinks)
     writeFile(tree + QStringLiteral("/index.html"), "<p>One</p>");
     writeFile(tree + QStringLiteral("/pages/two.html"), "<p>Two</p>");
     writeFile(outside.filePath(QStringLiteral("secret.txt")), "not shared");
-    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret.txt")), tree + QStringLiteral("/pages/link.txt")));
+    ASSERT_TRUE(QFile::link(
+        outside.filePath(QStringLiteral("secret.txt")), tree + QStringLiteral("/pages/link.txt")));
     const auto id = SharedInbox::deposit(std::nullopt, QUrl::fromLocalFile(tree));
     ASSERT_TRUE(id.has_value());
     const QString copy = itemFolder(*id) + QStringLiteral("/Book.bundle");
@@ -207,20 +208,22 @@ void PrintTo(const FailedCopyCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class SharedInboxFailedCopyTest : public SharedInboxTest, public testing::WithParamInterface<FailedCopyCase> {};
+class SharedInboxFailedCopyTest : public SharedInboxTest,
+                                  public testing::WithParamInterface<FailedCopyCase> { };
 
 TEST_P(SharedInboxFailedCopyTest, LeavesNoItemBehind)
 {
     EXPECT_EQ(SharedInbox::deposit(std::nullopt, GetParam().url), std::nullopt);
     EXPECT_TRUE(QDir(inbox()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-    EXPECT_EQ(recorder.phases(), (QList{Phase::depositStarted, Phase::directoryCreated, Phase::depositFailed}));
+    EXPECT_EQ(
+        recorder.phases(), (QList { Phase::depositStarted, Phase::directoryCreated, Phase::depositFailed }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SharedInboxFailedCopyTest,
-    testing::Values(FailedCopyCase{"MissingFile", QUrl::fromLocalFile(QStringLiteral("/nonexistent/file.pdf"))},
-                    FailedCopyCase{"WebLink", QUrl(QStringLiteral("https://example.com/file.pdf"))},
-                    FailedCopyCase{"Device", QUrl::fromLocalFile(QStringLiteral("/dev/zero"))}),
+INSTANTIATE_TEST_SUITE_P(Rows, SharedInboxFailedCopyTest,
+    testing::Values(
+        FailedCopyCase { "MissingFile", QUrl::fromLocalFile(QStringLiteral("/nonexistent/file.pdf")) },
+        FailedCopyCase { "WebLink", QUrl(QStringLiteral("https://example.com/file.pdf")) },
+        FailedCopyCase { "Device", QUrl::fromLocalFile(QStringLiteral("/dev/zero")) }),
     [](const testing::TestParamInfo<FailedCopyCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SharedInboxTest, RemoveDeletesOnlyAnItemFolder)
@@ -229,8 +232,8 @@ TEST_F(SharedInboxTest, RemoveDeletesOnlyAnItemFolder)
     ASSERT_TRUE(id.has_value());
     const QString sessions = *SharedInbox::containerURL() + QStringLiteral("/Sessions");
     writeFile(sessions + QStringLiteral("/keep.json"), "{}");
-    for (const QString &bad : QStringList{QString(), QStringLiteral("../Sessions"), QStringLiteral(".."),
-                                           QStringLiteral("{") + *id + QStringLiteral("}")})
+    for (const QString &bad : QStringList { QString(), QStringLiteral("../Sessions"), QStringLiteral(".."),
+             QStringLiteral("{") + *id + QStringLiteral("}") })
         SharedInbox::remove(bad);
     EXPECT_TRUE(QFileInfo::exists(sessions + QStringLiteral("/keep.json")));
     EXPECT_TRUE(QFileInfo::exists(itemFolder(*id)));
@@ -255,7 +258,8 @@ TEST_F(SharedInboxTest, ReadsTextAndFileItems)
 {
     const auto textID = SharedInbox::deposit(QStringLiteral("Some text"), std::nullopt);
     writeFile(outside.filePath(QStringLiteral("a.txt")), "A");
-    const auto fileID = SharedInbox::deposit(std::nullopt, QUrl::fromLocalFile(outside.filePath(QStringLiteral("a.txt"))));
+    const auto fileID
+        = SharedInbox::deposit(std::nullopt, QUrl::fromLocalFile(outside.filePath(QStringLiteral("a.txt"))));
     ASSERT_TRUE(textID && fileID);
     recorder.clear();
 
@@ -266,7 +270,7 @@ TEST_F(SharedInboxTest, ReadsTextAndFileItems)
     const auto file = SharedInbox::read(*fileID);
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->fileURL, QUrl::fromLocalFile(itemFolder(*fileID) + QStringLiteral("/a.txt")));
-    EXPECT_EQ(recorder.phases(), (QList{Phase::inboxRead, Phase::inboxRead}));
+    EXPECT_EQ(recorder.phases(), (QList { Phase::inboxRead, Phase::inboxRead }));
     EXPECT_TRUE(QFileInfo::exists(itemFolder(*textID))); // reading deletes nothing
 }
 
@@ -294,18 +298,19 @@ void writeRecord(const QString &folder, const QString &id, const char *fileNameJ
 
 Tampered withFileName(const char *name, const char *fileNameJson)
 {
-    return {name, [fileNameJson](const QString &folder, const QString &id, const QString &) {
+    return { name, [fileNameJson](const QString &folder, const QString &id, const QString &) {
                 writeFile(folder + QStringLiteral("/a.txt"), "A");
                 writeRecord(folder, id, fileNameJson);
-            }};
+            } };
 }
 
-Tampered unreadable(const char *name, std::function<void(const QString &, const QString &, const QString &)> make)
+Tampered unreadable(
+    const char *name, std::function<void(const QString &, const QString &, const QString &)> make)
 {
-    return {name, std::move(make), true};
+    return { name, std::move(make), true };
 }
 
-class SharedInboxRefusalTest : public SharedInboxTest, public testing::WithParamInterface<Tampered> {};
+class SharedInboxRefusalTest : public SharedInboxTest, public testing::WithParamInterface<Tampered> { };
 
 TEST_P(SharedInboxRefusalTest, RefusesAndLeavesTheItem)
 {
@@ -313,7 +318,8 @@ TEST_P(SharedInboxRefusalTest, RefusesAndLeavesTheItem)
     writeFile(outside.filePath(QStringLiteral("secret.txt")), "outside");
     QDir().mkpath(itemFolder(id));
     GetParam().make(itemFolder(id), id, outside.path());
-    const QStringList before = QDir(itemFolder(id)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    const QStringList before
+        = QDir(itemFolder(id)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     EXPECT_EQ(SharedInbox::read(id), std::nullopt);
     // (An empty QList compares through a null pointer: the sizes are compared instead.)
     EXPECT_EQ(recorder.phases().size(), GetParam().unreadable ? 1 : 0);
@@ -322,51 +328,55 @@ TEST_P(SharedInboxRefusalTest, RefusesAndLeavesTheItem)
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("secret.txt"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SharedInboxRefusalTest,
-    testing::Values(
-        unreadable("NoRecord", [](const QString &folder, const QString &, const QString &) {
-                     writeFile(folder + QStringLiteral("/a.txt"), "A");
-                 }),
-        unreadable("UndecodableRecord", [](const QString &folder, const QString &, const QString &) {
-                     writeFile(folder + QStringLiteral("/item.json"), "{\"id\":");
-                 }),
-        Tampered{"RecordOfAnotherItem", [](const QString &folder, const QString &, const QString &) {
-                     writeRecord(folder, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), nullptr);
-                 }},
-        Tampered{"RecordIdInOtherCase", [](const QString &folder, const QString &id, const QString &) {
-                     writeRecord(folder, id.toLower(), nullptr);
-                 }},
-        unreadable("RecordIsALink", [](const QString &folder, const QString &id, const QString &outside) {
-                     writeRecord(outside, id, nullptr);
-                     QFile::link(outside + QStringLiteral("/item.json"), folder + QStringLiteral("/item.json"));
-                 }),
-        unreadable("OversizedRecord", [](const QString &folder, const QString &id, const QString &) {
-                     // Valid JSON, only too large: blanks after the record.
-                     writeRecord(folder, id, nullptr);
-                     QFile record(folder + QStringLiteral("/item.json"));
-                     ASSERT_TRUE(record.open(QIODevice::Append));
-                     record.write(QByteArray(65 * 1024 * 1024, ' '));
-                 }),
-        withFileName("ParentFolder", R"("..")"),
-        withFileName("SameFolder", R"(".")"),
-        withFileName("EmptyName", R"("")"),
-        withFileName("PathUpwards", R"("../a.txt")"),
-        withFileName("PathDownwards", R"("sub/a.txt")"),
-        withFileName("AbsolutePath", R"("/etc/hostname")"),
+INSTANTIATE_TEST_SUITE_P(Rows, SharedInboxRefusalTest,
+    testing::Values(unreadable("NoRecord",
+                        [](const QString &folder, const QString &, const QString &) {
+                            writeFile(folder + QStringLiteral("/a.txt"), "A");
+                        }),
+        unreadable("UndecodableRecord",
+            [](const QString &folder, const QString &, const QString &) {
+                writeFile(folder + QStringLiteral("/item.json"), "{\"id\":");
+            }),
+        Tampered { "RecordOfAnotherItem",
+            [](const QString &folder, const QString &, const QString &) {
+                writeRecord(folder, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), nullptr);
+            } },
+        Tampered { "RecordIdInOtherCase",
+            [](const QString &folder, const QString &id, const QString &) {
+                writeRecord(folder, id.toLower(), nullptr);
+            } },
+        unreadable("RecordIsALink",
+            [](const QString &folder, const QString &id, const QString &outside) {
+                writeRecord(outside, id, nullptr);
+                QFile::link(outside + QStringLiteral("/item.json"), folder + QStringLiteral("/item.json"));
+            }),
+        unreadable("OversizedRecord",
+            [](const QString &folder, const QString &id, const QString &) {
+                // Valid JSON, only too large: blanks after the record.
+                writeRecord(folder, id, nullptr);
+                QFile record(folder + QStringLiteral("/item.json"));
+                ASSERT_TRUE(record.open(QIODevice::Append));
+                record.write(QByteArray(65 * 1024 * 1024, ' '));
+            }),
+        withFileName("ParentFolder", R"("..")"), withFileName("SameFolder", R"(".")"),
+        withFileName("EmptyName", R"("")"), withFileName("PathUpwards", R"("../a.txt")"),
+        withFileName("PathDownwards", R"("sub/a.txt")"), withFileName("AbsolutePath", R"("/etc/hostname")"),
         withFileName("TheRecordItself", R"("item.json")"),
-        Tampered{"DanglingLink", [](const QString &folder, const QString &id, const QString &outside) {
-                     QFile::link(outside + QStringLiteral("/gone.txt"), folder + QStringLiteral("/a.txt"));
-                     writeRecord(folder, id, R"("a.txt")");
-                 }},
-        Tampered{"LinkLeadingOut", [](const QString &folder, const QString &id, const QString &outside) {
-                     QFile::link(outside + QStringLiteral("/secret.txt"), folder + QStringLiteral("/a.txt"));
-                     writeRecord(folder, id, R"("a.txt")");
-                 }},
-        Tampered{"FolderLinkLeadingOut", [](const QString &folder, const QString &id, const QString &outside) {
-                     QFile::link(outside, folder + QStringLiteral("/docs"));
-                     writeRecord(folder, id, R"("docs")");
-                 }}),
+        Tampered { "DanglingLink",
+            [](const QString &folder, const QString &id, const QString &outside) {
+                QFile::link(outside + QStringLiteral("/gone.txt"), folder + QStringLiteral("/a.txt"));
+                writeRecord(folder, id, R"("a.txt")");
+            } },
+        Tampered { "LinkLeadingOut",
+            [](const QString &folder, const QString &id, const QString &outside) {
+                QFile::link(outside + QStringLiteral("/secret.txt"), folder + QStringLiteral("/a.txt"));
+                writeRecord(folder, id, R"("a.txt")");
+            } },
+        Tampered { "FolderLinkLeadingOut",
+            [](const QString &folder, const QString &id, const QString &outside) {
+                QFile::link(outside, folder + QStringLiteral("/docs"));
+                writeRecord(folder, id, R"("docs")");
+            } }),
     [](const testing::TestParamInfo<Tampered> &info) { return std::string(info.param.name); });
 
 TEST_F(SharedInboxTest, RefusesAnItemFolderThatIsALink)
@@ -388,7 +398,7 @@ TEST_F(SharedInboxTest, AcceptsAFileNameThatNamesNoFile)
     const auto read = SharedInbox::read(id);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->fileURL, QUrl::fromLocalFile(itemFolder(id) + QStringLiteral("/gone.txt")));
-    EXPECT_EQ(recorder.phases(), QList{Phase::inboxRead});
+    EXPECT_EQ(recorder.phases(), QList { Phase::inboxRead });
 }
 
 TEST_F(SharedInboxTest, RefusesIdsThatAreNoUUID)
@@ -396,8 +406,9 @@ TEST_F(SharedInboxTest, RefusesIdsThatAreNoUUID)
     const auto id = SharedInbox::deposit(QStringLiteral("x"), std::nullopt);
     ASSERT_TRUE(id.has_value());
     recorder.clear();
-    for (const QString &bad : QStringList{QString(), QStringLiteral("../"), QStringLiteral("../Inbox/") + *id,
-                               QStringLiteral("{") + *id + QStringLiteral("}"), QStringLiteral("not-a-uuid")})
+    for (const QString &bad :
+        QStringList { QString(), QStringLiteral("../"), QStringLiteral("../Inbox/") + *id,
+            QStringLiteral("{") + *id + QStringLiteral("}"), QStringLiteral("not-a-uuid") })
         EXPECT_EQ(SharedInbox::read(bad), std::nullopt) << bad.toStdString();
     EXPECT_TRUE(recorder.phases().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(itemFolder(*id)));
@@ -423,13 +434,12 @@ TEST_F(SharedInboxTest, RemovesItemsOlderThanTheCutoff)
 
 namespace {
 
-
 struct LinkedLevel {
     const char *name;
     bool containerIsLink; // else "Inbox" is
 };
 
-class LinkedInboxTest : public SharedInboxTest, public testing::WithParamInterface<LinkedLevel> {};
+class LinkedInboxTest : public SharedInboxTest, public testing::WithParamInterface<LinkedLevel> { };
 
 } // namespace
 
@@ -439,14 +449,15 @@ TEST_P(LinkedInboxTest, NothingIsWrittenOrDeletedThroughIt)
 {
     const QString container = *SharedInbox::containerURL();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const QString target = GetParam().containerIsLink ? outside.path() : outside.filePath(QStringLiteral("Inbox"));
+    const QString target
+        = GetParam().containerIsLink ? outside.path() : outside.filePath(QStringLiteral("Inbox"));
     const QString item = outside.filePath(QStringLiteral("Inbox/") + id);
     writeFile(item + QStringLiteral("/item.json"),
-              SharedInbox::Item{id, QStringLiteral("text"), QStringLiteral("x"), std::nullopt,
-                                QDateTime::currentDateTimeUtc()}
-                  .toJson());
+        SharedInbox::Item {
+            id, QStringLiteral("text"), QStringLiteral("x"), std::nullopt, QDateTime::currentDateTimeUtc() }
+            .toJson());
     std::filesystem::last_write_time(QFile::encodeName(item).toStdString(),
-                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30));
     ASSERT_TRUE(QFile::setPermissions(target, QFile::Permissions(0x7755)));
     const QStringList before = test::folderSnapshot(outside.path());
     const QString moved = container + QStringLiteral(".real");
@@ -474,5 +485,5 @@ TEST_P(LinkedInboxTest, NothingIsWrittenOrDeletedThroughIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LinkedInboxTest,
-                         testing::Values(LinkedLevel{"container", true}, LinkedLevel{"inbox", false}),
-                         [](const testing::TestParamInfo<LinkedLevel> &info) { return std::string(info.param.name); });
+    testing::Values(LinkedLevel { "container", true }, LinkedLevel { "inbox", false }),
+    [](const testing::TestParamInfo<LinkedLevel> &info) { return std::string(info.param.name); });

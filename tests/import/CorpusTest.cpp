@@ -13,7 +13,7 @@ using namespace oravel::TextPipeline;
 namespace {
 
 struct Structure {
-    QStringList headings;  // "level:text"
+    QStringList headings; // "level:text"
     QStringList listItems; // "bullet:text" or "1.:text"
     QList<QStringList> tableRows;
 };

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 using namespace oravel;
@@ -61,7 +60,7 @@ TEST_F(ExtractionTest, textFiles)
 // for ever; every kind refuses it at once.
 TEST_F(ExtractionTest, pipesOfEveryKindAreRefusedWithoutBlocking)
 {
-    for (const char *name : {"x.pdf", "x.txt", "x.html", "x.md", "x.rtf", "x.docx", "x.png"}) {
+    for (const char *name : { "x.pdf", "x.txt", "x.html", "x.md", "x.rtf", "x.docx", "x.png" }) {
         const QString path = dir.filePath(QString::fromUtf8(name));
         ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         const auto result = extractFile(QUrl::fromLocalFile(path));
@@ -147,7 +146,8 @@ TEST_F(ExtractionTest, refusedBeforeReading)
 // is read: the files are sparse, so reading them would cost no disk but every byte.
 TEST_F(ExtractionTest, textKindsPastTheBoundAreRefusedUnread)
 {
-    for (const char *name : {"big.txt", "big.md", "big.markdown", "big.html", "big.htm", "big.rtf", "README"}) {
+    for (const char *name :
+        { "big.txt", "big.md", "big.markdown", "big.html", "big.htm", "big.rtf", "README" }) {
         const QString path = dir.filePath(QString::fromUtf8(name));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(textFileSizeLimit + 1)) << name;
@@ -211,7 +211,8 @@ TEST(ExtractWebPage, titleIsTheHostAsWritten)
     };
     for (const auto &c : cases) {
         const QString address = QString::fromUtf8(c.address);
-        EXPECT_EQ(webPageTitle(QUrl(address, QUrl::StrictMode), address), QString::fromUtf8(c.title)) << c.address;
+        EXPECT_EQ(webPageTitle(QUrl(address, QUrl::StrictMode), address), QString::fromUtf8(c.title))
+            << c.address;
     }
     EXPECT_EQ(webPageTitle(QUrl(QStringLiteral("https://Example.org/"))), QStringLiteral("example.org"));
     EXPECT_EQ(webPageTitle(QUrl(QStringLiteral("file:///tmp/x"))), QStringLiteral("Web page"));
@@ -246,8 +247,9 @@ TEST(ExtractWebPage, transportFailures)
     Response stalled = Response::withBody(200, "text/html", "<p>start");
     stalled.end = Response::End::stall;
     server.enqueue("/stall", stalled);
-    const auto timedOut = oravel::test::await(extractWebPage(
-        server.baseUrl().resolved(QUrl(QStringLiteral("/stall"))), {.inactivity = std::chrono::milliseconds(300)}));
+    const auto timedOut
+        = oravel::test::await(extractWebPage(server.baseUrl().resolved(QUrl(QStringLiteral("/stall"))),
+            { .inactivity = std::chrono::milliseconds(300) }));
     ASSERT_FALSE(timedOut);
     EXPECT_TRUE(std::holds_alternative<DescribedError>(timedOut.error().error));
 
@@ -279,7 +281,7 @@ Response drip()
 {
     Response response = Response::withBody(200, "text/html", "<p>");
     for (int i = 0; i < 400; ++i)
-        response.body.append({"x", std::chrono::milliseconds(50)});
+        response.body.append({ "x", std::chrono::milliseconds(50) });
     return response;
 }
 
@@ -288,12 +290,12 @@ Response flood()
 {
     Response response = Response::withBody(200, "text/html", "<p>");
     for (int i = 0; i < 64; ++i)
-        response.body.append({QByteArray(256 * 1024, 'a'), std::chrono::milliseconds(0)});
+        response.body.append({ QByteArray(256 * 1024, 'a'), std::chrono::milliseconds(0) });
     response.end = Response::End::stall;
     return response;
 }
 
-class ExtractWebPageLimits : public testing::TestWithParam<PageLimitCase> {};
+class ExtractWebPageLimits : public testing::TestWithParam<PageLimitCase> { };
 
 TEST_P(ExtractWebPageLimits, LoadIsGivenUpWithItsSentence)
 {
@@ -301,8 +303,8 @@ TEST_P(ExtractWebPageLimits, LoadIsGivenUpWithItsSentence)
     oravel::test::ScriptedHttpServer server;
     server.enqueue("/page", row.response);
     const oravel::test::ReplyDestructionWatch watch;
-    const auto result
-        = oravel::test::await(extractWebPage(server.baseUrl().resolved(QUrl(QStringLiteral("/page"))), row.limits));
+    const auto result = oravel::test::await(
+        extractWebPage(server.baseUrl().resolved(QUrl(QStringLiteral("/page"))), row.limits));
     ASSERT_FALSE(result);
     EXPECT_EQ(FileImportError::userMessage(result.error()), QString::fromUtf8(row.sentence));
     oravel::test::expectRepliesEndedFromTheEventLoop(watch);
@@ -310,19 +312,18 @@ TEST_P(ExtractWebPageLimits, LoadIsGivenUpWithItsSentence)
 
 using std::chrono::milliseconds;
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, ExtractWebPageLimits,
-    testing::Values(
-        PageLimitCase{"BodyPastTheLimit", Response::withBody(200, "text/html", QByteArray(5000, 'a')),
-                      {.bodyBytes = 1000},
-                      "This web page is too large. The page-size limit is 25 MB. Try a shorter page."},
-        PageLimitCase{"EndlessBodyPastTheLimit", endless(Response::withBody(200, "text/html", QByteArray(5000, 'a'))),
-                      {.bodyBytes = 1000},
-                      "This web page is too large. The page-size limit is 25 MB. Try a shorter page."},
-        PageLimitCase{"FloodPastTheLimit", flood(), {.bodyBytes = 1'000'000},
-                      "This web page is too large. The page-size limit is 25 MB. Try a shorter page."},
-        PageLimitCase{"SlowDrip", drip(), {.inactivity = milliseconds(1000), .deadline = milliseconds(3000)},
-                      "This web page took longer than 3 seconds to load. Try again later."}),
+INSTANTIATE_TEST_SUITE_P(Pages, ExtractWebPageLimits,
+    testing::Values(PageLimitCase { "BodyPastTheLimit",
+                        Response::withBody(200, "text/html", QByteArray(5000, 'a')), { .bodyBytes = 1000 },
+                        "This web page is too large. The page-size limit is 25 MB. Try a shorter page." },
+        PageLimitCase { "EndlessBodyPastTheLimit",
+            endless(Response::withBody(200, "text/html", QByteArray(5000, 'a'))), { .bodyBytes = 1000 },
+            "This web page is too large. The page-size limit is 25 MB. Try a shorter page." },
+        PageLimitCase { "FloodPastTheLimit", flood(), { .bodyBytes = 1'000'000 },
+            "This web page is too large. The page-size limit is 25 MB. Try a shorter page." },
+        PageLimitCase { "SlowDrip", drip(),
+            { .inactivity = milliseconds(1000), .deadline = milliseconds(3000) },
+            "This web page took longer than 3 seconds to load. Try again later." }),
     [](const testing::TestParamInfo<PageLimitCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,13 +1,12 @@
-#include "import/FileValidation.h"
 #include "model/FileImportError.h"
+
+#include "import/FileValidation.h"
 #include "model/ImportFailure.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 using namespace oravel;
@@ -24,23 +23,27 @@ struct SentenceCase {
 TEST(FileImportError, sentences)
 {
     const SentenceCase cases[] = {
-        {FileImportError::unsupported(QStringLiteral("epub")),
-         ".EPUB files aren’t supported. Try a Word (.docx), PDF, RTF, text, Markdown, or supported image file."},
-        {FileImportError::unsupported(QString()),
-         "This file type isn’t supported. Try a Word (.docx), PDF, RTF, text, Markdown, or supported image file."},
-        {FileImportError::unsupported(QStringLiteral("dotm")),
-         "This Word format isn’t supported. Save an unprotected .docx copy in Word, then try again."},
-        {FileImportError::tooLarge(QStringLiteral("Word"), 25),
-         "This Word file is too large. The file-size limit is 25 MB. Split it into smaller files and try again."},
-        {FileImportError::of(Kind::folder), "Folders can’t be read. Drop an individual document instead."},
-        {FileImportError::of(Kind::unreadablePDF),
-         "This PDF couldn’t be read. It may be damaged or incomplete. Try re-saving it as a new PDF."},
-        {FileImportError::of(Kind::unreadableImage), "This image couldn’t be read. It may be damaged or saved in an "
-                                                     "unsupported format. Try saving a new PNG or JPEG copy."},
-        {FileImportError::of(Kind::pdfWithoutText),
-         "This PDF has no selectable text. If it’s a scan, try importing its pages as images."},
-        {FileImportError::of(Kind::passwordProtectedPDF),
-         "This PDF is password-protected. Save an unlocked copy, then try again."},
+        { FileImportError::unsupported(QStringLiteral("epub")),
+            ".EPUB files aren’t supported. Try a Word (.docx), PDF, RTF, text, Markdown, or supported image "
+            "file." },
+        { FileImportError::unsupported(QString()),
+            "This file type isn’t supported. Try a Word (.docx), PDF, RTF, text, Markdown, or supported "
+            "image file." },
+        { FileImportError::unsupported(QStringLiteral("dotm")),
+            "This Word format isn’t supported. Save an unprotected .docx copy in Word, then try again." },
+        { FileImportError::tooLarge(QStringLiteral("Word"), 25),
+            "This Word file is too large. The file-size limit is 25 MB. Split it into smaller files and try "
+            "again." },
+        { FileImportError::of(Kind::folder), "Folders can’t be read. Drop an individual document instead." },
+        { FileImportError::of(Kind::unreadablePDF),
+            "This PDF couldn’t be read. It may be damaged or incomplete. Try re-saving it as a new PDF." },
+        { FileImportError::of(Kind::unreadableImage),
+            "This image couldn’t be read. It may be damaged or saved in an "
+            "unsupported format. Try saving a new PNG or JPEG copy." },
+        { FileImportError::of(Kind::pdfWithoutText),
+            "This PDF has no selectable text. If it’s a scan, try importing its pages as images." },
+        { FileImportError::of(Kind::passwordProtectedPDF),
+            "This PDF is password-protected. Save an unlocked copy, then try again." },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.error.errorDescription(), QString::fromUtf8(c.sentence));
@@ -52,15 +55,16 @@ TEST(FileImportError, sentences)
 SystemError wrapped(SystemError inner, int depth)
 {
     for (int i = 0; i < depth; ++i)
-        inner = SystemError {make_error_code(FileErrorCode::readUnknown), std::make_shared<const SystemError>(inner)};
+        inner = SystemError { make_error_code(FileErrorCode::readUnknown),
+            std::make_shared<const SystemError>(inner) };
     return inner;
 }
 
-const QString generic = QStringLiteral(
-    "This file couldn’t be read. It may be damaged or incomplete. Open it in its original app and save a new copy.");
-const QString permission = QStringLiteral(
-    "Oravel doesn’t have permission to open this file. In your file manager, choose Open With → Oravel, or select "
-    "the file again.");
+const QString generic = QStringLiteral("This file couldn’t be read. It may be damaged or incomplete. Open it "
+                                       "in its original app and save a new copy.");
+const QString permission = QStringLiteral("Oravel doesn’t have permission to open this file. In your file "
+                                          "manager, choose Open With → Oravel, or select "
+                                          "the file again.");
 
 TEST(FileImportError, userMessageWalksAtMostSixLevels)
 {
@@ -75,21 +79,24 @@ TEST(FileImportError, userMessageOfSystemErrors)
         SystemError error;
         QString sentence;
     } cases[] = {
-        {SystemError::fileRead(ENOENT), QStringLiteral("This file isn’t available on this computer. Download it from "
-                                                       "your cloud drive or locate it in your file manager, then try "
-                                                       "again.")},
-        {SystemError::fromErrno(EPERM), permission},
-        {SystemError::of(FileErrorCode::readTooLarge),
-         QStringLiteral("This file is too large to open on this device. Try a smaller file.")},
-        {SystemError::of(FileErrorCode::readInapplicableStringEncoding),
-         QStringLiteral("This text file uses an unsupported encoding. Save it as UTF-8 text, PDF, or DOCX, then try "
-                        "again.")},
-        {SystemError::fromErrno(EIO), generic},
+        { SystemError::fileRead(ENOENT),
+            QStringLiteral("This file isn’t available on this computer. Download it from "
+                           "your cloud drive or locate it in your file manager, then try "
+                           "again.") },
+        { SystemError::fromErrno(EPERM), permission },
+        { SystemError::of(FileErrorCode::readTooLarge),
+            QStringLiteral("This file is too large to open on this device. Try a smaller file.") },
+        { SystemError::of(FileErrorCode::readInapplicableStringEncoding),
+            QStringLiteral(
+                "This text file uses an unsupported encoding. Save it as UTF-8 text, PDF, or DOCX, then try "
+                "again.") },
+        { SystemError::fromErrno(EIO), generic },
     };
     for (const auto &c : cases)
         EXPECT_EQ(FileImportError::userMessage(c.error), c.sentence);
-    EXPECT_EQ(FileImportError::userMessage(DescribedError {QStringLiteral("There's no readable text there.")}),
-              QStringLiteral("There's no readable text there."));
+    EXPECT_EQ(
+        FileImportError::userMessage(DescribedError { QStringLiteral("There's no readable text there.") }),
+        QStringLiteral("There's no readable text there."));
 }
 
 class FileValidationTest : public testing::Test {
@@ -116,14 +123,16 @@ TEST_F(FileValidationTest, refusesFoldersUnsupportedAndOversized)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Notes.md")));
     EXPECT_EQ(errorOf(validateImportFile(QUrl::fromLocalFile(dir.filePath(QStringLiteral("Notes.md"))))),
-              FileImportError::of(Kind::folder));
+        FileImportError::of(Kind::folder));
     EXPECT_EQ(errorOf(validateImportFile(QUrl::fromLocalFile(make(QStringLiteral("OLD.DOC"), 10)))),
-              FileImportError::unsupported(QStringLiteral("doc")));
+        FileImportError::unsupported(QStringLiteral("doc")));
     EXPECT_TRUE(validateImportFile(QUrl::fromLocalFile(make(QStringLiteral("a.docx"), importSizeLimit))));
-    EXPECT_EQ(errorOf(validateImportFile(QUrl::fromLocalFile(make(QStringLiteral("b.docx"), importSizeLimit + 1)))),
-              FileImportError::tooLarge(QStringLiteral("Word"), 25));
-    EXPECT_EQ(errorOf(validateImportFile(QUrl::fromLocalFile(make(QStringLiteral("c.png"), importSizeLimit + 1)))),
-              FileImportError::tooLarge(QStringLiteral("image"), 25));
+    EXPECT_EQ(
+        errorOf(validateImportFile(QUrl::fromLocalFile(make(QStringLiteral("b.docx"), importSizeLimit + 1)))),
+        FileImportError::tooLarge(QStringLiteral("Word"), 25));
+    EXPECT_EQ(
+        errorOf(validateImportFile(QUrl::fromLocalFile(make(QStringLiteral("c.png"), importSizeLimit + 1)))),
+        FileImportError::tooLarge(QStringLiteral("image"), 25));
     EXPECT_TRUE(validateImportFile(QUrl::fromLocalFile(make(QStringLiteral("big.pdf"), 40'000'000))));
     const auto missing = validateImportFile(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.txt"))));
     ASSERT_FALSE(missing);
@@ -140,7 +149,8 @@ TEST_F(FileValidationTest, readImageFileKeepsTheLimit)
     EXPECT_EQ(exact->size(), importSizeLimit);
     const auto over = readImageFile(QUrl::fromLocalFile(make(QStringLiteral("y.png"), importSizeLimit + 5)));
     ASSERT_FALSE(over);
-    EXPECT_EQ(FileImportError::userMessage(over.error()), FileImportError::tooLarge(QStringLiteral("image"), 25).errorDescription());
+    EXPECT_EQ(FileImportError::userMessage(over.error()),
+        FileImportError::tooLarge(QStringLiteral("image"), 25).errorDescription());
 }
 
 TEST_F(FileValidationTest, readImageFileRefusesFifoWithoutBlocking)
@@ -165,7 +175,8 @@ TEST_F(FileValidationTest, folderReadsStayInsideTheFolder)
     EXPECT_EQ(readFileInFolder(docs, QStringLiteral("img/a.png"), importSizeLimit), QByteArray("PNG"));
     EXPECT_EQ(readFileInFolder(docs, QStringLiteral("img/../img/a.png"), importSizeLimit), QByteArray("PNG"));
     EXPECT_EQ(readFileInFolder(docs, QStringLiteral("img/a.png"), 2), std::nullopt);
-    for (const char *path : {"../secret.png", "link.png", "fifo.png", "/dev/zero", "img", "missing.png", ""})
+    for (const char *path :
+        { "../secret.png", "link.png", "fifo.png", "/dev/zero", "img", "missing.png", "" })
         EXPECT_EQ(readFileInFolder(docs, QString::fromUtf8(path), importSizeLimit), std::nullopt) << path;
 }
 

@@ -26,7 +26,8 @@ QStringList heard(const QString &prepared)
             for (const QStringList &row : sentence.table->rows)
                 rows.append(row.join(u" | "));
             lines.append(u"table: "_qs + rows.join(u" / "));
-        } else if (sentence.transcriptBlock && sentence.transcriptBlock->kind == TranscriptBlock::Kind::bullet) {
+        } else if (sentence.transcriptBlock
+            && sentence.transcriptBlock->kind == TranscriptBlock::Kind::bullet) {
             lines.append(u"\u2022 "_qs + sentence.text);
         } else {
             lines.append(sentence.text);
@@ -66,7 +67,8 @@ TEST(HeardSentences, htmlCommentsAndDeclarationsAreNeverRead)
             "<tr><td>h</td><td>Help</td></tr></table><p>After the table.</p>",
             { u"table: Key | Action / q | Quit / h | Help"_qs, u"After the table."_qs } },
         { "doctype, XML declaration and CDATA",
-            "<?xml version=\"1.0\"?><!DOCTYPE html><html><body><p>Text<![CDATA[ x < y ]]> here.</p></body></html>",
+            "<?xml version=\"1.0\"?><!DOCTYPE html><html><body><p>Text<![CDATA[ x < y ]]> "
+            "here.</p></body></html>",
             { u"Text here."_qs } },
         { "empty comments", "<p>A<!-->B<!--->C.</p>", { u"ABC."_qs } },
         { "a comment holding a tag's end", "<p>One <!-- a > b --> two.</p>", { u"One two."_qs } },
@@ -89,7 +91,8 @@ TEST(HeardSentences, htmlSourceWhiteSpaceIsNotText)
             { u"First item"_qs, u"Second item"_qs } },
         { "form feed and carriage returns", "<p>a\fb\rc.</p>", { u"a b c."_qs } },
         { "end tags with white space before their end",
-            "<DIV\nCLASS=\"REFSECT1\"\n><H2\n>Lang Tags</H2\n><P\n>Each font has a list.\n  </P\n><P\n>Another one.</P\n>",
+            "<DIV\nCLASS=\"REFSECT1\"\n><H2\n>Lang Tags</H2\n><P\n>Each font has a list.\n  "
+            "</P\n><P\n>Another one.</P\n>",
             { u"Lang Tags"_qs, u"Each font has a list."_qs, u"Another one."_qs } },
         { "an indented table is still a table",
             "<table>\n  <tr>\n    <th>Name</th>\n    <th>Role</th>\n  </tr>\n  <tr>\n    <td>daemon</td>\n"
@@ -114,40 +117,46 @@ TEST(HeardSentences, markdownBlockSyntaxIsNotRead)
         { "setext headings", "Project\n=======\nIntro.\n\nUsage\n-----\nRun it.",
             { u"Project"_qs, u"Intro."_qs, u"Usage"_qs, u"Run it."_qs } },
         { "setext heading of two lines", "Harbour\nguide\n===\nText.", { u"Harbour guide"_qs, u"Text."_qs } },
-        { "thematic breaks", "One.\n\n***\n\nTwo.\n- - -\nThree.\n___", { u"One."_qs, u"Two."_qs, u"Three."_qs } },
+        { "thematic breaks", "One.\n\n***\n\nTwo.\n- - -\nThree.\n___",
+            { u"One."_qs, u"Two."_qs, u"Three."_qs } },
         { "reference links",
             "See the [guide][g], the [Guide][] and [g].\n\n[g]: https://example.org/guide \"The guide\"\n"
             "[guide]: <https://example.org/other>\n",
             { u"See the guide, the Guide and g."_qs } },
-        { "an undefined reference stays as written", "Read [this][nowhere].", { u"Read [this][nowhere]."_qs } },
+        { "an undefined reference stays as written", "Read [this][nowhere].",
+            { u"Read [this][nowhere]."_qs } },
         { "fenced code", "Run:\n```js\nconst x = 1;\n```\n~~~\nmake all\n~~~\nDone.",
             { u"Run:"_qs, u"const x = 1;"_qs, u"make all"_qs, u"Done."_qs } },
-        { "fenced code stays as written", "```\nname\n---\n[g]: kept\n```",
-            { u"name --- [g]: kept"_qs } },
+        { "fenced code stays as written", "```\nname\n---\n[g]: kept\n```", { u"name --- [g]: kept"_qs } },
         { "a fence in a quote and a quote's empty line", "> First.\n>\n> ```sh\n> make\n> ```",
             { u"First."_qs, u"make"_qs } },
         { "linked image", "[![Build status](badge.svg)](https://ci.example.org/job) Builds pass.",
             { u"Image: Build status."_qs, u"Builds pass."_qs } },
         { "linked image by reference",
-            "[![Build status][badge]][ci]\n\n[badge]: https://ci.example.org/badge.svg\n[ci]: https://ci.example.org",
+            "[![Build status][badge]][ci]\n\n[badge]: https://ci.example.org/badge.svg\n[ci]: "
+            "https://ci.example.org",
             { u"Image: Build status."_qs } },
         { "footnotes at the end",
             "Kernels from 4.18[^1] work [^long].\n\n[^1]: Older ones may work.\n[^long]: A longer note\n"
             "  on two lines.\n\nMore text.",
             { u"Kernels from 4.18 work."_qs, u"More text."_qs, u"Older ones may work."_qs,
                 u"A longer note on two lines."_qs } },
-        { "list items carry on", "- Dredging is needed\n  before the summer timetable starts.\n- Second item\ngoes on.",
-            { u"\u2022 Dredging is needed before the summer timetable starts."_qs, u"\u2022 Second item goes on."_qs } },
+        { "list items carry on",
+            "- Dredging is needed\n  before the summer timetable starts.\n- Second item\ngoes on.",
+            { u"\u2022 Dredging is needed before the summer timetable starts."_qs,
+                u"\u2022 Second item goes on."_qs } },
         { "a nested item is an item of its own", "- Outer item\n  - Inner item\n    wrapped.",
             { u"\u2022 Outer item"_qs, u"\u2022 Inner item wrapped."_qs } },
         { "table with images",
             "| Compression Speed vs Ratio | Decompression Speed |\n"
             "| ---------------------------|-------------------- |\n"
-            "| ![Compression Speed vs Ratio](doc/images/CSpeed2.png) | ![Decompression Speed](doc/images/DSpeed3.png) |",
+            "| ![Compression Speed vs Ratio](doc/images/CSpeed2.png) | ![Decompression "
+            "Speed](doc/images/DSpeed3.png) |",
             { u"table: Compression Speed vs Ratio | Decompression Speed / Compression Speed vs Ratio | "
               u"Decompression Speed"_qs } },
         { "table cells with inline Markdown",
-            "| Tool | Use |\n|---|---|\n| `zstd` | **fast**, see [the site][s] |\n| <img src=\"z.png\" alt=\"Logo\"> | x |\n\n"
+            "| Tool | Use |\n|---|---|\n| `zstd` | **fast**, see [the site][s] |\n| <img src=\"z.png\" "
+            "alt=\"Logo\"> | x |\n\n"
             "[s]: https://example.org",
             { u"table: Tool | Use / zstd | fast, see the site / Logo | x"_qs } },
     };
@@ -158,7 +167,8 @@ TEST(HeardSentences, markdownBlockSyntaxIsNotRead)
 TEST(HeardSentences, markdownSetextHeadingLevels)
 {
     QList<qint64> levels;
-    for (const AnnotatedSentence &sentence : annotate(markdownToText(u"Title\n===\n\nPart\n---\nText."_qs, {}).text)) {
+    for (const AnnotatedSentence &sentence :
+        annotate(markdownToText(u"Title\n===\n\nPart\n---\nText."_qs, {}).text)) {
         if (sentence.transcriptBlock && sentence.transcriptBlock->kind == TranscriptBlock::Kind::heading)
             levels.append(sentence.transcriptBlock->level);
     }
@@ -167,9 +177,9 @@ TEST(HeardSentences, markdownSetextHeadingLevels)
 
 TEST(HeardSentences, preformattedTextKeepsItsLines)
 {
-    const QString text
-        = htmlToText(u"<p>Run:</p><pre>\n  make   all\n\tmake install\n</PRE><p>Done.</p>"_qs, std::nullopt, std::nullopt)
-              .text;
+    const QString text = htmlToText(
+        u"<p>Run:</p><pre>\n  make   all\n\tmake install\n</PRE><p>Done.</p>"_qs, std::nullopt, std::nullopt)
+                             .text;
     EXPECT_TRUE(text.contains(u"\n  make   all\n\tmake install\n"_qs)) << text.toStdString();
 }
 

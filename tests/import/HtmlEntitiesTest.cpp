@@ -1,4 +1,5 @@
 #include "import/HtmlEntities.h"
+
 #include "import/HtmlToText.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ TEST(HtmlEntities, DecodesNamedAndNumericReferences)
     } cases[] = {
         { "named", u"a&mdash;b &eacute;&hellip; &Uuml;", u"a\u2014b \u00e9\u2026 \u00dc" },
         { "two code points", u"&NotEqualTilde;", u"\u2242\u0338" },
-        { "decimal and hexadecimal", u"nas &#64; debian &#46; org &#x1F600; &#X41;", u"nas @ debian . org \U0001F600 A" },
+        { "decimal and hexadecimal", u"nas &#64; debian &#46; org &#x1F600; &#X41;",
+            u"nas @ debian . org \U0001F600 A" },
         { "numeric without semicolon", u"&#64x", u"@x" },
         { "invalid code points", u"&#0;&#xD800;&#x110000;&#99999999999;", u"\uFFFD\uFFFD\uFFFD\uFFFD" },
         { "windows-1252 range", u"&#150;&#128;&#129;", u"\u2013\u20ac\u0081" },

@@ -41,8 +41,8 @@ ConvertedText byPatterns(QString text)
         }
         return list;
     }();
-    static const auto declarations
-        = pattern(QStringLiteral("(?s)<!--(?:-?>|.*?-->)|<\\?.*?\\?>|<!\\[CDATA\\[.*?\\]\\]>|<![A-Za-z][^>]*>"));
+    static const auto declarations = pattern(
+        QStringLiteral("(?s)<!--(?:-?>|.*?-->)|<\\?.*?\\?>|<!\\[CDATA\\[.*?\\]\\]>|<![A-Za-z][^>]*>"));
     text.remove(declarations);
     for (const QRegularExpression &element : removed)
         text.replace(element, QStringLiteral(" "));

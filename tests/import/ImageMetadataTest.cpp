@@ -1,9 +1,8 @@
 #include "import/ImageMetadata.h"
 
-#include "support/ImageBytes.h"
-
 #include "QtPrinters.h"
 #include "platform/image/ImageDecoder.h"
+#include "support/ImageBytes.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -76,11 +76,12 @@ TEST(ImageResolution, resolveGivesEachOutcome)
 {
     const QByteArray slide = testDataBytes("import/slide.png");
     const QByteArray photo = pictureWithoutText();
-    const QString slideText = QStringLiteral("Quarterly results at a glance\nRevenue grew twelve percent this year\n"
-                                             "Three new offices opened in spring\nCustomer support hours now extended");
-    const FakeDescriber describes{ QStringLiteral("  A bar chart of sales by quarter ") };
-    const FakeDescriber blank{ QStringLiteral("  ") };
-    const FakeDescriber fails{ std::nullopt };
+    const QString slideText
+        = QStringLiteral("Quarterly results at a glance\nRevenue grew twelve percent this year\n"
+                         "Three new offices opened in spring\nCustomer support hours now extended");
+    const FakeDescriber describes { QStringLiteral("  A bar chart of sales by quarter ") };
+    const FakeDescriber blank { QStringLiteral("  ") };
+    const FakeDescriber fails { std::nullopt };
 
     const struct {
         const char *name;
@@ -101,11 +102,12 @@ TEST(ImageResolution, resolveGivesEachOutcome)
             Resolution::cloudSummary(QStringLiteral("Image: A bar chart of sales by quarter.")), true },
         { "blank description", openSlot(photo), std::nullopt, online(blank), &blank, Resolution::skippedCue(),
             true },
-        { "failed description", openSlot(photo), std::nullopt, online(fails), &fails, Resolution::skippedCue(),
-            true },
+        { "failed description", openSlot(photo), std::nullopt, online(fails), &fails,
+            Resolution::skippedCue(), true },
         { "failed description kept", openSlot(photo), std::nullopt, online(fails, true), &fails,
             Resolution::retryableCloudFailure(), true },
-        { "no bytes", openSlot(), std::nullopt, online(describes), &describes, Resolution::skippedCue(), false },
+        { "no bytes", openSlot(), std::nullopt, online(describes), &describes, Resolution::skippedCue(),
+            false },
         { "empty bytes", openSlot(QByteArray()), std::nullopt, online(describes), &describes,
             Resolution::skippedCue(), false },
         { "empty given bytes", openSlot(slide), QByteArray(), online(describes), &describes,
@@ -114,8 +116,8 @@ TEST(ImageResolution, resolveGivesEachOutcome)
             Resolution::ocrText(slideText), false },
         { "undecodable bytes", openSlot(QByteArrayLiteral("not an image")), std::nullopt, online(describes),
             &describes, Resolution::skippedCue(), false },
-        { "enhance off", openSlot(photo), std::nullopt, { false, false, true, describes.describer() }, &describes,
-            Resolution::skippedCue(), false },
+        { "enhance off", openSlot(photo), std::nullopt, { false, false, true, describes.describer() },
+            &describes, Resolution::skippedCue(), false },
         { "offline", openSlot(photo), std::nullopt, { true, true, true, describes.describer() }, &describes,
             Resolution::skippedCue(), false },
         { "no describer", openSlot(photo), std::nullopt, { true, false, true, {} }, &describes,
@@ -131,7 +133,7 @@ TEST(ImageResolution, resolveGivesEachOutcome)
 
 TEST(ImageResolution, describerGetsTheJpegAndTheSlotContext)
 {
-    const FakeDescriber describes{ QStringLiteral("A photo") };
+    const FakeDescriber describes { QStringLiteral("A photo") };
     oravel::test::await(resolve(openSlot(pictureWithoutText()), std::nullopt, online(describes)));
     ASSERT_EQ(describes.seen->size(), 1);
     const PreparedImage &sent = describes.seen->first();
@@ -144,11 +146,11 @@ TEST(ImageResolution, describerGetsTheJpegAndTheSlotContext)
 // marker in the reading, and a runaway answer would be read for minutes.
 TEST(ImageResolution, descriptionsAreCleanedAndCapped)
 {
-    const FakeDescriber marked{ QStringLiteral("A \uE001chart\uE004 of sales") };
+    const FakeDescriber marked { QStringLiteral("A \uE001chart\uE004 of sales") };
     EXPECT_EQ(oravel::test::await(resolve(openSlot(pictureWithoutText()), std::nullopt, online(marked))),
         Resolution::cloudSummary(QStringLiteral("Image: A chart of sales.")));
 
-    const FakeDescriber onlyMarks{ QStringLiteral("\uE000\uE002") };
+    const FakeDescriber onlyMarks { QStringLiteral("\uE000\uE002") };
     EXPECT_EQ(oravel::test::await(resolve(openSlot(pictureWithoutText()), std::nullopt, online(onlyMarks))),
         Resolution::skippedCue());
 
@@ -164,7 +166,7 @@ TEST(ImageResolution, preparationScalesIntoTheClampedRange)
     QImage photo(4000, 3000, QImage::Format_RGB32);
     photo.fill(QColor(30, 90, 160));
     const QByteArray bytes = encodedImage(photo, "jpeg");
-    const Context context{ QStringLiteral("Heading"), std::nullopt, std::nullopt };
+    const Context context { QStringLiteral("Heading"), std::nullopt, std::nullopt };
 
     const struct {
         int maximum;

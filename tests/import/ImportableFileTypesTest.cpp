@@ -1,8 +1,7 @@
 #include "import/ImportableFileTypes.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 using namespace oravel;
 
@@ -22,31 +21,28 @@ TEST_P(ImportableFileTypesTest, judgesByExtension)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ImportableFileTypesTest,
-                         testing::Values(TypeCase {"Report.PDF", true}, TypeCase {"notes.TXT", true},
-                                         TypeCase {"README", true}, TypeCase {"letter.docx", true},
-                                         TypeCase {"photo.HEIC", true}, TypeCase {"main.tsx", true},
-                                         TypeCase {"book.epub", false}, TypeCase {"sheet.xlsx", false},
-                                         TypeCase {"song.MP3", false}, TypeCase {"old.doc", false},
-                                         TypeCase {"OLD.DOC", false}, TypeCase {"archive.tar.gz", false},
-                                         // Outside the sets: the MIME database decides, text only.
-                                         TypeCase {"Main.hs", true}, TypeCase {"script.pl", true},
-                                         TypeCase {"invite.ics", true}, TypeCase {"subtitles.srt", true},
-                                         TypeCase {"drawing.svg", false}, TypeCase {"print.ps", false},
-                                         TypeCase {"mail.eml", false}, TypeCase {"picture.bmp", false},
-                                         TypeCase {"setup.exe", false}, TypeCase {"data.qqqzzz", false},
-                                         TypeCase {"trailing.", true}),
-                         [](const testing::TestParamInfo<TypeCase> &info) {
-                             std::string name = info.param.name;
-                             std::ranges::replace_if(name, [](char c) { return !std::isalnum(uchar(c)); }, '_');
-                             return name + '_' + std::to_string(info.index);
-                         });
+    testing::Values(TypeCase { "Report.PDF", true }, TypeCase { "notes.TXT", true },
+        TypeCase { "README", true }, TypeCase { "letter.docx", true }, TypeCase { "photo.HEIC", true },
+        TypeCase { "main.tsx", true }, TypeCase { "book.epub", false }, TypeCase { "sheet.xlsx", false },
+        TypeCase { "song.MP3", false }, TypeCase { "old.doc", false }, TypeCase { "OLD.DOC", false },
+        TypeCase { "archive.tar.gz", false },
+        // Outside the sets: the MIME database decides, text only.
+        TypeCase { "Main.hs", true }, TypeCase { "script.pl", true }, TypeCase { "invite.ics", true },
+        TypeCase { "subtitles.srt", true }, TypeCase { "drawing.svg", false }, TypeCase { "print.ps", false },
+        TypeCase { "mail.eml", false }, TypeCase { "picture.bmp", false }, TypeCase { "setup.exe", false },
+        TypeCase { "data.qqqzzz", false }, TypeCase { "trailing.", true }),
+    [](const testing::TestParamInfo<TypeCase> &info) {
+        std::string name = info.param.name;
+        std::ranges::replace_if(
+            name, [](char c) { return !std::isalnum(uchar(c)); }, '_');
+        return name + '_' + std::to_string(info.index);
+    });
 
 TEST(ImportableFileTypes, setsAreDisjoint)
 {
-    const QList<const QSet<QString> *> sets = {&ImportableFileTypes::imageExtensions(),
-                                               &ImportableFileTypes::documentExtensions(),
-                                               &ImportableFileTypes::textExtensions(),
-                                               &ImportableFileTypes::unsupportedExtensions()};
+    const QList<const QSet<QString> *> sets
+        = { &ImportableFileTypes::imageExtensions(), &ImportableFileTypes::documentExtensions(),
+              &ImportableFileTypes::textExtensions(), &ImportableFileTypes::unsupportedExtensions() };
     for (qsizetype i = 0; i < sets.size(); ++i)
         for (qsizetype j = i + 1; j < sets.size(); ++j)
             EXPECT_FALSE(sets[i]->intersects(*sets[j]));
@@ -55,7 +51,7 @@ TEST(ImportableFileTypes, setsAreDisjoint)
 TEST(ImportableFileTypes, folderUrlIsJudgedByItsName)
 {
     EXPECT_EQ(ImportableFileTypes::lowercasedExtension(QUrl::fromLocalFile(QStringLiteral("/tmp/Notes.MD/"))),
-              QStringLiteral("md"));
+        QStringLiteral("md"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "import/LiteralText.h"
+
 #include "model/TextPipeline.h"
 
 #include <gtest/gtest.h>

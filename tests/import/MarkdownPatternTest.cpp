@@ -19,10 +19,11 @@ namespace {
 ConvertedText byPattern(const QString &text)
 {
     // A linked image, "[![alt](image)](link)", is one image.
-    static const QString image = QStringLiteral("!\\[([^\\]]*)\\]\\(\\s*<?([^)\\s>]+)>?(?:\\s+\"[^\"]*\")?\\s*\\)");
+    static const QString image
+        = QStringLiteral("!\\[([^\\]]*)\\]\\(\\s*<?([^)\\s>]+)>?(?:\\s+\"[^\"]*\")?\\s*\\)");
     static const QString link = QStringLiteral("\\]\\(\\s*<?[^)\\s>]+>?(?:\\s+\"[^\"]*\")?\\s*\\)");
-    static const QRegularExpression pattern(QStringLiteral("(*ANY)(?im)^#{1,6}\\s+(.+?)\\s*#*\\s*$|\\[") + image
-            + link + u'|' + image + QStringLiteral("|<img\\b[^>]*>"),
+    static const QRegularExpression pattern(QStringLiteral("(*ANY)(?im)^#{1,6}\\s+(.+?)\\s*#*\\s*$|\\[")
+            + image + link + u'|' + image + QStringLiteral("|<img\\b[^>]*>"),
         QRegularExpression::UseUnicodePropertiesOption);
     QString out;
     QList<PendingImage> images;
@@ -46,7 +47,8 @@ ConvertedText byPattern(const QString &text)
             slot.source = ImagePipeline::Source::markdown;
             slot.src = match.captured(group + 1);
             const QString alt
-                = UnicodeText::trimSpacesAndTabs(InlineMarkdown::read(match.captured(group)).characters).toString();
+                = UnicodeText::trimSpacesAndTabs(InlineMarkdown::read(match.captured(group)).characters)
+                      .toString();
             slot.altCandidates.append(
                 { ImagePipeline::AltSource::markdownAlt, alt.isEmpty() ? std::nullopt : std::optional(alt) });
             slot.context.heading = heading;
@@ -64,11 +66,12 @@ ConvertedText byPattern(const QString &text)
 // characters that matter to it probe the corners of its backtracking.
 TEST(MarkdownPattern, scannerAgreesWithThePattern)
 {
-    const QStringList pieces = { QStringLiteral("#"), QStringLiteral(" "), QStringLiteral("\t"),
-        QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("a"), QStringLiteral("!"),
-        QStringLiteral("["), QStringLiteral("]"), QStringLiteral("("), QStringLiteral(")"),
-        QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("\""), QStringLiteral("<img "),
-        QStringLiteral("!["), QStringLiteral("[!["), QStringLiteral("]("), QStringLiteral(" #"), QStringLiteral("x.png") };
+    const QStringList pieces
+        = { QStringLiteral("#"), QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("\n"),
+              QStringLiteral("\r"), QStringLiteral("a"), QStringLiteral("!"), QStringLiteral("["),
+              QStringLiteral("]"), QStringLiteral("("), QStringLiteral(")"), QStringLiteral("<"),
+              QStringLiteral(">"), QStringLiteral("\""), QStringLiteral("<img "), QStringLiteral("!["),
+              QStringLiteral("[!["), QStringLiteral("]("), QStringLiteral(" #"), QStringLiteral("x.png") };
     QRandomGenerator random(20261221);
     for (int round = 0; round < 20000; ++round) {
         QString text;

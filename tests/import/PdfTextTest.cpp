@@ -51,8 +51,9 @@ TEST(PdfText, aRecurringLineAmongThePageTextStays)
 
 TEST(PdfText, pageNumbersRecurByDigitCount)
 {
-    EXPECT_EQ(textOf("numbered.pdf"), QStringLiteral("8\nChapter text 8.\n\n9\nChapter text 9.\n\nChapter text 10.\n\n"
-                                                     "Chapter text 11.\n\nChapter text 12."));
+    EXPECT_EQ(textOf("numbered.pdf"),
+        QStringLiteral("8\nChapter text 8.\n\n9\nChapter text 9.\n\nChapter text 10.\n\n"
+                       "Chapter text 11.\n\nChapter text 12."));
 }
 
 TEST(PdfText, turnedPageIsBandedAsShown)
@@ -64,8 +65,9 @@ TEST(PdfText, turnedPageIsBandedAsShown)
 
 TEST(PdfText, repairsLineEndHyphens)
 {
-    EXPECT_EQ(textOf("hyphenation.pdf"), QStringLiteral("The example is joined.\nJean-Paul stays.\nPages 10-20 stay.\n"
-                                                        "A well-known rule.\nA cooperation of three."));
+    EXPECT_EQ(textOf("hyphenation.pdf"),
+        QStringLiteral("The example is joined.\nJean-Paul stays.\nPages 10-20 stay.\n"
+                       "A well-known rule.\nA cooperation of three."));
 }
 
 TEST(PdfText, openErrors)
@@ -81,8 +83,12 @@ TEST(PdfText, bandLineKeys)
         const char *line;
         const char *key;
     } cases[] = {
-        {"Page 2 of 12", "page # of ##"}, {"3", "#"},           {"  QUARTERLY \t Report ", "quarterly report"},
-        {"7 / 9", "# / #"},               {"Chapter 3", "chapter 3"}, {"page  10", "page ##"},
+        { "Page 2 of 12", "page # of ##" },
+        { "3", "#" },
+        { "  QUARTERLY \t Report ", "quarterly report" },
+        { "7 / 9", "# / #" },
+        { "Chapter 3", "chapter 3" },
+        { "page  10", "page ##" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(bandLineKey(QString::fromUtf8(c.line)), QString::fromUtf8(c.key)) << c.line;
@@ -90,11 +96,10 @@ TEST(PdfText, bandLineKeys)
 
 TEST(PdfText, recurringKeysCountPagesNotLines)
 {
-    const QList<QStringList> pages = {{QStringLiteral("Title"), QStringLiteral("Title")},
-                                      {QStringLiteral("Title"), QStringLiteral("1")},
-                                      {QStringLiteral("2")},
-                                      {QStringLiteral("title"), QStringLiteral("3")}};
-    EXPECT_EQ(recurringBandKeys(pages, 3), (QSet<QString> {QStringLiteral("title"), QStringLiteral("#")}));
+    const QList<QStringList> pages = { { QStringLiteral("Title"), QStringLiteral("Title") },
+        { QStringLiteral("Title"), QStringLiteral("1") }, { QStringLiteral("2") },
+        { QStringLiteral("title"), QStringLiteral("3") } };
+    EXPECT_EQ(recurringBandKeys(pages, 3), (QSet<QString> { QStringLiteral("title"), QStringLiteral("#") }));
     EXPECT_EQ(recurringBandKeys(pages.mid(0, 3), 3), QSet<QString> {});
 }
 
@@ -104,16 +109,16 @@ TEST(PdfText, hyphenationRules)
         const char *in;
         const char *out;
     } cases[] = {
-        {"exam-\nple", "example"},
-        {"exam-\n\n\nple", "example"},
-        {"Jean-\nPaul", "Jean-Paul"},
-        {"10-\n20", "10-20"},
-        {"WELL-\nknown and Long-\nterm", "WELL-known and Long-term"},
-        {"co-\nop-\neration", "cooperation"},
-        {"dash- \nnext", "dash- \nnext"},
-        {"soft\u00AD\nhyphen and in\u00ADside", "softhyphen and inside"},
-        {"end-\n", "end-\n"},
-        {"x -\ny", "x -\ny"},
+        { "exam-\nple", "example" },
+        { "exam-\n\n\nple", "example" },
+        { "Jean-\nPaul", "Jean-Paul" },
+        { "10-\n20", "10-20" },
+        { "WELL-\nknown and Long-\nterm", "WELL-known and Long-term" },
+        { "co-\nop-\neration", "cooperation" },
+        { "dash- \nnext", "dash- \nnext" },
+        { "soft\u00AD\nhyphen and in\u00ADside", "softhyphen and inside" },
+        { "end-\n", "end-\n" },
+        { "x -\ny", "x -\ny" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(repairHyphenation(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;

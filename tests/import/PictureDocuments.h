@@ -36,10 +36,9 @@ inline QByteArray wordWithPictures(int count)
     for (int i = 0; i < count; ++i)
         body += "<w:p>" + picture("rId1") + "</w:p>";
     body += paragraph(sentenceAfterPictures.toStdString());
-    return QByteArray::fromStdString(docxPackage(PackageParts{
-        .body = body,
+    return QByteArray::fromStdString(docxPackage(PackageParts { .body = body,
         .relationships = relationship("rId1", "media/image1.png"),
-        .extra = {{.name = "word/media/image1.png", .data = "PNG"}}}));
+        .extra = { { .name = "word/media/image1.png", .data = "PNG" } } }));
 }
 
 } // namespace oravel::test

@@ -185,12 +185,14 @@ TEST_F(RealDocument, manPageAsRtf)
 // table cell is checked for markup.
 TEST_F(RealDocument, markdownReadmes)
 {
-    const QString documents[] = { u"/usr/share/doc/zstd/README.md.gz"_qs,
-        u"/usr/share/doc/espeak-ng/docs/add_language.md.gz"_qs, u"/usr/share/doc/espeak-ng/docs/dictionary.md.gz"_qs };
+    const QString documents[]
+        = { u"/usr/share/doc/zstd/README.md.gz"_qs, u"/usr/share/doc/espeak-ng/docs/add_language.md.gz"_qs,
+              u"/usr/share/doc/espeak-ng/docs/dictionary.md.gz"_qs };
     const QRegularExpression markup(markdownMarkup);
     for (const QString &document : documents) {
         if (!QFile::exists(document))
-            GTEST_SKIP() << document.toStdString() << " is not installed: scripts/install-deps installs its package";
+            GTEST_SKIP() << document.toStdString()
+                         << " is not installed: scripts/install-deps installs its package";
         const QString name = document.section(u'/', -3).replace(u'/', u'-').chopped(3);
         const QString markdown = write(name, run(u"gzip"_qs, { u"-dc"_qs, document }));
         const Reading reading = read(markdown);

@@ -54,7 +54,7 @@ void PrintTo(const TableCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class WholeTables : public testing::TestWithParam<TableCase> {};
+class WholeTables : public testing::TestWithParam<TableCase> { };
 
 TEST_P(WholeTables, OneTableWithEveryRow)
 {
@@ -65,7 +65,8 @@ TEST_P(WholeTables, OneTableWithEveryRow)
         if (sentence.table)
             tables.append(*sentence.table);
         else
-            EXPECT_FALSE(sentence.text.contains(u"---") || sentence.text.contains(u'|')) << sentence.text.toStdString();
+            EXPECT_FALSE(sentence.text.contains(u"---") || sentence.text.contains(u'|'))
+                << sentence.text.toStdString();
     }
     ASSERT_EQ(tables.size(), 1) << c.prepared.toStdString();
     EXPECT_EQ(tables[0].headers, c.headers);
@@ -89,10 +90,12 @@ INSTANTIATE_TEST_SUITE_P(Sources, WholeTables,
                      "<tr><td>Milk</td><td>x</td><td>x</td></tr></table><p>After.</p>"),
             months, checkRows },
         TableCase { "HTML cells holding pipes and backslashes",
-            fromHtml("<table><tr><th>Form</th><th>Means</th></tr><tr><td>a|b</td><td>C:\\*</td></tr></table>"),
+            fromHtml(
+                "<table><tr><th>Form</th><th>Means</th></tr><tr><td>a|b</td><td>C:\\*</td></tr></table>"),
             { u"Form"_qs, u"Means"_qs }, { { u"a|b"_qs, u"C:\\*"_qs } } },
         TableCase { "HTML cells holding references",
-            fromHtml("<table><tr><th>Form</th><th>Means</th></tr><tr><td>a&#124;b</td><td>&lt;b&gt; &amp;amp;</td></tr>"
+            fromHtml("<table><tr><th>Form</th><th>Means</th></tr><tr><td>a&#124;b</td><td>&lt;b&gt; "
+                     "&amp;amp;</td></tr>"
                      "<tr><td>&amp;lt;</td><td>x &vert; y</td></tr></table>"),
             { u"Form"_qs, u"Means"_qs }, { { u"a|b"_qs, u"<b> &amp;"_qs }, { u"&lt;"_qs, u"x | y"_qs } } },
         TableCase { "Markdown with empty first and last cells",
@@ -104,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, WholeTables,
             { u"Form"_qs, u"Means"_qs },
             { { u"a | b"_qs, u"or"_qs }, { u"alone"_qs, QString() }, { u"c"_qs, u"d"_qs } } },
         TableCase { "Word with empty corner, first and last cells",
-            fromWord(wordRow({ "", "Jan", "Feb" }, true) + wordRow({ "Tea", "x", "" }) + wordRow({ "", "", "x" })
-                + wordRow({ "Milk", "x", "x" })),
+            fromWord(wordRow({ "", "Jan", "Feb" }, true) + wordRow({ "Tea", "x", "" })
+                + wordRow({ "", "", "x" }) + wordRow({ "Milk", "x", "x" })),
             months, checkRows }));
 
 } // namespace

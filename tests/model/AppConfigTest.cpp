@@ -1,8 +1,8 @@
 #include "model/AppConfig.h"
+
 #include "platform/settings/SettingsStore.h"
 
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace oravel;
@@ -21,7 +21,7 @@ struct AddressCase {
 class BackendAddress : public testing::TestWithParam<AddressCase> {
 protected:
     QTemporaryDir dir;
-    SettingsStore settings{dir.filePath(u"settings.json"_s)};
+    SettingsStore settings { dir.filePath(u"settings.json"_s) };
 };
 
 } // namespace
@@ -39,29 +39,33 @@ TEST_P(BackendAddress, StoredAddressIsUsedOnlyWhenSafe)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AppConfig, BackendAddress,
-    testing::Values(AddressCase{"nothingStored", std::nullopt, BackendAddressError::notAnAddress}, AddressCase{"empty", u""_s, BackendAddressError::notAnAddress},
-                    AddressCase{"https", u"https://staging.example.com/base"_s, std::nullopt},
-                    AddressCase{"httpsWithPort", u"https://10.0.0.5:8443"_s, std::nullopt},
-                    AddressCase{"httpRemote", u"http://example.com"_s, BackendAddressError::notSecure},
-                    AddressCase{"httpLoopback", u"http://127.0.0.1:8080"_s, std::nullopt},
-                    AddressCase{"httpLoopbackRange", u"http://127.8.9.10"_s, std::nullopt},
-                    AddressCase{"httpIPv6Loopback", u"http://[::1]:9000"_s, std::nullopt},
-                    AddressCase{"httpLocalhost", u"http://localhost:3000"_s, std::nullopt},
-                    AddressCase{"httpLookalikeHost", u"http://localhost.example.com"_s, BackendAddressError::notSecure},
-                    AddressCase{"httpsWithoutHost", u"https:///v1"_s, BackendAddressError::notAnAddress},
-                    AddressCase{"relative", u"api.example.com/v1"_s, BackendAddressError::notAnAddress},
-                    AddressCase{"otherScheme", u"ftp://example.com"_s, BackendAddressError::notSecure},
-                    AddressCase{"unparsable", u"https://exa mple.com"_s, BackendAddressError::notAnAddress},
-                    AddressCase{"userAndPassword", u"https://user:secret@api.example.com"_s, BackendAddressError::notAnAddress},
-                    AddressCase{"userOnly", u"https://user@api.example.com"_s, BackendAddressError::notAnAddress},
-                    AddressCase{"emptyUserInfo", u"https://@api.example.com"_s, BackendAddressError::notAnAddress},
-                    AddressCase{"loopbackWithPassword", u"http://user:secret@127.0.0.1:8080"_s, BackendAddressError::notAnAddress},
-                    AddressCase{"query", u"https://api.example.com/base?key=secret"_s, BackendAddressError::notAnAddress},
-                    AddressCase{"emptyQuery", u"https://api.example.com/?"_s, BackendAddressError::notAnAddress},
-                    AddressCase{"fragment", u"https://api.example.com/#part"_s, BackendAddressError::notAnAddress},
-                    AddressCase{"emptyFragment", u"https://api.example.com/#"_s, BackendAddressError::notAnAddress}),
+INSTANTIATE_TEST_SUITE_P(AppConfig, BackendAddress,
+    testing::Values(AddressCase { "nothingStored", std::nullopt, BackendAddressError::notAnAddress },
+        AddressCase { "empty", u""_s, BackendAddressError::notAnAddress },
+        AddressCase { "https", u"https://staging.example.com/base"_s, std::nullopt },
+        AddressCase { "httpsWithPort", u"https://10.0.0.5:8443"_s, std::nullopt },
+        AddressCase { "httpRemote", u"http://example.com"_s, BackendAddressError::notSecure },
+        AddressCase { "httpLoopback", u"http://127.0.0.1:8080"_s, std::nullopt },
+        AddressCase { "httpLoopbackRange", u"http://127.8.9.10"_s, std::nullopt },
+        AddressCase { "httpIPv6Loopback", u"http://[::1]:9000"_s, std::nullopt },
+        AddressCase { "httpLocalhost", u"http://localhost:3000"_s, std::nullopt },
+        AddressCase {
+            "httpLookalikeHost", u"http://localhost.example.com"_s, BackendAddressError::notSecure },
+        AddressCase { "httpsWithoutHost", u"https:///v1"_s, BackendAddressError::notAnAddress },
+        AddressCase { "relative", u"api.example.com/v1"_s, BackendAddressError::notAnAddress },
+        AddressCase { "otherScheme", u"ftp://example.com"_s, BackendAddressError::notSecure },
+        AddressCase { "unparsable", u"https://exa mple.com"_s, BackendAddressError::notAnAddress },
+        AddressCase {
+            "userAndPassword", u"https://user:secret@api.example.com"_s, BackendAddressError::notAnAddress },
+        AddressCase { "userOnly", u"https://user@api.example.com"_s, BackendAddressError::notAnAddress },
+        AddressCase { "emptyUserInfo", u"https://@api.example.com"_s, BackendAddressError::notAnAddress },
+        AddressCase { "loopbackWithPassword", u"http://user:secret@127.0.0.1:8080"_s,
+            BackendAddressError::notAnAddress },
+        AddressCase {
+            "query", u"https://api.example.com/base?key=secret"_s, BackendAddressError::notAnAddress },
+        AddressCase { "emptyQuery", u"https://api.example.com/?"_s, BackendAddressError::notAnAddress },
+        AddressCase { "fragment", u"https://api.example.com/#part"_s, BackendAddressError::notAnAddress },
+        AddressCase { "emptyFragment", u"https://api.example.com/#"_s, BackendAddressError::notAnAddress }),
     [](const testing::TestParamInfo<AddressCase> &info) { return std::string(info.param.name); });
 
 TEST(AppConfig, ChangedAddressTakesEffectAtOnce)
@@ -81,12 +85,11 @@ TEST(AppConfig, CatalogHoldsFourVoicesInOrder)
         ids << voice.id;
         if (voice.provider == u"elevenlabs"_s) {
             EXPECT_EQ(voice.providerVoiceID.size(), 20);
-            EXPECT_TRUE(std::ranges::all_of(voice.providerVoiceID, [](QChar c) {
-                return c.isDigit() || (c.unicode() < 128 && c.isLetter());
-            }));
+            EXPECT_TRUE(std::ranges::all_of(voice.providerVoiceID,
+                [](QChar c) { return c.isDigit() || (c.unicode() < 128 && c.isLetter()); }));
         }
     }
-    EXPECT_EQ(ids, (QStringList{u"glimra"_s, u"dorin"_s, u"selka"_s, u"tavel"_s}));
+    EXPECT_EQ(ids, (QStringList { u"glimra"_s, u"dorin"_s, u"selka"_s, u"tavel"_s }));
     EXPECT_EQ(AppConfig::defaultVoice().id, u"glimra"_s);
 }
 

@@ -36,8 +36,8 @@ QString hex(const QString &text, qsizetype around)
 // position where QTextBoundaryFinder joins two characters.
 TEST(CharacterBoundaries, AgreeWithTheBoundaryFinderForEveryCharacter)
 {
-    const char16_t neighbours[] = { u'a', u'\r', u'\n', 0x0001, 0x0300, 0x200D, 0x200C, 0x0E33, 0x0903, 0x0600,
-        0x0D4E, 0x1100, 0x1161, 0x11A8, 0xAC00, 0xAC01, 0x094D, 0x0915, 0x00A9, 0xFF9E, 0x0E01 };
+    const char16_t neighbours[] = { u'a', u'\r', u'\n', 0x0001, 0x0300, 0x200D, 0x200C, 0x0E33, 0x0903,
+        0x0600, 0x0D4E, 0x1100, 0x1161, 0x11A8, 0xAC00, 0xAC01, 0x094D, 0x0915, 0x00A9, 0xFF9E, 0x0E01 };
     for (const char16_t neighbour : neighbours) {
         QString text;
         text.reserve(2 * 0x10000);
@@ -84,15 +84,15 @@ TEST(CharacterBoundaries, AgreeWithTheBoundaryFinderAroundLineEnds)
 {
     const QString texts[] = {
         u"a\r\nb"_s,
-        u"\u0e01\u0e33\r\n"_s,          // Thai SARA AM, CR LF
-        u"\u0e01\u0e33\r"_s,             // ... CR alone
-        u"\u0e01\u0e33\nx"_s,            // ... LF alone
-        u"\u0e81\u0eb3\r\n\u0e81"_s,    // Lao SARA AM
-        u"\r\n\u0e01\u0e33"_s,          // a line end before the first Thai character
+        u"\u0e01\u0e33\r\n"_s, // Thai SARA AM, CR LF
+        u"\u0e01\u0e33\r"_s, // ... CR alone
+        u"\u0e01\u0e33\nx"_s, // ... LF alone
+        u"\u0e81\u0eb3\r\n\u0e81"_s, // Lao SARA AM
+        u"\r\n\u0e01\u0e33"_s, // a line end before the first Thai character
         u"x\u0e01\u0e33 \r\n. a\r\nb"_s, // in the Thai run, then in a Latin one
         u"\u0928\u092e\u0938\u094d\u0924\u0947\u0964\r\n\u0905"_s, // Devanagari
         u"\u65e5\u672c\u3002\r\n\u6771"_s, // Japanese
-        u"\u1780\u17d2\u1780\r\n"_s,   // Khmer
+        u"\u1780\u17d2\u1780\r\n"_s, // Khmer
         u"caf\u00e9\r\n\r\n"_s,
     };
     for (const QString &text : texts)

@@ -1,11 +1,9 @@
 #include "model/ListeningSession.h"
 
 #include <QJsonDocument>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace oravel;
@@ -20,7 +18,8 @@ QDateTime utc(const char *text)
 
 ListeningSession dated()
 {
-    return ListeningSession{.createdAt = utc("2026-03-01T10:00:00Z"), .lastPlayedAt = utc("2026-03-02T11:30:15Z")};
+    return ListeningSession { .createdAt = utc("2026-03-01T10:00:00Z"),
+        .lastPlayedAt = utc("2026-03-02T11:30:15Z") };
 }
 
 // Every character class the escaping treats apart: short escapes, other
@@ -39,26 +38,28 @@ QString awkwardText()
 
 Sentence everyField(qint64 id, const QString &text)
 {
-    Sentence sentence{.id = id, .text = text, .segmentIndex = id / 3};
+    Sentence sentence { .id = id, .text = text, .segmentIndex = id / 3 };
     sentence.spokenText = text + u" spoken"_s;
     sentence.audioFileName = u"sentence-"_s + QString::number(id) + u".mp3"_s;
     sentence.durationSeconds = 1.25 + static_cast<double>(id) / 7.0;
-    sentence.voiceProvenance
-        = VoiceProvenance{u"glimra"_s, u"google"_s, u"chirp-3"_s, u"dorin"_s, u"google"_s, u"chirp-3"_s, std::nullopt};
+    sentence.voiceProvenance = VoiceProvenance { u"glimra"_s, u"google"_s, u"chirp-3"_s, u"dorin"_s,
+        u"google"_s, u"chirp-3"_s, std::nullopt };
     if (id % 2 == 0)
         sentence.voiceProvenance->fallbackReason = u"provider_unavailable"_s;
     sentence.slotID = u"s"_s + QString::number(id);
-    sentence.slotKind = std::array{SlotKind::sentence, SlotKind::table, SlotKind::code, SlotKind::imageAlt}[id % 4];
+    sentence.slotKind
+        = std::array { SlotKind::sentence, SlotKind::table, SlotKind::code, SlotKind::imageAlt }[id % 4];
     sentence.paragraphIndex = id / 5;
     sentence.isParagraphStart = id % 5 == 0;
     sentence.isHeading = id % 7 == 0;
-    sentence.transcriptBlock = std::array{TranscriptBlock::heading(2), TranscriptBlock::bullet(),
-                                          TranscriptBlock::numbered(u"3."_s), TranscriptBlock::quote()}[id % 4];
-    sentence.transcriptRuns = QList<TranscriptRun>{
-        {text, 0, std::nullopt},
-        {u"bold"_s, TranscriptRun::stronglyEmphasized | TranscriptRun::code, QUrl(u"https://example.org/a?b=c d"_s)},
-        {u"huge"_s, std::numeric_limits<quint64>::max(), std::nullopt}, // only a stored double gives these
-        {u"edge"_s, quint64(std::numeric_limits<qint64>::max()), std::nullopt},
+    sentence.transcriptBlock = std::array { TranscriptBlock::heading(2), TranscriptBlock::bullet(),
+        TranscriptBlock::numbered(u"3."_s), TranscriptBlock::quote() }[id % 4];
+    sentence.transcriptRuns = QList<TranscriptRun> {
+        { text, 0, std::nullopt },
+        { u"bold"_s, TranscriptRun::stronglyEmphasized | TranscriptRun::code,
+            QUrl(u"https://example.org/a?b=c d"_s) },
+        { u"huge"_s, std::numeric_limits<quint64>::max(), std::nullopt }, // only a stored double gives these
+        { u"edge"_s, quint64(std::numeric_limits<qint64>::max()), std::nullopt },
     };
     sentence.hasGeneratedImageDescription = id % 3 == 0;
     return sentence;
@@ -72,10 +73,10 @@ ListeningSession everyOptionalField()
     session.sourceDescription = u"Clipboard"_s;
     for (qint64 id = 0; id < 8; ++id)
         session.sentences.append(everyField(id, u"Sentence "_s + QString::number(id)));
-    session.sentences[1].transcriptRuns = QList<TranscriptRun>{}; // present but empty
-    session.slots = QList<PlaybackSlot>{{u"s0"_s, SlotKind::sentence, u"One."_s, {0, 1}, 0, true, true},
-                                        {u"t1"_s, SlotKind::table, u"Two."_s, {}, std::nullopt, false, false}};
-    session.expandedAcronyms = QList<QString>{u"NASA"_s, QString()};
+    session.sentences[1].transcriptRuns = QList<TranscriptRun> {}; // present but empty
+    session.slots = QList<PlaybackSlot> { { u"s0"_s, SlotKind::sentence, u"One."_s, { 0, 1 }, 0, true, true },
+        { u"t1"_s, SlotKind::table, u"Two."_s, {}, std::nullopt, false, false } };
+    session.expandedAcronyms = QList<QString> { u"NASA"_s, QString() };
     session.resumeSentenceIndex = 3;
     session.resumeOffsetSeconds = 0.5;
     session.isCompleted = true;
@@ -85,9 +86,9 @@ ListeningSession everyOptionalField()
 ListeningSession emptyOptionals()
 {
     ListeningSession session = dated();
-    session.sentences = {Sentence{}};
-    session.slots = QList<PlaybackSlot>{};
-    session.expandedAcronyms = QList<QString>{};
+    session.sentences = { Sentence {} };
+    session.slots = QList<PlaybackSlot> {};
+    session.expandedAcronyms = QList<QString> {};
     session.isCompleted = false;
     return session;
 }
@@ -102,9 +103,9 @@ ListeningSession unicode()
         sentence.text = text;
         sentence.spokenText = text;
         sentence.transcriptBlock = TranscriptBlock::numbered(text);
-        (*sentence.transcriptRuns).append({text, 0, QUrl(u"https://example.org/"_s + text)});
+        (*sentence.transcriptRuns).append({ text, 0, QUrl(u"https://example.org/"_s + text) });
     }
-    session.expandedAcronyms = QList<QString>{text};
+    session.expandedAcronyms = QList<QString> { text };
     (*session.slots)[0].text = text;
     return session;
 }
@@ -114,11 +115,12 @@ ListeningSession numbers()
 {
     ListeningSession session = dated();
     constexpr double twoTo53 = 9007199254740992.0;
-    const std::array durations{0.0,    -0.0,         3.0,     2.5,         0.1,         1e-7,        1e15,
-                               1e20,   1e21,         twoTo53, twoTo53 + 2, -twoTo53,    -twoTo53 - 2, 9.2233720368547758e18,
-                               5e-324, 1.7976931348623157e308, -123456.789, 1.0 / 3.0, 100.0 / 7.0};
+    const std::array durations { 0.0, -0.0, 3.0, 2.5, 0.1, 1e-7, 1e15, 1e20, 1e21, twoTo53, twoTo53 + 2,
+        -twoTo53, -twoTo53 - 2, 9.2233720368547758e18, 5e-324, 1.7976931348623157e308, -123456.789, 1.0 / 3.0,
+        100.0 / 7.0 };
     for (const double duration : durations) {
-        Sentence sentence{.id = session.sentences.size(), .segmentIndex = std::numeric_limits<qint64>::min()};
+        Sentence sentence { .id = session.sentences.size(),
+            .segmentIndex = std::numeric_limits<qint64>::min() };
         sentence.durationSeconds = duration;
         sentence.paragraphIndex = -1;
         session.sentences.append(sentence);
@@ -134,9 +136,11 @@ ListeningSession tenThousandSentences()
     session.sentences.clear();
     session.slots->clear();
     for (qint64 id = 0; id < 10'000; ++id) {
-        const QString text = u"Sentence number "_s + QString::number(id) + u" reads \u201cquoted\u201d text."_s;
-        session.sentences.append(id % 3 == 0 ? everyField(id, text) : Sentence{.id = id, .text = text});
-        session.slots->append({u"s"_s + QString::number(id), SlotKind::sentence, text, {id}, id / 5, false, false});
+        const QString text
+            = u"Sentence number "_s + QString::number(id) + u" reads \u201cquoted\u201d text."_s;
+        session.sentences.append(id % 3 == 0 ? everyField(id, text) : Sentence { .id = id, .text = text });
+        session.slots->append(
+            { u"s"_s + QString::number(id), SlotKind::sentence, text, { id }, id / 5, false, false });
     }
     return session;
 }
@@ -164,7 +168,7 @@ std::string difference(const QByteArray &expected, const QByteArray &actual)
         + "\n actual:   " + actual.mid(from, 80).toStdString();
 }
 
-class CompactJson : public testing::TestWithParam<Reading> {};
+class CompactJson : public testing::TestWithParam<Reading> { };
 
 } // namespace
 
@@ -186,18 +190,17 @@ TEST_P(CompactJson, ReadsBackAsTheReading)
     const auto written = toCompactJson(session);
     if (!written)
         return;
-    json::Reader reader{QByteArrayView(*written)};
+    json::Reader reader { QByteArrayView(*written) };
     const auto read = readJson<ListeningSession>(reader, {});
     ASSERT_TRUE(reader.finish()) << reader.error().errorString().toStdString();
     ASSERT_TRUE(read) << read.error().codingPath.toStdString();
     EXPECT_EQ(*read, session);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Readings, CompactJson,
-    testing::Values(Reading{"empty", dated}, Reading{"emptyOptionals", emptyOptionals},
-                    Reading{"everyOptionalField", everyOptionalField}, Reading{"unicode", unicode},
-                    Reading{"numbers", numbers}, Reading{"tenThousandSentences", tenThousandSentences}),
+INSTANTIATE_TEST_SUITE_P(Readings, CompactJson,
+    testing::Values(Reading { "empty", dated }, Reading { "emptyOptionals", emptyOptionals },
+        Reading { "everyOptionalField", everyOptionalField }, Reading { "unicode", unicode },
+        Reading { "numbers", numbers }, Reading { "tenThousandSentences", tenThousandSentences }),
     [](const testing::TestParamInfo<Reading> &info) { return std::string(info.param.name); });
 
 TEST(CompactJsonRefusal, RefusesWhatTheTreeRefuses)
@@ -207,17 +210,19 @@ TEST(CompactJsonRefusal, RefusesWhatTheTreeRefuses)
         change(session);
         return session;
     };
-    const std::array refused{
-        std::pair{"no dates", ListeningSession{}},
-        std::pair{"invalid creation", with([](ListeningSession &s) { s.createdAt = QDateTime(); })},
-        std::pair{"year 10000",
-                  with([](ListeningSession &s) { s.lastPlayedAt = QDateTime(QDate(10000, 1, 1), {}, Qt::UTC); })},
-        std::pair{"year before 1", with([](ListeningSession &s) { s.createdAt = QDateTime(QDate(-1, 12, 31), {}, Qt::UTC); })},
-        std::pair{"NaN offset",
-                  with([](ListeningSession &s) { s.resumeOffsetSeconds = std::numeric_limits<double>::quiet_NaN(); })},
-        std::pair{"infinite duration", with([](ListeningSession &s) {
-                      s.sentences.last().durationSeconds = -std::numeric_limits<double>::infinity();
-                  })},
+    const std::array refused {
+        std::pair { "no dates", ListeningSession {} },
+        std::pair { "invalid creation", with([](ListeningSession &s) { s.createdAt = QDateTime(); }) },
+        std::pair { "year 10000",
+            with([](ListeningSession &s) { s.lastPlayedAt = QDateTime(QDate(10000, 1, 1), {}, Qt::UTC); }) },
+        std::pair { "year before 1",
+            with([](ListeningSession &s) { s.createdAt = QDateTime(QDate(-1, 12, 31), {}, Qt::UTC); }) },
+        std::pair { "NaN offset", with([](ListeningSession &s) {
+                       s.resumeOffsetSeconds = std::numeric_limits<double>::quiet_NaN();
+                   }) },
+        std::pair { "infinite duration", with([](ListeningSession &s) {
+                       s.sentences.last().durationSeconds = -std::numeric_limits<double>::infinity();
+                   }) },
     };
     for (const auto &[name, session] : refused) {
         EXPECT_FALSE(treeBytes(session)) << name;

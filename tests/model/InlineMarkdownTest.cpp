@@ -1,13 +1,11 @@
 #include "model/InlineMarkdown.h"
+
 #include "model/TranscriptLineReader.h"
 
 #include <QRandomGenerator>
-
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using namespace oravel;
@@ -23,7 +21,8 @@ struct Run {
     friend bool operator==(const Run &, const Run &) = default;
     friend void PrintTo(const Run &run, std::ostream *os)
     {
-        *os << "{\"" << run.text.toStdString() << "\", " << run.intent << ", \"" << run.link.toStdString() << "\"}";
+        *os << "{\"" << run.text.toStdString() << "\", " << run.intent << ", \"" << run.link.toStdString()
+            << "\"}";
     }
 };
 
@@ -34,15 +33,15 @@ void appendMerged(QList<Run> &runs, const QString &text, quint64 intent, const Q
     if (!runs.isEmpty() && runs.back().intent == intent && runs.back().link == link)
         runs.back().text += text;
     else
-        runs.append({text, intent, link});
+        runs.append({ text, intent, link });
 }
 
 QList<Run> runsOf(const AttributedText &text)
 {
     QList<Run> out;
     for (const AttributedRun &run : text.runs)
-        out.append({text.characters.sliced(run.start, run.length), run.intent,
-                    run.link ? run.link->toString() : QString()});
+        out.append({ text.characters.sliced(run.start, run.length), run.intent,
+            run.link ? run.link->toString() : QString() });
     return out;
 }
 
@@ -88,13 +87,13 @@ void collect(cmark_node *node, quint64 intent, const QString &link, QList<Run> &
 QList<Run> cmarkRuns(const QString &markdown)
 {
     cmark_gfm_core_extensions_ensure_registered();
-    std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser(cmark_parser_new(CMARK_OPT_DEFAULT),
-                                                                        &cmark_parser_free);
+    std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser(
+        cmark_parser_new(CMARK_OPT_DEFAULT), &cmark_parser_free);
     cmark_parser_attach_syntax_extension(parser.get(), cmark_find_syntax_extension("strikethrough"));
     const QByteArray utf8 = markdown.toUtf8();
     cmark_parser_feed(parser.get(), utf8.constData(), size_t(utf8.size()));
-    std::unique_ptr<cmark_node, decltype(&cmark_node_free)> document(cmark_parser_finish(parser.get()),
-                                                                     &cmark_node_free);
+    std::unique_ptr<cmark_node, decltype(&cmark_node_free)> document(
+        cmark_parser_finish(parser.get()), &cmark_node_free);
     QList<Run> out;
     cmark_node *paragraph = cmark_node_first_child(document.get());
     EXPECT_EQ(cmark_node_get_type(paragraph), CMARK_NODE_PARAGRAPH) << markdown.toStdString();
@@ -104,7 +103,7 @@ QList<Run> cmarkRuns(const QString &markdown)
     return out;
 }
 
-class InlineMarkdownOracle : public testing::TestWithParam<const char16_t *> {};
+class InlineMarkdownOracle : public testing::TestWithParam<const char16_t *> { };
 
 TEST_P(InlineMarkdownOracle, ReadsLikeCommonMark)
 {
@@ -112,22 +111,20 @@ TEST_P(InlineMarkdownOracle, ReadsLikeCommonMark)
     EXPECT_EQ(runsOf(InlineMarkdown::read(markdown)), cmarkRuns(markdown)) << markdown.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    InlineSyntax, InlineMarkdownOracle,
-    testing::Values(u"A **strong** and *soft* word.", u"Use `ls` now.", u"snake_case stays.", u"a *b **c** d* e",
-                    u"***both*** ends", u"**a** **b**", u"*a*b*", u"_a_b_", u"foo_bar_", u"__init__ method",
-                    u"*(*a*)*", u"**foo*bar**", u"*a **b* c**", u"1 * 2 * 3", u"it's 5*3*2", u"**unclosed",
-                    u"a ~~gone~~ b", u"a ~one~ b", u"x ~~~three~~~ x", u"~~a~ b", u"a ~~*b*~~ c",
-                    u"[text](http://example.com) end", u"[a *b*](/x \"title\")", u"[a](<b c>)", u"[a](b(c)d)",
-                    u"[a]( b )", u"[not a link]", u"[a][b]", u"[link [inner](u1)](u2)", u"[a](b 'c') d",
-                    u"\\*not emph\\*", u"a \\` b \\q", u"`` a ` b ``", u"` a `", u"`open", u"<span>x</span>",
-                    u"x <a href=\"y\">z</a>", u"x <!-- c --> y", u"<http://a.b/c>", u"<me@example.com>",
-                    u"![alt *x*](img.png)", u"&amp; &copy; &#65; &#x41; &bogus;", u"line one\nline two",
-                    u"a\\\nb", u"caf\u00e9 *\u00e9t\u00e9* \u201c_q_\u201d", u"*\u00a0a*",
-                    u"**a *b* c**", u"_a __b__ c_", u"a**b**c", u"a__b__c", u"[a](b) [c](d)", u"*[a](b)*",
-                    u"[*a*](b)", u"`a **b** c`", u"**a `b` c**", u"\\[a](b)", u"[a\\](b)", u"x <b> y",
-                    u"x <a href='x'> y", u"a < b > c", u"x <?php echo 1; ?> y", u"x ****a**** y",
-                    u"*a _b* c_", u"**a*", u"*a**"));
+INSTANTIATE_TEST_SUITE_P(InlineSyntax, InlineMarkdownOracle,
+    testing::Values(u"A **strong** and *soft* word.", u"Use `ls` now.", u"snake_case stays.",
+        u"a *b **c** d* e", u"***both*** ends", u"**a** **b**", u"*a*b*", u"_a_b_", u"foo_bar_",
+        u"__init__ method", u"*(*a*)*", u"**foo*bar**", u"*a **b* c**", u"1 * 2 * 3", u"it's 5*3*2",
+        u"**unclosed", u"a ~~gone~~ b", u"a ~one~ b", u"x ~~~three~~~ x", u"~~a~ b", u"a ~~*b*~~ c",
+        u"[text](http://example.com) end", u"[a *b*](/x \"title\")", u"[a](<b c>)", u"[a](b(c)d)",
+        u"[a]( b )", u"[not a link]", u"[a][b]", u"[link [inner](u1)](u2)", u"[a](b 'c') d",
+        u"\\*not emph\\*", u"a \\` b \\q", u"`` a ` b ``", u"` a `", u"`open", u"<span>x</span>",
+        u"x <a href=\"y\">z</a>", u"x <!-- c --> y", u"<http://a.b/c>", u"<me@example.com>",
+        u"![alt *x*](img.png)", u"&amp; &copy; &#65; &#x41; &bogus;", u"line one\nline two", u"a\\\nb",
+        u"caf\u00e9 *\u00e9t\u00e9* \u201c_q_\u201d", u"*\u00a0a*", u"**a *b* c**", u"_a __b__ c_",
+        u"a**b**c", u"a__b__c", u"[a](b) [c](d)", u"*[a](b)*", u"[*a*](b)", u"`a **b** c`", u"**a `b` c**",
+        u"\\[a](b)", u"[a\\](b)", u"x <b> y", u"x <a href='x'> y", u"a < b > c", u"x <?php echo 1; ?> y",
+        u"x ****a**** y", u"*a _b* c_", u"**a*", u"*a**"));
 
 struct BlockCase {
     const char16_t *line;
@@ -135,7 +132,7 @@ struct BlockCase {
     const char16_t *rest;
 };
 
-class BlockForLine : public testing::TestWithParam<BlockCase> {};
+class BlockForLine : public testing::TestWithParam<BlockCase> { };
 
 TEST_P(BlockForLine, RecognisesListAndQuotePrefixes)
 {
@@ -148,28 +145,27 @@ TEST_P(BlockForLine, RecognisesListAndQuotePrefixes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, BlockForLine,
-    testing::Values(BlockCase{u"  - first item", TranscriptBlock::bullet(), u"first item"},
-                    BlockCase{u"-item", std::nullopt, u""}, BlockCase{u"- ", std::nullopt, u""},
-                    BlockCase{u"* * *", TranscriptBlock::bullet(), u"* *"},
-                    BlockCase{u"**bold** start", std::nullopt, u""},
-                    BlockCase{u"+ plus", TranscriptBlock::bullet(), u"plus"},
-                    BlockCase{u"\u2022 dot item", TranscriptBlock::bullet(), u"dot item"},
-                    BlockCase{u">quoted", TranscriptBlock::quote(), u"quoted"},
-                    BlockCase{u"> quoted", TranscriptBlock::quote(), u"quoted"}, BlockCase{u">", std::nullopt, u""},
-                    BlockCase{u"12. Twelve", TranscriptBlock::numbered(u"12."_s), u"Twelve"},
-                    BlockCase{u"3) Three", TranscriptBlock::numbered(u"3."_s), u"Three"},
-                    BlockCase{u"1.5 litres", std::nullopt, u""},
-                    BlockCase{u"123456789. nine", TranscriptBlock::numbered(u"123456789."_s), u"nine"},
-                    BlockCase{u"1234567890. x", std::nullopt, u""},
-                    BlockCase{u"\u0663. Arabic digit", std::nullopt, u""},
-                    BlockCase{u"-\u0301 accented dash", std::nullopt, u""},
-                    BlockCase{u"\t- tabbed", TranscriptBlock::bullet(), u"tabbed"}));
+INSTANTIATE_TEST_SUITE_P(Lines, BlockForLine,
+    testing::Values(BlockCase { u"  - first item", TranscriptBlock::bullet(), u"first item" },
+        BlockCase { u"-item", std::nullopt, u"" }, BlockCase { u"- ", std::nullopt, u"" },
+        BlockCase { u"* * *", TranscriptBlock::bullet(), u"* *" },
+        BlockCase { u"**bold** start", std::nullopt, u"" },
+        BlockCase { u"+ plus", TranscriptBlock::bullet(), u"plus" },
+        BlockCase { u"\u2022 dot item", TranscriptBlock::bullet(), u"dot item" },
+        BlockCase { u">quoted", TranscriptBlock::quote(), u"quoted" },
+        BlockCase { u"> quoted", TranscriptBlock::quote(), u"quoted" }, BlockCase { u">", std::nullopt, u"" },
+        BlockCase { u"12. Twelve", TranscriptBlock::numbered(u"12."_s), u"Twelve" },
+        BlockCase { u"3) Three", TranscriptBlock::numbered(u"3."_s), u"Three" },
+        BlockCase { u"1.5 litres", std::nullopt, u"" },
+        BlockCase { u"123456789. nine", TranscriptBlock::numbered(u"123456789."_s), u"nine" },
+        BlockCase { u"1234567890. x", std::nullopt, u"" },
+        BlockCase { u"\u0663. Arabic digit", std::nullopt, u"" },
+        BlockCase { u"-\u0301 accented dash", std::nullopt, u"" },
+        BlockCase { u"\t- tabbed", TranscriptBlock::bullet(), u"tabbed" }));
 
 TEST(InlineMarkdown, KeepsBlockSyntaxAsText)
 {
-    for (const QString &text : {u"# x *y*"_s, u"> x *y*"_s, u"1. x *y*"_s, u"[a]: b"_s, u"- x `c`"_s}) {
+    for (const QString &text : { u"# x *y*"_s, u"> x *y*"_s, u"1. x *y*"_s, u"[a]: b"_s, u"- x `c`"_s }) {
         const auto attributed = TranscriptLineReader::attributedText(text);
         ASSERT_TRUE(attributed) << text.toStdString();
         EXPECT_TRUE(attributed->characters.startsWith(text.first(2))) << text.toStdString();
@@ -192,13 +188,13 @@ TEST(InlineMarkdown, RunsOfASliceCoverItsCharacters)
     ASSERT_EQ(text->characters, u"Use ls now. Then rest here."_s);
     const auto first = TranscriptLineReader::runs(*text, 0, 11);
     ASSERT_TRUE(first);
-    EXPECT_EQ(*first, (QList<TranscriptRun>{{u"Use "_s, 0, std::nullopt},
-                                            {u"ls"_s, TranscriptRun::code, std::nullopt},
-                                            {u" now."_s, 0, std::nullopt}}));
+    EXPECT_EQ(*first,
+        (QList<TranscriptRun> { { u"Use "_s, 0, std::nullopt },
+            { u"ls"_s, TranscriptRun::code, std::nullopt }, { u" now."_s, 0, std::nullopt } }));
     const auto second = TranscriptLineReader::runs(*text, 12, 15);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->size(), 3);
-    EXPECT_EQ((*second)[1], (TranscriptRun{u"rest"_s, TranscriptRun::stronglyEmphasized, std::nullopt}));
+    EXPECT_EQ((*second)[1], (TranscriptRun { u"rest"_s, TranscriptRun::stronglyEmphasized, std::nullopt }));
     EXPECT_FALSE(TranscriptLineReader::runs(*text, 6, 4)) << "a plain stretch has no runs";
 }
 

@@ -14,7 +14,7 @@ struct DateCase {
     friend void PrintTo(const DateCase &row, std::ostream *out) { *out << row.text; }
 };
 
-class InternetDateParse : public testing::TestWithParam<DateCase> {};
+class InternetDateParse : public testing::TestWithParam<DateCase> { };
 
 } // namespace
 
@@ -29,27 +29,20 @@ TEST_P(InternetDateParse, AcceptsOnlyWholeSecondsWithAZone)
 }
 
 INSTANTIATE_TEST_SUITE_P(InternetDate, InternetDateParse,
-                         testing::Values(DateCase{"1970-01-01T00:00:00Z", 0},
-                                         DateCase{"2026-03-01T10:00:00Z", 1772359200},
-                                         DateCase{"2026-03-01T12:00:00+02:00", 1772359200},
-                                         DateCase{"2026-03-01T05:30:00-04:30", 1772359200},
-                                         DateCase{"2024-02-29T00:00:00Z", 1709164800},
-                                         DateCase{"2026-03-01T10:00:00.5Z", std::nullopt},
-                                         DateCase{"2026-03-01T10:00:00.000Z", std::nullopt},
-                                         DateCase{"2026-03-01T10:00:00", std::nullopt},
-                                         DateCase{"2026-03-01 10:00:00Z", std::nullopt},
-                                         DateCase{"2026-03-01t10:00:00Z", std::nullopt},
-                                         DateCase{"2026-03-01T10:00Z", std::nullopt},
-                                         DateCase{"2026-03-01T10:00:00+0200", std::nullopt},
-                                         DateCase{"2026-03-01T10:00:00+02", std::nullopt},
-                                         DateCase{"2026-02-30T10:00:00Z", std::nullopt},
-                                         DateCase{"2026-03-01T24:00:00Z", std::nullopt},
-                                         DateCase{"2026-03-01T10:00:60Z", std::nullopt},
-                                         DateCase{"2026-03-01T10:00:00ZZ", std::nullopt},
-                                         DateCase{"+2026-03-01T10:00:00Z", std::nullopt},
-                                         DateCase{"2026-03-01T10:00:00\u00a0Z", std::nullopt},
-                                         DateCase{"\u0662026-03-01T10:00:00Z", std::nullopt},
-                                         DateCase{"", std::nullopt}));
+    testing::Values(DateCase { "1970-01-01T00:00:00Z", 0 }, DateCase { "2026-03-01T10:00:00Z", 1772359200 },
+        DateCase { "2026-03-01T12:00:00+02:00", 1772359200 },
+        DateCase { "2026-03-01T05:30:00-04:30", 1772359200 }, DateCase { "2024-02-29T00:00:00Z", 1709164800 },
+        DateCase { "2026-03-01T10:00:00.5Z", std::nullopt },
+        DateCase { "2026-03-01T10:00:00.000Z", std::nullopt },
+        DateCase { "2026-03-01T10:00:00", std::nullopt }, DateCase { "2026-03-01 10:00:00Z", std::nullopt },
+        DateCase { "2026-03-01t10:00:00Z", std::nullopt }, DateCase { "2026-03-01T10:00Z", std::nullopt },
+        DateCase { "2026-03-01T10:00:00+0200", std::nullopt },
+        DateCase { "2026-03-01T10:00:00+02", std::nullopt },
+        DateCase { "2026-02-30T10:00:00Z", std::nullopt }, DateCase { "2026-03-01T24:00:00Z", std::nullopt },
+        DateCase { "2026-03-01T10:00:60Z", std::nullopt }, DateCase { "2026-03-01T10:00:00ZZ", std::nullopt },
+        DateCase { "+2026-03-01T10:00:00Z", std::nullopt },
+        DateCase { "2026-03-01T10:00:00\u00a0Z", std::nullopt },
+        DateCase { "\u0662026-03-01T10:00:00Z", std::nullopt }, DateCase { "", std::nullopt }));
 
 TEST(InternetDate, FormatsInUtcWholeSeconds)
 {

@@ -1,4 +1,5 @@
 #include "model/LocalStore.h"
+
 #include "shared/handoff/SharedInbox.h"
 #include "support/FolderSnapshot.h"
 
@@ -9,12 +10,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
-
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <future>
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace oravel;
@@ -31,9 +29,12 @@ QString newID()
 
 ListeningSession reading(const QString &id, const QDateTime &lastPlayedAt)
 {
-    ListeningSession session{.id = id, .title = u"Title"_s, .sourceDescription = u"Clipboard"_s,
-                             .createdAt = lastPlayedAt.addDays(-1), .lastPlayedAt = lastPlayedAt};
-    session.sentences = {Sentence{.id = 0, .text = u"One."_s, .segmentIndex = 0}};
+    ListeningSession session { .id = id,
+        .title = u"Title"_s,
+        .sourceDescription = u"Clipboard"_s,
+        .createdAt = lastPlayedAt.addDays(-1),
+        .lastPlayedAt = lastPlayedAt };
+    session.sentences = { Sentence { .id = 0, .text = u"One."_s, .segmentIndex = 0 } };
     return session;
 }
 
@@ -53,7 +54,7 @@ QByteArray readFile(const QString &path)
 
 mode_t modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
 }
 
@@ -76,7 +77,7 @@ protected:
     QString folder(const QString &id) const { return sessions() + u'/' + id; }
 
     QTemporaryDir container;
-    LocalStore store{[this] { return std::optional(container.path()); }};
+    LocalStore store { [this] { return std::optional(container.path()); } };
 };
 
 } // namespace
@@ -104,7 +105,7 @@ TEST_F(LocalStoreTest, SavingAgainReplacesTheFileAndKeepsAudio)
     EXPECT_EQ(readFile(folder(session.id) + u"/sentence-0.mp3"_s), "mp3-bytes");
     // Atomic writes leave no temporary files behind.
     EXPECT_EQ(QDir(folder(session.id)).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              (QStringList{u"sentence-0.mp3"_s, u"session.json"_s}));
+        (QStringList { u"sentence-0.mp3"_s, u"session.json"_s }));
 }
 
 TEST_F(LocalStoreTest, WriteAudioNamesTheFileByFirstSentenceAndReplacesIt)
@@ -131,11 +132,12 @@ TEST_F(LocalStoreTest, LatestPlayedFirstAndTiesKeepListingOrder)
     store.save(reading(newest, now));
     store.save(reading(tieB, now.addDays(-1)));
     QStringList ties;
-    for (const QString &name : QDir(sessions()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+    for (const QString &name :
+        QDir(sessions()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
         if (name == tieA || name == tieB)
             ties << name;
     }
-    EXPECT_EQ(ids(store.loadAll()), (QStringList{newest, ties[0], ties[1], older}));
+    EXPECT_EQ(ids(store.loadAll()), (QStringList { newest, ties[0], ties[1], older }));
 }
 
 struct ExpiryCase {
@@ -147,7 +149,7 @@ struct ExpiryCase {
     friend void PrintTo(const ExpiryCase &row, std::ostream *out) { *out << row.name; }
 };
 
-class AutoDeleteBoundary : public LocalStoreTest, public testing::WithParamInterface<ExpiryCase> {};
+class AutoDeleteBoundary : public LocalStoreTest, public testing::WithParamInterface<ExpiryCase> { };
 
 TEST_P(AutoDeleteBoundary, DeletesOnlyReadingsOlderThanThePeriod)
 {
@@ -159,14 +161,13 @@ TEST_P(AutoDeleteBoundary, DeletesOnlyReadingsOlderThanThePeriod)
     EXPECT_EQ(QFileInfo::exists(folder(id)), !row.deleted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LocalStore, AutoDeleteBoundary,
-    testing::Values(ExpiryCase{"dayExactly", AutoDeletePolicy::hours24, 86400, false},
-                    ExpiryCase{"daySecondMore", AutoDeletePolicy::hours24, 86401, true},
-                    ExpiryCase{"weekExactly", AutoDeletePolicy::days7, 604800, false},
-                    ExpiryCase{"weekSecondMore", AutoDeletePolicy::days7, 604801, true},
-                    ExpiryCase{"dayOldUnderWeek", AutoDeletePolicy::days7, 86401, false},
-                    ExpiryCase{"playedInTheFuture", AutoDeletePolicy::hours24, -5000, false}),
+INSTANTIATE_TEST_SUITE_P(LocalStore, AutoDeleteBoundary,
+    testing::Values(ExpiryCase { "dayExactly", AutoDeletePolicy::hours24, 86400, false },
+        ExpiryCase { "daySecondMore", AutoDeletePolicy::hours24, 86401, true },
+        ExpiryCase { "weekExactly", AutoDeletePolicy::days7, 604800, false },
+        ExpiryCase { "weekSecondMore", AutoDeletePolicy::days7, 604801, true },
+        ExpiryCase { "dayOldUnderWeek", AutoDeletePolicy::days7, 86401, false },
+        ExpiryCase { "playedInTheFuture", AutoDeletePolicy::hours24, -5000, false }),
     [](const testing::TestParamInfo<ExpiryCase> &info) { return std::string(info.param.name); });
 
 // Stored entries that are not readings of this store: each is skipped by
@@ -178,7 +179,7 @@ struct ForeignEntryCase {
     friend void PrintTo(const ForeignEntryCase &row, std::ostream *out) { *out << row.name; }
 };
 
-class ForeignEntry : public LocalStoreTest, public testing::WithParamInterface<ForeignEntryCase> {};
+class ForeignEntry : public LocalStoreTest, public testing::WithParamInterface<ForeignEntryCase> { };
 
 TEST_P(ForeignEntry, IsSkippedAndKept)
 {
@@ -187,32 +188,31 @@ TEST_P(ForeignEntry, IsSkippedAndKept)
     const QString name = newID();
     writeFile(folder(name) + u"/session.json"_s, GetParam().content(name));
 
-    EXPECT_EQ(ids(store.loadAll()), QStringList{good});
+    EXPECT_EQ(ids(store.loadAll()), QStringList { good });
     EXPECT_EQ(store.autoDelete(AutoDeletePolicy::hours24, now.addYears(5)), 1);
     EXPECT_TRUE(QFileInfo::exists(folder(name) + u"/session.json"_s));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LocalStore, ForeignEntry,
-    testing::Values(
-        ForeignEntryCase{"notJson", [](const QString &) { return QByteArray("{\"id\":"); }},
-        ForeignEntryCase{"fractionalSeconds",
-                         [](const QString &id) {
-                             return sessionJson(reading(id, now)).replace("12:00:00Z", "12:00:00.250Z");
-                         }},
-        ForeignEntryCase{"missingField",
-                         [](const QString &id) { return sessionJson(reading(id, now)).replace("\"title\"", "\"x\""); }},
-        ForeignEntryCase{"idDiffersFromFolder", [](const QString &) { return sessionJson(reading(newID(), now)); }},
-        ForeignEntryCase{"idInOtherLetterCase",
-                         [](const QString &id) { return sessionJson(reading(id.toLower(), now)); }},
-        ForeignEntryCase{"traversingID",
-                         [](const QString &) { return sessionJson(reading(u"../../victim"_s, now)); }},
-        ForeignEntryCase{"traversingAudioName",
-                         [](const QString &id) {
-                             ListeningSession session = reading(id, now);
-                             session.sentences[0].audioFileName = u"../../victim/sentence-0.mp3"_s;
-                             return sessionJson(session);
-                         }}),
+INSTANTIATE_TEST_SUITE_P(LocalStore, ForeignEntry,
+    testing::Values(ForeignEntryCase { "notJson", [](const QString &) { return QByteArray("{\"id\":"); } },
+        ForeignEntryCase { "fractionalSeconds",
+            [](const QString &id) {
+                return sessionJson(reading(id, now)).replace("12:00:00Z", "12:00:00.250Z");
+            } },
+        ForeignEntryCase { "missingField",
+            [](const QString &id) { return sessionJson(reading(id, now)).replace("\"title\"", "\"x\""); } },
+        ForeignEntryCase {
+            "idDiffersFromFolder", [](const QString &) { return sessionJson(reading(newID(), now)); } },
+        ForeignEntryCase { "idInOtherLetterCase",
+            [](const QString &id) { return sessionJson(reading(id.toLower(), now)); } },
+        ForeignEntryCase {
+            "traversingID", [](const QString &) { return sessionJson(reading(u"../../victim"_s, now)); } },
+        ForeignEntryCase { "traversingAudioName",
+            [](const QString &id) {
+                ListeningSession session = reading(id, now);
+                session.sentences[0].audioFileName = u"../../victim/sentence-0.mp3"_s;
+                return sessionJson(session);
+            } }),
     [](const testing::TestParamInfo<ForeignEntryCase> &info) { return std::string(info.param.name); });
 
 TEST_F(LocalStoreTest, StrayFileUnderSessionsIsSkipped)
@@ -220,7 +220,7 @@ TEST_F(LocalStoreTest, StrayFileUnderSessionsIsSkipped)
     const QString good = newID();
     store.save(reading(good, now));
     writeFile(sessions() + u"/notes.txt"_s, "hello");
-    EXPECT_EQ(ids(store.loadAll()), QStringList{good});
+    EXPECT_EQ(ids(store.loadAll()), QStringList { good });
 }
 
 TEST_F(LocalStoreTest, UnsafeIDsTouchNothing)
@@ -228,7 +228,7 @@ TEST_F(LocalStoreTest, UnsafeIDsTouchNothing)
     const QString victim = container.path() + u"/victim"_s;
     writeFile(victim + u"/keep.txt"_s, "keep");
     store.save(reading(newID(), now));
-    for (const QString &id : {u"../victim"_s, u""_s, u"."_s, u".."_s, u"A/../../victim"_s}) {
+    for (const QString &id : { u"../victim"_s, u""_s, u"."_s, u".."_s, u"A/../../victim"_s }) {
         SCOPED_TRACE(id.toStdString());
         EXPECT_EQ(store.sessionDirectory(id), std::nullopt);
         EXPECT_EQ(store.writeAudio("x", id, 0), std::nullopt);
@@ -237,7 +237,7 @@ TEST_F(LocalStoreTest, UnsafeIDsTouchNothing)
     }
     EXPECT_TRUE(QFileInfo::exists(victim + u"/keep.txt"_s));
     EXPECT_EQ(store.loadAll().size(), 1);
-    EXPECT_EQ(QDir(victim).entryList(QDir::Files), QStringList{u"keep.txt"_s});
+    EXPECT_EQ(QDir(victim).entryList(QDir::Files), QStringList { u"keep.txt"_s });
 }
 
 TEST_F(LocalStoreTest, LinkedReadingFolderIsNeitherLoadedNorWrittenAndTheSweepRemovesOnlyTheLink)
@@ -254,7 +254,7 @@ TEST_F(LocalStoreTest, LinkedReadingFolderIsNeitherLoadedNorWrittenAndTheSweepRe
     EXPECT_FALSE(store.save(reading(id, now)));
     EXPECT_EQ(store.writeAudio("mp3", id, 0), std::nullopt);
     EXPECT_EQ(readFile(outside + u"/session.json"_s), stored);
-    EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden), QStringList{u"session.json"_s});
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden), QStringList { u"session.json"_s });
 
     store.sweep(now);
     EXPECT_FALSE(QFileInfo(folder(id)).isSymLink());
@@ -262,7 +262,6 @@ TEST_F(LocalStoreTest, LinkedReadingFolderIsNeitherLoadedNorWrittenAndTheSweepRe
 }
 
 namespace {
-
 
 void makeOld(const QString &path)
 {
@@ -276,7 +275,7 @@ struct LinkedLevel {
     bool containerIsLink; // else "Sessions" is
 };
 
-class LinkedStoreFolder : public testing::TestWithParam<LinkedLevel> {};
+class LinkedStoreFolder : public testing::TestWithParam<LinkedLevel> { };
 
 } // namespace
 
@@ -288,7 +287,8 @@ TEST_P(LinkedStoreFolder, NothingIsWrittenOrDeletedThroughIt)
     QTemporaryDir outside;
     ASSERT_EQ(::chmod(QFile::encodeName(outside.path()).constData(), 0755), 0);
     const QString kept = newID(), abandoned = newID();
-    writeFile(outside.filePath(u"Sessions/"_s + kept + u"/session.json"_s), sessionJson(reading(kept, now.addYears(-1))));
+    writeFile(outside.filePath(u"Sessions/"_s + kept + u"/session.json"_s),
+        sessionJson(reading(kept, now.addYears(-1))));
     writeFile(outside.filePath(u"Sessions/"_s + kept + u"/.session.json.Ab12Cd"_s), "half");
     makeOld(outside.filePath(u"Sessions/"_s + kept + u"/.session.json.Ab12Cd"_s));
     QDir().mkpath(outside.filePath(u"Sessions/"_s + abandoned));
@@ -314,16 +314,16 @@ TEST_P(LinkedStoreFolder, NothingIsWrittenOrDeletedThroughIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LinkedStoreFolder,
-                         testing::Values(LinkedLevel{"container", true}, LinkedLevel{"sessions", false}),
-                         [](const testing::TestParamInfo<LinkedLevel> &info) { return std::string(info.param.name); });
+    testing::Values(LinkedLevel { "container", true }, LinkedLevel { "sessions", false }),
+    [](const testing::TestParamInfo<LinkedLevel> &info) { return std::string(info.param.name); });
 
 TEST_F(LocalStoreTest, SweepRemovesTemporariesOfCutShortWritesOnceAMinuteOld)
 {
     const QString id = newID();
     ASSERT_TRUE(store.save(reading(id, now)));
-    const QStringList leftovers{u".session.json.Ab12Cd"_s, u".sentence-12.mp3.x9Y8z7"_s};
-    const QStringList others{u".session.json.fresh1"_s, u".session.json.toolong1"_s, u"session.json.Ab12Cd"_s,
-                             u".notes.txt.Ab12Cd"_s};
+    const QStringList leftovers { u".session.json.Ab12Cd"_s, u".sentence-12.mp3.x9Y8z7"_s };
+    const QStringList others { u".session.json.fresh1"_s, u".session.json.toolong1"_s,
+        u"session.json.Ab12Cd"_s, u".notes.txt.Ab12Cd"_s };
     for (const QString &name : leftovers + others)
         writeFile(folder(id) + u'/' + name, "partial");
     for (const QString &name : leftovers + others.mid(1))
@@ -334,7 +334,7 @@ TEST_F(LocalStoreTest, SweepRemovesTemporariesOfCutShortWritesOnceAMinuteOld)
         EXPECT_FALSE(QFileInfo::exists(folder(id) + u'/' + name)) << name.toStdString();
     for (const QString &name : others)
         EXPECT_TRUE(QFileInfo::exists(folder(id) + u'/' + name)) << name.toStdString();
-    EXPECT_EQ(ids(store.loadAll()), QStringList{id});
+    EXPECT_EQ(ids(store.loadAll()), QStringList { id });
 }
 
 TEST_F(LocalStoreTest, SweepRemovesReadingFoldersLeftWithoutAReadingOnceAMinuteOld)
@@ -381,7 +381,7 @@ void PrintTo(const StandInCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class StandInForSessionFile : public LocalStoreTest, public testing::WithParamInterface<StandInCase> {};
+class StandInForSessionFile : public LocalStoreTest, public testing::WithParamInterface<StandInCase> { };
 
 TEST_P(StandInForSessionFile, IsSkippedLikeACorruptFile)
 {
@@ -389,20 +389,21 @@ TEST_P(StandInForSessionFile, IsSkippedLikeACorruptFile)
     ASSERT_TRUE(store.save(reading(good, now)));
     QDir().mkpath(folder(odd));
     ASSERT_TRUE(GetParam().make(folder(odd) + u"/session.json"_s));
-    EXPECT_EQ(ids(store.loadAll()), QStringList{good});
+    EXPECT_EQ(ids(store.loadAll()), QStringList { good });
     EXPECT_EQ(store.autoDelete(AutoDeletePolicy::hours24, now.addYears(1)), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LocalStore, StandInForSessionFile,
+INSTANTIATE_TEST_SUITE_P(LocalStore, StandInForSessionFile,
     testing::Values(
-        StandInCase{"Fifo", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
-        StandInCase{"LinkToDevZero", [](const QString &path) { return QFile::link(u"/dev/zero"_s, path); }},
-        StandInCase{"OverTheCap",
-                    [](const QString &path) {
-                        QFile file(path); // sparse: no disk is used
-                        return file.open(QIODevice::WriteOnly) && file.resize(LocalStore::sessionFileSizeLimit + 1);
-                    }}),
+        StandInCase { "Fifo",
+            [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; } },
+        StandInCase {
+            "LinkToDevZero", [](const QString &path) { return QFile::link(u"/dev/zero"_s, path); } },
+        StandInCase { "OverTheCap",
+            [](const QString &path) {
+                QFile file(path); // sparse: no disk is used
+                return file.open(QIODevice::WriteOnly) && file.resize(LocalStore::sessionFileSizeLimit + 1);
+            } }),
     [](const testing::TestParamInfo<StandInCase> &info) { return std::string(info.param.name); });
 
 TEST_F(LocalStoreTest, AFolderInTheWayFailsTheWrites)
@@ -423,7 +424,7 @@ TEST_F(LocalStoreTest, RemoveDeletesTheFolderWithItsAudio)
     store.remove(removed);
     store.remove(newID()); // a reading that was never stored
     EXPECT_FALSE(QFileInfo::exists(folder(removed)));
-    EXPECT_EQ(ids(store.loadAll()), QStringList{kept});
+    EXPECT_EQ(ids(store.loadAll()), QStringList { kept });
 }
 
 // Saves queued for the writer thread: the file ends as the newest version,
@@ -479,10 +480,11 @@ namespace {
 // Fresh and expired readings, a corrupt one, one whose id is not its folder's, and a stray file.
 void fillMixedStore(const LocalStore &store, const QString &sessions)
 {
-    for (int hours : {1, 30, 2, 200, 25, 3})
+    for (int hours : { 1, 30, 2, 200, 25, 3 })
         store.save(reading(newID(), now.addSecs(-3600 * hours)));
     writeFile(sessions + u'/' + newID() + u"/session.json"_s, "{\"id\":");
-    writeFile(sessions + u'/' + newID() + u"/session.json"_s, sessionJson(reading(newID(), now.addDays(-30))));
+    writeFile(
+        sessions + u'/' + newID() + u"/session.json"_s, sessionJson(reading(newID(), now.addDays(-30))));
     writeFile(sessions + u"/notes.txt"_s, "stray");
 }
 
@@ -495,10 +497,10 @@ QStringList entriesOf(const QString &folder)
 
 TEST(LocalStoreStartup, OnePassDeletesAndListsWhatTheTwoPassesDo)
 {
-    for (const AutoDeletePolicy policy : {AutoDeletePolicy::hours24, AutoDeletePolicy::days7}) {
+    for (const AutoDeletePolicy policy : { AutoDeletePolicy::hours24, AutoDeletePolicy::days7 }) {
         QTemporaryDir twoPasses, onePass;
-        const LocalStore before{[&] { return std::optional(twoPasses.path()); }};
-        const LocalStore after{[&] { return std::optional(onePass.path()); }};
+        const LocalStore before { [&] { return std::optional(twoPasses.path()); } };
+        const LocalStore after { [&] { return std::optional(onePass.path()); } };
         fillMixedStore(before, twoPasses.path() + u"/Sessions"_s);
         // The same store in both folders.
         QDir().mkpath(onePass.path() + u"/Sessions"_s);

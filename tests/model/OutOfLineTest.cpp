@@ -1,4 +1,5 @@
 #include "model/OutOfLine.h"
+
 #include "model/Sentence.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,11 @@ namespace {
 
 Sentence sentenceWithRuns()
 {
-    Sentence sentence{.id = 1, .text = u"Bold words."_s};
-    sentence.transcriptRuns = QList<TranscriptRun>{{u"Bold"_s, TranscriptRun::stronglyEmphasized, std::nullopt}};
-    sentence.voiceProvenance = VoiceProvenance{u"a"_s, u"b"_s, u"c"_s, u"a"_s, u"b"_s, u"c"_s, std::nullopt};
+    Sentence sentence { .id = 1, .text = u"Bold words."_s };
+    sentence.transcriptRuns
+        = QList<TranscriptRun> { { u"Bold"_s, TranscriptRun::stronglyEmphasized, std::nullopt } };
+    sentence.voiceProvenance
+        = VoiceProvenance { u"a"_s, u"b"_s, u"c"_s, u"a"_s, u"b"_s, u"c"_s, std::nullopt };
     return sentence;
 }
 
@@ -21,7 +24,7 @@ TEST(OutOfLineTest, AChangedCopyLeavesTheOriginal)
 {
     const Sentence original = sentenceWithRuns();
     Sentence copy = original;
-    copy.transcriptRuns->append({u" words."_s, 0, std::nullopt});
+    copy.transcriptRuns->append({ u" words."_s, 0, std::nullopt });
     (*copy.voiceProvenance).fallbackReason = u"provider_unavailable"_s;
     copy.spokenText = u"Bold words"_s;
 
@@ -43,10 +46,10 @@ struct PresenceCase {
 TEST(OutOfLineTest, PresenceIsKeptApartFromEmptiness)
 {
     const PresenceCase cases[] = {
-        {"absent", std::nullopt, std::nullopt},
-        {"empty", QString(u""_s), QString(u""_s)},
-        {"from an absent optional", std::optional<QString>{}, std::nullopt},
-        {"from a present optional", std::optional(u"x"_s), u"x"_s},
+        { "absent", std::nullopt, std::nullopt },
+        { "empty", QString(u""_s), QString(u""_s) },
+        { "from an absent optional", std::optional<QString> {}, std::nullopt },
+        { "from a present optional", std::optional(u"x"_s), u"x"_s },
     };
     for (const PresenceCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,8 @@
 #include "model/SaveQueue.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <future>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
@@ -16,7 +15,7 @@ using namespace std::chrono_literals;
 
 ListeningSession version(const QString &id, qint64 position)
 {
-    return ListeningSession{.id = id, .resumeSentenceIndex = position};
+    return ListeningSession { .id = id, .resumeSentenceIndex = position };
 }
 
 // A writer that notes what it wrote; the first write can be held until released.
@@ -26,7 +25,7 @@ struct Recorder {
     std::promise<void> firstStarted;
     std::shared_future<void> release;
     bool holdFirst = false;
-    std::chrono::milliseconds eachTakes{0};
+    std::chrono::milliseconds eachTakes { 0 };
     QString failing;
 
     bool write(const ListeningSession &session)
@@ -55,7 +54,7 @@ struct Recorder {
 struct HeldQueue {
     Recorder recorder;
     std::promise<void> releaser;
-    SaveQueue queue{[this](const ListeningSession &s) { return recorder.write(s); }};
+    SaveQueue queue { [this](const ListeningSession &s) { return recorder.write(s); } };
 
     // A's first version is being written, held, when this returns.
     HeldQueue()
@@ -82,9 +81,9 @@ TEST(SaveQueue, ASaveQueuedBehindANewerOneOfTheSameReadingIsDropped)
     held.queue.enqueue(version(u"B"_s, 2), note);
     held.releaser.set_value();
     held.queue.finish();
-    EXPECT_EQ(held.recorder.all(), (QStringList{u"A1"_s, u"B2"_s, u"A3"_s}))
+    EXPECT_EQ(held.recorder.all(), (QStringList { u"A1"_s, u"B2"_s, u"A3"_s }))
         << "each reading's newest version, after the one being written";
-    EXPECT_EQ(outcomes, (QList<bool>{true, true, true, true})) << "a dropped save hears of the newer one";
+    EXPECT_EQ(outcomes, (QList<bool> { true, true, true, true })) << "a dropped save hears of the newer one";
 }
 
 TEST(SaveQueue, FinishReturnsOnceEverythingQueuedIsWritten)
@@ -93,10 +92,10 @@ TEST(SaveQueue, FinishReturnsOnceEverythingQueuedIsWritten)
     recorder.eachTakes = 20ms;
     SaveQueue queue([&](const ListeningSession &s) { return recorder.write(s); });
     queue.finish(); // nothing queued: returns at once
-    for (const QString &id : {u"A"_s, u"B"_s, u"C"_s})
+    for (const QString &id : { u"A"_s, u"B"_s, u"C"_s })
         queue.enqueue(version(id, 1));
     queue.finish();
-    EXPECT_EQ(recorder.all(), (QStringList{u"A1"_s, u"B1"_s, u"C1"_s}));
+    EXPECT_EQ(recorder.all(), (QStringList { u"A1"_s, u"B1"_s, u"C1"_s }));
 }
 
 TEST(SaveQueue, AFailedWriteIsReportedToItsSave)
@@ -121,10 +120,10 @@ TEST(SaveQueue, ForgetDropsTheWaitingSaveAndWaitsForTheOneBeingWritten)
         held.releaser.set_value();
     });
     held.queue.forget(u"A"_s);
-    EXPECT_EQ(held.recorder.all(), QStringList{u"A1"_s}) << "A's write was over, B's never began";
+    EXPECT_EQ(held.recorder.all(), QStringList { u"A1"_s }) << "A's write was over, B's never began";
     held.queue.enqueue(version(u"B"_s, 2));
     held.queue.finish();
-    EXPECT_EQ(held.recorder.all(), (QStringList{u"A1"_s, u"B2"_s})) << "a later save is written";
+    EXPECT_EQ(held.recorder.all(), (QStringList { u"A1"_s, u"B2"_s })) << "a later save is written";
 }
 
 TEST(SaveQueue, DestructionWritesWhatIsQueued)
@@ -136,7 +135,7 @@ TEST(SaveQueue, DestructionWritesWhatIsQueued)
         queue.enqueue(version(u"A"_s, 1));
         queue.enqueue(version(u"B"_s, 1));
     }
-    EXPECT_EQ(recorder.all(), (QStringList{u"A1"_s, u"B1"_s}));
+    EXPECT_EQ(recorder.all(), (QStringList { u"A1"_s, u"B1"_s }));
 }
 
 } // namespace

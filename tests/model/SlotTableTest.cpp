@@ -1,9 +1,9 @@
-#include "model/ListeningSessionRules.h"
 #include "model/SlotTable.h"
 
-#include <gtest/gtest.h>
+#include "model/ListeningSessionRules.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace oravel;
 using namespace Qt::StringLiterals;
@@ -14,14 +14,15 @@ ListeningSession reading(bool withStoredSlots)
 {
     ListeningSession session;
     for (int i = 0; i < 4; ++i) {
-        Sentence s{.id = i, .text = u"Sentence %1."_s.arg(i)};
+        Sentence s { .id = i, .text = u"Sentence %1."_s.arg(i) };
         s.paragraphIndex = i / 2;
         session.sentences.append(s);
     }
     if (withStoredSlots) {
-        session.slots = QList<PlaybackSlot>{{.id = u"a"_s, .text = u"caf\u00e9"_s, .sentenceIndices = {0, 1}},
-                                            {.id = u"b"_s, .text = u"B"_s, .sentenceIndices = {2}},
-                                            {.id = u"a"_s, .text = u"again"_s, .sentenceIndices = {1, 3}}};
+        session.slots
+            = QList<PlaybackSlot> { { .id = u"a"_s, .text = u"caf\u00e9"_s, .sentenceIndices = { 0, 1 } },
+                  { .id = u"b"_s, .text = u"B"_s, .sentenceIndices = { 2 } },
+                  { .id = u"a"_s, .text = u"again"_s, .sentenceIndices = { 1, 3 } } };
     }
     return session;
 }
@@ -57,22 +58,28 @@ TEST(SlotTable, FollowsEveryChangeOfWhatSlotsAreMadeOf)
         std::function<void(ListeningSession &)> change;
     };
     const Case cases[] = {
-        {"audio stored: slots unchanged", false, [](auto &s) { s.sentences[1].audioFileName = u"s.mp3"_s; }},
-        {"spoken text: slots unchanged", true, [](auto &s) { s.sentences[0].spokenText = u"x"_s; }},
-        {"sentence text", false, [](auto &s) { s.sentences[2].text = u"A chart."_s; }},
-        {"slot id joins two sentences", false, [](auto &s) { s.sentences[0].slotID = s.sentences[1].slotID = u"j"_s; }},
-        {"slot kind", false, [](auto &s) { s.sentences[3].slotKind = SlotKind::imageAlt; }},
-        {"heading", false, [](auto &s) { s.sentences[0].isHeading = true; }},
-        {"paragraph index", false, [](auto &s) { s.sentences[1].paragraphIndex = 7; }},
-        {"paragraph start", false, [](auto &s) { s.sentences[2].isParagraphStart = false; }},
-        {"sentence added", false, [](auto &s) { s.sentences.append(Sentence{.id = 4, .text = u"New."_s}); }},
-        {"sentences removed", true, [](auto &s) { s.sentences.resize(2); }},
-        {"stored slot text", true, [](auto &s) { (*s.slots)[1].text = u"A chart."_s; }},
-        {"stored text canonically equal only", true, [](auto &s) { (*s.slots)[0].text = u"cafe\u0301"_s; }},
-        {"stored slot regrouped", true, [](auto &s) { (*s.slots)[1].sentenceIndices = {2, 3}; }},
-        {"stored slots dropped", true, [](auto &s) { s.slots.reset(); }},
-        {"stored slots added", false, [](auto &s) { s.slots = reading(true).slots; }},
-        {"another reading", true, [](auto &s) { s = reading(false); }},
+        { "audio stored: slots unchanged", false,
+            [](auto &s) { s.sentences[1].audioFileName = u"s.mp3"_s; } },
+        { "spoken text: slots unchanged", true, [](auto &s) { s.sentences[0].spokenText = u"x"_s; } },
+        { "sentence text", false, [](auto &s) { s.sentences[2].text = u"A chart."_s; } },
+        { "slot id joins two sentences", false,
+            [](auto &s) { s.sentences[0].slotID = s.sentences[1].slotID = u"j"_s; } },
+        { "slot kind", false, [](auto &s) { s.sentences[3].slotKind = SlotKind::imageAlt; } },
+        { "heading", false, [](auto &s) { s.sentences[0].isHeading = true; } },
+        { "paragraph index", false, [](auto &s) { s.sentences[1].paragraphIndex = 7; } },
+        { "paragraph start", false, [](auto &s) { s.sentences[2].isParagraphStart = false; } },
+        { "sentence added", false,
+            [](auto &s) { s.sentences.append(Sentence { .id = 4, .text = u"New."_s }); } },
+        { "sentences removed", true, [](auto &s) { s.sentences.resize(2); } },
+        { "stored slot text", true, [](auto &s) { (*s.slots)[1].text = u"A chart."_s; } },
+        { "stored text canonically equal only", true, [](auto &s) { (*s.slots)[0].text = u"cafe\u0301"_s; } },
+        { "stored slot regrouped", true,
+            [](auto &s) {
+                (*s.slots)[1].sentenceIndices = { 2, 3 };
+            } },
+        { "stored slots dropped", true, [](auto &s) { s.slots.reset(); } },
+        { "stored slots added", false, [](auto &s) { s.slots = reading(true).slots; } },
+        { "another reading", true, [](auto &s) { s = reading(false); } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,11 +97,11 @@ TEST(SlotTable, FollowsEveryChangeOfWhatSlotsAreMadeOf)
 TEST(SlotTable, EmptyReadingHasNoSlots)
 {
     SlotTable table;
-    table.follow(ListeningSession{});
+    table.follow(ListeningSession {});
     EXPECT_TRUE(table.slots().isEmpty());
     EXPECT_FALSE(table.positionContaining(0));
     table.follow(reading(false));
-    table.follow(ListeningSession{});
+    table.follow(ListeningSession {});
     EXPECT_TRUE(table.slots().isEmpty()) << "a reading that lost its sentences";
     EXPECT_FALSE(table.positionContaining(0));
 }

@@ -26,7 +26,7 @@ void PrintTo(const FindCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class FindTable : public testing::TestWithParam<FindCase> {};
+class FindTable : public testing::TestWithParam<FindCase> { };
 
 TEST_P(FindTable, FindsPipeAndTabTables)
 {
@@ -42,42 +42,42 @@ TEST_P(FindTable, FindsPipeAndTabTables)
 
 Table table(QStringList headers, QList<QStringList> rows)
 {
-    return Table{std::move(headers), std::move(rows), {}, {}, {}, {}};
+    return Table { std::move(headers), std::move(rows), {}, {}, {}, {} };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, FindTable,
+INSTANTIATE_TEST_SUITE_P(Lines, FindTable,
     testing::Values(
-        FindCase{"pipe table", u"Name | Age\n--- | ---\nAnn | 31\nBo | 27"_s,
-                 table({u"Name"_s, u"Age"_s}, {{u"Ann"_s, u"31"_s}, {u"Bo"_s, u"27"_s}}), 0, 4},
-        FindCase{"no data row", u"Name | Age\n--- | ---"_s, std::nullopt},
-        FindCase{"one-cell separator", u"| Name |\n| --- |\n| Ann |"_s, std::nullopt},
-        FindCase{"row of other width ends it", u"Name | Age\n--- | ---\nAnn | 31\nBo"_s,
-                 table({u"Name"_s, u"Age"_s}, {{u"Ann"_s, u"31"_s}}), 0, 3},
-        FindCase{"blank line ends it", u"a | b\n:--|--:\n1 | 2\n \t\n3 | 4"_s,
-                 table({u"a"_s, u"b"_s}, {{u"1"_s, u"2"_s}}), 0, 3},
-        FindCase{"tab table after prose", u"Intro line\nA\tB\n1\t2"_s, table({u"A"_s, u"B"_s}, {{u"1"_s, u"2"_s}}),
-                 1, 3},
-        FindCase{"tab wins over pipe", u"a|b\tc\n---|---\td"_s, table({u"a|b"_s, u"c"_s}, {{u"---|---"_s, u"d"_s}}),
-                 0, 2},
-        FindCase{"leading tab gives an empty cell", u"\tA\n\t1"_s, table({u""_s, u"A"_s}, {{u""_s, u"1"_s}}), 0, 2},
-        FindCase{"separator width not compared", u"| a | b | c |\n|---|---|\n| 1 | 2 | 3 |"_s,
-                 table({u"a"_s, u"b"_s, u"c"_s}, {{u"1"_s, u"2"_s, u"3"_s}}), 0, 3},
-        FindCase{"single line", u"a | b"_s, std::nullopt},
-        FindCase{"inline Markdown in cells",
-                 u"| **Tool** | `ls` |\n|---|---|\n| [zlib](<https://zlib.net/>) 1.2 | ![Speed](s.png) |"_s,
-                 table({u"Tool"_s, u"ls"_s}, {{u"zlib 1.2"_s, u"Speed"_s}}), 0, 3},
-        FindCase{"escapes read once", u"a \\| b | \\*c\\*\n---|---\n1 | 2"_s,
-                 table({u"a | b"_s, u"*c*"_s}, {{u"1"_s, u"2"_s}}), 0, 3},
-        FindCase{"tab cells too", u"snake\\_case\t*x*\n1\t2"_s, table({u"snake_case"_s, u"x"_s}, {{u"1"_s, u"2"_s}}),
-                 0, 2}));
+        FindCase { "pipe table", u"Name | Age\n--- | ---\nAnn | 31\nBo | 27"_s,
+            table({ u"Name"_s, u"Age"_s }, { { u"Ann"_s, u"31"_s }, { u"Bo"_s, u"27"_s } }), 0, 4 },
+        FindCase { "no data row", u"Name | Age\n--- | ---"_s, std::nullopt },
+        FindCase { "one-cell separator", u"| Name |\n| --- |\n| Ann |"_s, std::nullopt },
+        FindCase { "row of other width ends it", u"Name | Age\n--- | ---\nAnn | 31\nBo"_s,
+            table({ u"Name"_s, u"Age"_s }, { { u"Ann"_s, u"31"_s } }), 0, 3 },
+        FindCase { "blank line ends it", u"a | b\n:--|--:\n1 | 2\n \t\n3 | 4"_s,
+            table({ u"a"_s, u"b"_s }, { { u"1"_s, u"2"_s } }), 0, 3 },
+        FindCase { "tab table after prose", u"Intro line\nA\tB\n1\t2"_s,
+            table({ u"A"_s, u"B"_s }, { { u"1"_s, u"2"_s } }), 1, 3 },
+        FindCase { "tab wins over pipe", u"a|b\tc\n---|---\td"_s,
+            table({ u"a|b"_s, u"c"_s }, { { u"---|---"_s, u"d"_s } }), 0, 2 },
+        FindCase { "leading tab gives an empty cell", u"\tA\n\t1"_s,
+            table({ u""_s, u"A"_s }, { { u""_s, u"1"_s } }), 0, 2 },
+        FindCase { "separator width not compared", u"| a | b | c |\n|---|---|\n| 1 | 2 | 3 |"_s,
+            table({ u"a"_s, u"b"_s, u"c"_s }, { { u"1"_s, u"2"_s, u"3"_s } }), 0, 3 },
+        FindCase { "single line", u"a | b"_s, std::nullopt },
+        FindCase { "inline Markdown in cells",
+            u"| **Tool** | `ls` |\n|---|---|\n| [zlib](<https://zlib.net/>) 1.2 | ![Speed](s.png) |"_s,
+            table({ u"Tool"_s, u"ls"_s }, { { u"zlib 1.2"_s, u"Speed"_s } }), 0, 3 },
+        FindCase { "escapes read once", u"a \\| b | \\*c\\*\n---|---\n1 | 2"_s,
+            table({ u"a | b"_s, u"*c*"_s }, { { u"1"_s, u"2"_s } }), 0, 3 },
+        FindCase { "tab cells too", u"snake\\_case\t*x*\n1\t2"_s,
+            table({ u"snake_case"_s, u"x"_s }, { { u"1"_s, u"2"_s } }), 0, 2 }));
 
 TEST(TableDetection, Cells)
 {
-    EXPECT_EQ(pipeCells(u"| a | b |"), (QStringList{u"a"_s, u"b"_s}));
-    EXPECT_EQ(pipeCells(u"a | b"), (QStringList{u"a"_s, u"b"_s}));
-    EXPECT_EQ(pipeCells(u"||"), (QStringList{QString()}));
-    EXPECT_EQ(tabCells(u"a\t b \t"), (QStringList{u"a"_s, u"b"_s, QString()}));
+    EXPECT_EQ(pipeCells(u"| a | b |"), (QStringList { u"a"_s, u"b"_s }));
+    EXPECT_EQ(pipeCells(u"a | b"), (QStringList { u"a"_s, u"b"_s }));
+    EXPECT_EQ(pipeCells(u"||"), (QStringList { QString() }));
+    EXPECT_EQ(tabCells(u"a\t b \t"), (QStringList { u"a"_s, u"b"_s, QString() }));
     EXPECT_TRUE(isSeparatorRow(u"---|---"));
     EXPECT_TRUE(isSeparatorRow(u"| :--- | ---: |"));
     EXPECT_FALSE(isSeparatorRow(u"| --- |"));
@@ -91,7 +91,7 @@ Table withCaption(const QString &caption, int headers)
     Table t;
     for (int i = 0; i < headers; ++i)
         t.headers.append(u"H%1"_s.arg(i + 1));
-    t.rows = {t.headers};
+    t.rows = { t.headers };
     t.caption = caption;
     return t;
 }
@@ -99,35 +99,43 @@ Table withCaption(const QString &caption, int headers)
 TEST(TableDetection, SplitCaptionsAcceptedAndRefused)
 {
     const QString part1 = u"Table part 1 of 3; original table 40 data rows; this part rows 1-20; 5 columns"_s;
-    EXPECT_EQ(partInfo(withCaption(part1, 5)), (PartInfo{1, 3, 40}));
-    EXPECT_EQ(partInfo(withCaption(part1 + u'\n', 5)), (PartInfo{1, 3, 40})) << "a final line break is allowed";
+    EXPECT_EQ(partInfo(withCaption(part1, 5)), (PartInfo { 1, 3, 40 }));
+    EXPECT_EQ(partInfo(withCaption(part1 + u'\n', 5)), (PartInfo { 1, 3, 40 }))
+        << "a final line break is allowed";
     struct Refused {
         const char *why;
         QString caption;
         int headers;
     };
-    const QList<Refused> refused{
-        {"columns differ", part1, 4},
-        {"part zero", u"Table part 0 of 3; original table 40 data rows; this part rows 1-20; 5 columns"_s, 5},
-        {"part beyond total", u"Table part 4 of 3; original table 40 data rows; this part rows 1-20; 5 columns"_s, 5},
-        {"first row zero", u"Table part 1 of 3; original table 40 data rows; this part rows 0-20; 5 columns"_s, 5},
-        {"rows reversed", u"Table part 1 of 3; original table 40 data rows; this part rows 21-20; 5 columns"_s, 5},
-        {"beyond whole table", u"Table part 1 of 3; original table 19 data rows; this part rows 1-20; 5 columns"_s, 5},
-        {"too large", u"Table part 99999999999999999999 of 3; original table 40 data rows; this part rows 1-20; 5 "
-                      u"columns"_s, 5},
-        {"text after", part1 + u" extra"_s, 5},
-        {"text before", u" "_s + part1, 5},
-        {"two line breaks", part1 + u"\n\n"_s, 5},
+    const QList<Refused> refused {
+        { "columns differ", part1, 4 },
+        { "part zero", u"Table part 0 of 3; original table 40 data rows; this part rows 1-20; 5 columns"_s,
+            5 },
+        { "part beyond total",
+            u"Table part 4 of 3; original table 40 data rows; this part rows 1-20; 5 columns"_s, 5 },
+        { "first row zero",
+            u"Table part 1 of 3; original table 40 data rows; this part rows 0-20; 5 columns"_s, 5 },
+        { "rows reversed",
+            u"Table part 1 of 3; original table 40 data rows; this part rows 21-20; 5 columns"_s, 5 },
+        { "beyond whole table",
+            u"Table part 1 of 3; original table 19 data rows; this part rows 1-20; 5 columns"_s, 5 },
+        { "too large",
+            u"Table part 99999999999999999999 of 3; original table 40 data rows; this part rows 1-20; 5 "
+            u"columns"_s,
+            5 },
+        { "text after", part1 + u" extra"_s, 5 },
+        { "text before", u" "_s + part1, 5 },
+        { "two line breaks", part1 + u"\n\n"_s, 5 },
     };
     for (const Refused &r : refused)
         EXPECT_FALSE(partInfo(withCaption(r.caption, r.headers))) << r.why;
-    EXPECT_FALSE(partInfo(table({u"a"_s}, {{u"b"_s}})));
+    EXPECT_FALSE(partInfo(table({ u"a"_s }, { { u"b"_s } })));
 }
 
 TEST(TableDetection, LabelsAndSpokenFormsOfSplitTables)
 {
-    const Table first = withCaption(
-        u"Table part 1 of 3; original table 40 data rows; this part rows 1-20; 5 columns"_s, 5);
+    const Table first
+        = withCaption(u"Table part 1 of 3; original table 40 data rows; this part rows 1-20; 5 columns"_s, 5);
     EXPECT_EQ(tableLabel(first), u"Table, part 1 of 3: H1, H2, H3, H4, H5"_s);
     EXPECT_TRUE(fallbackSpeech(interpretationText(first)).startsWith(u"This table has 40 entries. H1, H2"_s));
     const Table second = withCaption(
@@ -140,7 +148,7 @@ TEST(TableDetection, LabelsAndSpokenFormsOfSplitTables)
 
 TEST(TableDetection, LabelFromCaptionOrHeaders)
 {
-    Table t = table({u"Name"_s, u"Age"_s}, {{u"Ann"_s, u"31"_s}});
+    Table t = table({ u"Name"_s, u"Age"_s }, { { u"Ann"_s, u"31"_s } });
     EXPECT_EQ(tableLabel(t), u"Table: Name, Age"_s);
     t.caption = QString();
     EXPECT_EQ(tableLabel(t), u"Table: Name, Age"_s);
@@ -150,18 +158,20 @@ TEST(TableDetection, LabelFromCaptionOrHeaders)
 
 TEST(TableDetection, InterpretationTextAndItsReadingBack)
 {
-    Table t = table({u"Name"_s, u"Age"_s}, {{u"Ann"_s, u"31"_s}, {u"Bo"_s, u"27"_s}});
+    Table t = table({ u"Name"_s, u"Age"_s }, { { u"Ann"_s, u"31"_s }, { u"Bo"_s, u"27"_s } });
     t.headingBefore = u"Prices"_s;
     t.sentenceBefore = QString();
-    EXPECT_EQ(interpretationText(t), u"Table (2 rows x 2 columns)\nHeading: Prices\nName | Age\nAnn | 31\nBo | 27"_s);
+    EXPECT_EQ(interpretationText(t),
+        u"Table (2 rows x 2 columns)\nHeading: Prices\nName | Age\nAnn | 31\nBo | 27"_s);
     EXPECT_EQ(fallbackSpeech(interpretationText(t)), u"Name, Age. Ann, 31. Bo, 27."_s);
 
     t.caption = u"Ages"_s;
     t.sentenceBefore = u"Before it."_s;
     t.sentenceAfter = u"After it."_s;
     const QString full = interpretationText(t);
-    EXPECT_EQ(full, u"Table (2 rows x 2 columns)\nHeading: Prices\nBefore: Before it.\nCaption: Ages\nName | Age\n"
-                    u"Ann | 31\nBo | 27\nAfter: After it."_s);
+    EXPECT_EQ(full,
+        u"Table (2 rows x 2 columns)\nHeading: Prices\nBefore: Before it.\nCaption: Ages\nName | Age\n"
+        u"Ann | 31\nBo | 27\nAfter: After it."_s);
     const auto back = parseTableText(full);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->headers, t.headers);
@@ -194,15 +204,16 @@ TEST(TableDetection, HtmlTables)
         u"<TR><th>Name</th><th>Cost\n &amp; tax</td></tr><tr><th>Pear</th><td>2</td></tr></table>"_s);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->caption, u"Fruit prices"_s);
-    EXPECT_EQ(t->headers, (QStringList{u"Name"_s, u"Cost &amp; tax"_s}));
-    EXPECT_EQ(t->rows, (QList<QStringList>{{u"Apple"_s, u"1"_s}, {u"Pear"_s, u"2"_s}}));
+    EXPECT_EQ(t->headers, (QStringList { u"Name"_s, u"Cost &amp; tax"_s }));
+    EXPECT_EQ(t->rows, (QList<QStringList> { { u"Apple"_s, u"1"_s }, { u"Pear"_s, u"2"_s } }));
 
-    EXPECT_FALSE(parseHTMLTable(u"<table><tr><th>a</th><th>b</th></tr><tr><td>1</td><td>2</td><td>3</td></tr>"_s));
+    EXPECT_FALSE(
+        parseHTMLTable(u"<table><tr><th>a</th><th>b</th></tr><tr><td>1</td><td>2</td><td>3</td></tr>"_s));
     EXPECT_FALSE(parseHTMLTable(u"<table><tr><th>a</th></tr></table>"_s));
     EXPECT_FALSE(parseHTMLTable(u"<table></table>"_s));
     const auto noHeader = parseHTMLTable(u"<tr><td>a</td></tr><tr><td>b</td></tr><caption></caption>"_s);
     ASSERT_TRUE(noHeader);
-    EXPECT_EQ(noHeader->headers, QStringList{u"a"_s});
+    EXPECT_EQ(noHeader->headers, QStringList { u"a"_s });
     EXPECT_EQ(noHeader->caption, QString()) << "an empty caption element is an empty caption";
     EXPECT_FALSE(parseHTMLTable(u"<tr><td>a</td></tr><tr><td>b</td></tr>"_s)->caption);
 }

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 using namespace oravel;
@@ -32,7 +31,7 @@ TEST(SharedResult, EveryAwaiterGetsTheValueOfOneRun)
         auto second = s.value();
         const QString a = co_await std::move(first);
         const QString b = co_await std::move(second);
-        co_return std::pair{a, b};
+        co_return std::pair { a, b };
     };
     const auto [a, b] = test::await(both(shared));
     const QString expected = QStringLiteral("forty-two");

@@ -1,5 +1,6 @@
-#include "model/LocalStore.h"
 #include "platform/files/AtomicWrite.h"
+
+#include "model/LocalStore.h"
 #include "platform/settings/SettingsStore.h"
 #include "support/FileSizeLimit.h"
 
@@ -7,9 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 using namespace oravel;
@@ -34,10 +33,14 @@ QByteArray contents(const QString &path)
 ListeningSession readingOf(int sentences)
 {
     const QDateTime at(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
-    ListeningSession session{.id = readingID, .title = u"Title"_s, .sourceDescription = u"Clipboard"_s,
-                             .createdAt = at, .lastPlayedAt = at};
+    ListeningSession session { .id = readingID,
+        .title = u"Title"_s,
+        .sourceDescription = u"Clipboard"_s,
+        .createdAt = at,
+        .lastPlayedAt = at };
     for (int i = 0; i < sentences; ++i)
-        session.sentences.append(Sentence{.id = i, .text = u"Sentence number %1."_s.arg(i), .segmentIndex = i});
+        session.sentences.append(
+            Sentence { .id = i, .text = u"Sentence number %1."_s.arg(i), .segmentIndex = i });
     return session;
 }
 
@@ -82,22 +85,25 @@ TEST_P(AtomicWriteUnderLimitTest, FailedWriteKeepsTheOldFileAndReportsIt)
     EXPECT_LT(contents(path).size(), 16 * 1024);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writers, AtomicWriteUnderLimitTest,
-    testing::Values(
-        WriterCase{"ReadingSave", u"Sessions/"_s + readingID + u"/session.json"_s,
-                   [](const QString &folder) { return storeIn(folder).save(readingOf(1)); },
-                   [](const QString &folder) { return storeIn(folder).save(readingOf(150)); }},
-        WriterCase{"ReadingAudio", u"Sessions/"_s + readingID + u"/sentence-4.mp3"_s,
-                   [](const QString &folder) { return storeIn(folder).writeAudio("old audio", readingID, 4).has_value(); },
-                   [](const QString &folder) {
-                       return storeIn(folder).writeAudio(QByteArray(newSize, 'a'), readingID, 4).has_value();
-                   }},
-        WriterCase{"Settings", u"settings.json"_s,
-                   [](const QString &folder) { return SettingsStore(folder + u"/settings.json"_s).setString(u"speed"_s, u"1.5"_s); },
-                   [](const QString &folder) {
-                       return SettingsStore(folder + u"/settings.json"_s).setString(u"big"_s, QString(newSize, u'x'));
-                   }}),
+INSTANTIATE_TEST_SUITE_P(Writers, AtomicWriteUnderLimitTest,
+    testing::Values(WriterCase { "ReadingSave", u"Sessions/"_s + readingID + u"/session.json"_s,
+                        [](const QString &folder) { return storeIn(folder).save(readingOf(1)); },
+                        [](const QString &folder) { return storeIn(folder).save(readingOf(150)); } },
+        WriterCase { "ReadingAudio", u"Sessions/"_s + readingID + u"/sentence-4.mp3"_s,
+            [](const QString &folder) {
+                return storeIn(folder).writeAudio("old audio", readingID, 4).has_value();
+            },
+            [](const QString &folder) {
+                return storeIn(folder).writeAudio(QByteArray(newSize, 'a'), readingID, 4).has_value();
+            } },
+        WriterCase { "Settings", u"settings.json"_s,
+            [](const QString &folder) {
+                return SettingsStore(folder + u"/settings.json"_s).setString(u"speed"_s, u"1.5"_s);
+            },
+            [](const QString &folder) {
+                return SettingsStore(folder + u"/settings.json"_s)
+                    .setString(u"big"_s, QString(newSize, u'x'));
+            } }),
     [](const testing::TestParamInfo<WriterCase> &info) { return std::string(info.param.name); });
 
 TEST(AtomicWriteTest, AudioThatCannotBeWrittenLeavesNoFile)
@@ -107,9 +113,9 @@ TEST(AtomicWriteTest, AudioThatCannotBeWrittenLeavesNoFile)
     ASSERT_TRUE(store.save(readingOf(1)));
     const QString folder = *store.sessionDirectory(readingID);
     EXPECT_EQ(resultUnderFileSizeLimit(fileSizeLimit,
-                                       [&] { return store.writeAudio(QByteArray(newSize, 'a'), readingID, 9).has_value(); }),
-              false);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"session.json"_s});
+                  [&] { return store.writeAudio(QByteArray(newSize, 'a'), readingID, 9).has_value(); }),
+        false);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { u"session.json"_s });
 }
 
 TEST(AtomicWriteTest, ReplacesALinkInsteadOfWritingThroughIt)
@@ -122,7 +128,7 @@ TEST(AtomicWriteTest, ReplacesALinkInsteadOfWritingThroughIt)
     EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_EQ(contents(link), "new");
     EXPECT_EQ(contents(target), "kept");
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(link).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }

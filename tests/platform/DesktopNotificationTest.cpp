@@ -5,7 +5,6 @@
 #include <QTest>
 #include <QUuid>
 #include <QVariantMap>
-
 #include <gtest/gtest.h>
 
 namespace oravel::test {
@@ -24,8 +23,9 @@ public:
         : m_name(u"notifications-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
         , m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name))
     {
-        m_registered = m_bus.registerObject(u"/org/freedesktop/Notifications"_s, this, QDBusConnection::ExportAllSlots)
-                       && m_bus.registerService(u"org.freedesktop.Notifications"_s);
+        m_registered
+            = m_bus.registerObject(u"/org/freedesktop/Notifications"_s, this, QDBusConnection::ExportAllSlots)
+            && m_bus.registerService(u"org.freedesktop.Notifications"_s);
     }
     ~NotificationServer() override
     {
@@ -44,10 +44,10 @@ public:
     QList<Shown> shown;
 
 public Q_SLOTS:
-    uint Notify(const QString &application, uint, const QString &icon, const QString &summary, const QString &body,
-                const QStringList &, const QVariantMap &, int timeout)
+    uint Notify(const QString &application, uint, const QString &icon, const QString &summary,
+        const QString &body, const QStringList &, const QVariantMap &, int timeout)
     {
-        shown.append({application, icon, summary, body, timeout});
+        shown.append({ application, icon, summary, body, timeout });
         return uint(shown.size());
     }
 

@@ -5,12 +5,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
-
 #include <sys/stat.h>
 
 using namespace oravel;
@@ -111,7 +108,7 @@ TEST_F(SettingsStoreTest, ReadableFileIsNotKeptAsideAndIsWrittenPrivately)
     SettingsStore settings(path());
     EXPECT_TRUE(settings.setBoolean(u"flag"_s, true));
     EXPECT_FALSE(QFileInfo::exists(path() + u".corrupt"_s));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
@@ -126,7 +123,7 @@ void PrintTo(const StandInCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class StandInForSettingsFile : public SettingsStoreTest, public testing::WithParamInterface<StandInCase> {};
+class StandInForSettingsFile : public SettingsStoreTest, public testing::WithParamInterface<StandInCase> { };
 
 TEST_P(StandInForSettingsFile, IsAnEmptyStoreAndIsMovedAsideAtTheFirstWrite)
 {
@@ -141,17 +138,18 @@ TEST_P(StandInForSettingsFile, IsAnEmptyStoreAndIsMovedAsideAtTheFirstWrite)
     EXPECT_TRUE(QFileInfo::exists(path() + u".corrupt"_s));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, StandInForSettingsFile,
+INSTANTIATE_TEST_SUITE_P(Settings, StandInForSettingsFile,
     testing::Values(
-        StandInCase{"Fifo", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
-        StandInCase{"LinkToDevZero", [](const QString &path) { return QFile::link(u"/dev/zero"_s, path); }},
-        StandInCase{"OverOneMebibyte",
-                    [](const QString &path) {
-                        QFile file(path);
-                        const QByteArray padding((1 << 20), ' ');
-                        return file.open(QIODevice::WriteOnly) && file.write("{" + padding + "}") > 0;
-                    }}),
+        StandInCase { "Fifo",
+            [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; } },
+        StandInCase {
+            "LinkToDevZero", [](const QString &path) { return QFile::link(u"/dev/zero"_s, path); } },
+        StandInCase { "OverOneMebibyte",
+            [](const QString &path) {
+                QFile file(path);
+                const QByteArray padding((1 << 20), ' ');
+                return file.open(QIODevice::WriteOnly) && file.write("{" + padding + "}") > 0;
+            } }),
     [](const testing::TestParamInfo<StandInCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStoreTest, RemoveAndNonFiniteNumbers)
@@ -179,5 +177,5 @@ TEST_F(SettingsStoreTest, UnwritableFileKeepsTheValueForThisProcess)
 TEST(SettingsStoreShared, LivesInTheConfigFolder)
 {
     EXPECT_EQ(SettingsStore::shared().filePath(),
-              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/oravel/settings.json"_s);
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/oravel/settings.json"_s);
 }

@@ -51,7 +51,9 @@ TEST_F(FailureLog, EachSlotFailureIsLoggedOnceWithItsKind)
     for (const auto &c : cases) {
         captured.clear();
         backend->synthesisScript = [&c](const FakePlaybackBackend::SynthesisCall &)
-            -> std::optional<FakePlaybackBackend::SynthesisReply> { return FakePlaybackBackend::failure(c.failure); };
+            -> std::optional<FakePlaybackBackend::SynthesisReply> {
+            return FakePlaybackBackend::failure(c.failure);
+        };
         auto session = reading({ QStringLiteral("A private sentence."), QStringLiteral("Another one.") });
         session.id = QString::fromLatin1(c.name);
         load(session);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/DrainStream.h"
 #include "platform/audio/AudioEngine.h"
+#include "support/DrainStream.h"
 
 #include <deque>
 

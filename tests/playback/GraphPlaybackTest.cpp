@@ -16,11 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace oravel::test {
 namespace {
@@ -63,7 +61,8 @@ struct LoudRange {
     void add(const AudioBuffer &buffer)
     {
         for (std::size_t frame = 0; frame < buffer.frameLength(); ++frame) {
-            const float level = std::max(std::abs(buffer.channels[0][frame]), std::abs(buffer.channels[1][frame]));
+            const float level
+                = std::max(std::abs(buffer.channels[0][frame]), std::abs(buffer.channels[1][frame]));
             sure += level > 1.5f / 32768;
             possible += level > 0;
         }
@@ -74,12 +73,14 @@ class GraphPlayback : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto output = std::make_unique<AudioGraph>([this] { return std::make_unique<CountingSink>(loudFrames); });
+        auto output
+            = std::make_unique<AudioGraph>([this] { return std::make_unique<CountingSink>(loudFrames); });
         graph = output.get();
         auto voice = std::make_unique<EspeakSynthesizer>(*graph);
-        engine = std::make_unique<PlaybackEngine>(PlaybackEngine::Services { std::move(output), std::move(voice),
-            std::make_shared<LocalReadingStore>(store), std::make_shared<SteadyPlaybackClock>(),
-            PlaybackAudioFormat::decode, PlaybackTiming {}, PlaybackAudioFormat::BlockDecoder::open });
+        engine
+            = std::make_unique<PlaybackEngine>(PlaybackEngine::Services { std::move(output), std::move(voice),
+                std::make_shared<LocalReadingStore>(store), std::make_shared<SteadyPlaybackClock>(),
+                PlaybackAudioFormat::decode, PlaybackTiming {}, PlaybackAudioFormat::BlockDecoder::open });
     }
 
     // A reading of `count` one-sentence slots, each with the MP3 stored.
@@ -101,7 +102,8 @@ protected:
 
     void play(const ListeningSession &session)
     {
-        engine->load(session, AppConfig::defaultVoice(), false, std::make_shared<FakePlaybackBackend>(), true);
+        engine->load(
+            session, AppConfig::defaultVoice(), false, std::make_shared<FakePlaybackBackend>(), true);
     }
 
     [[nodiscard]] bool waitForEnd() const

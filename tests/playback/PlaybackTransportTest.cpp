@@ -26,8 +26,8 @@ TEST_F(PlaybackTransport, SlotQueriesFollowAChangeOfTheReading)
     load(session, false, false);
     EXPECT_FALSE(engine->isInCurrentSlot(1));
     EXPECT_FALSE(engine->hasAudio(1));
-    ASSERT_EQ(engine->applyImageDescription(QStringLiteral("R1"), QStringLiteral("img"),
-                  QStringLiteral("A chart."), true),
+    ASSERT_EQ(engine->applyImageDescription(
+                  QStringLiteral("R1"), QStringLiteral("img"), QStringLiteral("A chart."), true),
         std::optional(true));
     EXPECT_EQ(engine->slotAfterCurrent(PlaybackSlot { .id = QStringLiteral("s0") })->text,
         QStringLiteral("A chart."));
@@ -37,7 +37,8 @@ TEST_F(PlaybackTransport, SlotQueriesFollowAChangeOfTheReading)
     load(session, false, false);
     EXPECT_TRUE(engine->isInCurrentSlot(1)) << "one slot of two sentences now";
     EXPECT_TRUE(engine->hasAudio(1));
-    EXPECT_EQ(engine->slotAfterCurrent(PlaybackSlot { .id = QStringLiteral("img") })->id, QStringLiteral("s2"));
+    EXPECT_EQ(
+        engine->slotAfterCurrent(PlaybackSlot { .id = QStringLiteral("img") })->id, QStringLiteral("s2"));
 }
 
 TEST_F(PlaybackTransport, PlaysFromTheSavedResumePoint)
@@ -136,7 +137,8 @@ TEST_F(PlaybackTransport, PauseBanksTheCloudPositionAndPlayResumesTheNode)
     EXPECT_DOUBLE_EQ(engine->currentOffset(), 1.5) << "the position is frozen while paused";
     engine->play();
     EXPECT_FALSE(audio->isPaused());
-    EXPECT_EQ(audio->scheduledHistory.size(), 2u) << "the slot and its silence were resumed, not scheduled again";
+    EXPECT_EQ(audio->scheduledHistory.size(), 2u)
+        << "the slot and its silence were resumed, not scheduled again";
     advance(500ms);
     EXPECT_DOUBLE_EQ(engine->currentOffset(), 2.0);
 }

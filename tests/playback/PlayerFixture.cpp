@@ -22,8 +22,8 @@ void PlayerFixture::useBlockOpener(PlaybackEngine::BlockOpener opener)
     audio = fakeAudio.get();
     synth = fakeSynth.get();
     PlaybackTiming timing;
-    engine = std::make_unique<PlaybackEngine>(PlaybackEngine::Services {
-        std::move(fakeAudio), std::move(fakeSynth), store, clock, decodeFakeAudio, timing, std::move(opener) });
+    engine = std::make_unique<PlaybackEngine>(PlaybackEngine::Services { std::move(fakeAudio),
+        std::move(fakeSynth), store, clock, decodeFakeAudio, timing, std::move(opener) });
     engine->onGateRequired = [this](const BackendError &error) { gates.append(error); };
     engine->onAvailabilityFallback = [this] { ++availabilityFallbacks; };
 }

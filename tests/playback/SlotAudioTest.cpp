@@ -173,8 +173,8 @@ TEST_F(SlotAudio, ASeekAdoptsTheRunningPrefetchOfItsSlot)
         const char *name;
         qint64 target;
     } cases[] = {
-        {"its prefetch is running", 1},
-        {"not fetched yet", 2},
+        { "its prefetch is running", 1 },
+        { "not fetched yet", 2 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

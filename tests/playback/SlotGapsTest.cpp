@@ -10,13 +10,11 @@
 #include "playback/PlaybackEngine.h"
 #include "support/QuietGaps.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 
 namespace oravel::test {
@@ -30,7 +28,8 @@ std::expected<AudioBuffer, PlaybackAudioFormat::Failure> toneDecode(const QStrin
         return tone;
     for (auto &channel : tone->channels)
         for (std::size_t frame = 0; frame < channel.size(); ++frame)
-            channel[frame] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * frame / tone->sampleRate));
+            channel[frame]
+                = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * frame / tone->sampleRate));
     return tone;
 }
 
@@ -64,8 +63,8 @@ TEST_P(SlotGaps, SilencesBetweenSlotsLastTheirPauseAtTheOutput)
     backend->synthesisScript = [](const auto &) { return FakePlaybackBackend::audio(0.3, 48000); };
     PlaybackEngine engine(PlaybackEngine::Services {
         std::make_unique<AudioGraph>(AudioSinkChoice { AudioSinkChoice::Kind::wavFile, wav }),
-        std::make_unique<FakeSynthesizer>(), store,
-        std::make_shared<SteadyPlaybackClock>(), toneDecode, {} });
+        std::make_unique<FakeSynthesizer>(), store, std::make_shared<SteadyPlaybackClock>(), toneDecode,
+        {} });
     engine.setSpeed(speed);
 
     ListeningSession session = fourSlots();

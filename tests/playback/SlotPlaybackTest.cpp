@@ -158,14 +158,14 @@ TEST_F(SlotPlayback, AStreamWithoutAFrameGoesToTheSystemVoiceAtTheDeadline)
 {
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
-    useBlockOpener([released](const QString &)
-                       -> std::expected<std::shared_ptr<PlaybackAudioFormat::BlockDecoder>,
-                           PlaybackAudioFormat::Failure> {
-        auto mp3 = Mp3Decoder::open(QFile::encodeName(audioFixture("mono-24k.mp3")).constData(), 60);
-        if (!mp3)
-            return std::unexpected(PlaybackAudioFormat::Failure::cannotOpen);
-        return std::make_shared<StalledBlocks>(std::move(*mp3), released);
-    });
+    useBlockOpener(
+        [released](const QString &) -> std::expected<std::shared_ptr<PlaybackAudioFormat::BlockDecoder>,
+                                        PlaybackAudioFormat::Failure> {
+            auto mp3 = Mp3Decoder::open(QFile::encodeName(audioFixture("mono-24k.mp3")).constData(), 60);
+            if (!mp3)
+                return std::unexpected(PlaybackAudioFormat::Failure::cannotOpen);
+            return std::make_shared<StalledBlocks>(std::move(*mp3), released);
+        });
     ListeningSession session = reading(threeSentences);
     storeAudio(session, 0, 2);
     load(session);

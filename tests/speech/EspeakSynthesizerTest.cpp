@@ -1,15 +1,14 @@
-#include "platform/audio/AudioGraph.h"
-#include "platform/audio/WavFileSink.h"
 #include "platform/speech/EspeakSynthesizer.h"
 
-#include <gtest/gtest.h>
+#include "platform/audio/AudioGraph.h"
+#include "platform/audio/WavFileSink.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace oravel {
 namespace {
@@ -49,7 +48,8 @@ class EspeakSynthesizerTest : public testing::Test {
 protected:
     EspeakSynthesizerTest()
         : wavPath(dir.filePath(QStringLiteral("voice.wav")))
-        , graph(std::make_unique<AudioGraph>([path = wavPath] { return std::make_unique<WavFileSink>(path); }))
+        , graph(
+              std::make_unique<AudioGraph>([path = wavPath] { return std::make_unique<WavFileSink>(path); }))
         , synthesizer(std::make_unique<EspeakSynthesizer>(*graph))
     {
         synthesizer->setDelegate(&delegate);
@@ -144,7 +144,7 @@ TEST_F(EspeakSynthesizerTest, StopDropsTheUtteranceWithoutEvents)
 
 TEST_F(EspeakSynthesizerTest, UnknownVoiceIsCancelled)
 {
-    const auto spoken = utterance("Hello.", SpeechVoice{QStringLiteral("no/such-voice"), {}, {}, 0});
+    const auto spoken = utterance("Hello.", SpeechVoice { QStringLiteral("no/such-voice"), {}, {}, 0 });
     synthesizer->speak(spoken);
     ASSERT_TRUE(waitForEvents(1));
     EXPECT_EQ(delegate.events[0], std::pair(std::string("cancel"), spoken));
@@ -164,7 +164,12 @@ TEST_F(EspeakSynthesizerTest, ListsBuiltInVoicesByLanguageTag)
 TEST(EspeakRate, MapsTheRateScaleToWordsPerMinute)
 {
     const std::pair<float, int> cases[] = {
-        {0.5f, 175}, {0.82f, 350}, {0.92302f, 438}, {0.36719f, 131}, {0.0f, 80}, {1.0f, 450},
+        { 0.5f, 175 },
+        { 0.82f, 350 },
+        { 0.92302f, 438 },
+        { 0.36719f, 131 },
+        { 0.0f, 80 },
+        { 1.0f, 450 },
     };
     for (const auto &[rate, words] : cases)
         EXPECT_EQ(EspeakSynthesizer::wordsPerMinute(rate), words) << rate;
@@ -173,11 +178,15 @@ TEST(EspeakRate, MapsTheRateScaleToWordsPerMinute)
 TEST(EspeakLanguage, NormalisesTags)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"en-us", "en-US"}, {"en-gb-scotland", "en-GB-scotland"}, {"en", "en"}, {"zh-hant-tw", "zh-Hant-TW"},
-        {"EN-US", "en-US"},
+        { "en-us", "en-US" },
+        { "en-gb-scotland", "en-GB-scotland" },
+        { "en", "en" },
+        { "zh-hant-tw", "zh-Hant-TW" },
+        { "EN-US", "en-US" },
     };
     for (const auto &[espeak, tag] : cases)
-        EXPECT_EQ(EspeakSynthesizer::languageTag(QString::fromUtf8(espeak)), QString::fromUtf8(tag)) << espeak;
+        EXPECT_EQ(EspeakSynthesizer::languageTag(QString::fromUtf8(espeak)), QString::fromUtf8(tag))
+            << espeak;
 }
 
 } // namespace

@@ -1,11 +1,10 @@
-#include "FakeSpeechSynthesizer.h"
-
 #include "playback/FallbackSpeechEngine.h"
 
-#include <gtest/gtest.h>
+#include "FakeSpeechSynthesizer.h"
 
 #include <QCoreApplication>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace oravel {
 namespace {
@@ -13,7 +12,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeSpeechSynthesizer;
 
-const SpeechVoice kSamantha{QStringLiteral("voice.samantha"), QStringLiteral("Samantha"), QStringLiteral("en-US"), 1};
+const SpeechVoice kSamantha { QStringLiteral("voice.samantha"), QStringLiteral("Samantha"),
+    QStringLiteral("en-US"), 1 };
 
 constexpr auto kStartup = 60ms;
 
@@ -23,7 +23,7 @@ protected:
     {
         auto owned = std::make_unique<FakeSpeechSynthesizer>();
         synth = owned.get();
-        synth->voices = {kSamantha};
+        synth->voices = { kSamantha };
         engine = std::make_unique<FallbackSpeechEngine>(std::move(owned), kStartup);
         engine->onSentenceStarted = [this](int i) { events.push_back("started " + std::to_string(i)); };
         engine->onSentenceFinished = [this](int i) { events.push_back("finished " + std::to_string(i)); };
@@ -59,7 +59,7 @@ TEST_F(FallbackSpeechEngineTest, SpeaksWithThePreferredVoiceAndReportsStartAndFi
     waitPastStartup(); // started: the watchdog is off
     synth->finish(synth->spoken[0]);
     deliver();
-    EXPECT_EQ(events, (std::vector<std::string>{"started 4", "finished 4"}));
+    EXPECT_EQ(events, (std::vector<std::string> { "started 4", "finished 4" }));
     EXPECT_EQ(synth->spoken.size(), 1u);
 }
 
@@ -69,7 +69,7 @@ TEST_F(FallbackSpeechEngineTest, SynthesiserCancellingReportsCancelled)
     synth->start(synth->spoken[0]);
     synth->cancel(synth->spoken[0]);
     deliver();
-    EXPECT_EQ(events, (std::vector<std::string>{"started 2", "cancelled 2"}));
+    EXPECT_EQ(events, (std::vector<std::string> { "started 2", "cancelled 2" }));
 }
 
 TEST_F(FallbackSpeechEngineTest, NewRequestStopsTheOldOneSilently)
@@ -83,7 +83,7 @@ TEST_F(FallbackSpeechEngineTest, NewRequestStopsTheOldOneSilently)
     synth->finish(synth->spoken[0]);
     synth->start(synth->spoken[1]);
     deliver();
-    EXPECT_EQ(events, (std::vector<std::string>{"started 1", "started 2"}));
+    EXPECT_EQ(events, (std::vector<std::string> { "started 1", "started 2" }));
 }
 
 TEST_F(FallbackSpeechEngineTest, NeverStartingRetriesOnceWithTheDefaultVoiceThenFails)
@@ -94,14 +94,14 @@ TEST_F(FallbackSpeechEngineTest, NeverStartingRetriesOnceWithTheDefaultVoiceThen
     EXPECT_EQ(synth->spoken[1]->text, QStringLiteral("Nobody hears this."));
     EXPECT_TRUE(events.empty());
     ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
-    EXPECT_EQ(events, (std::vector<std::string>{"failed 7"}));
+    EXPECT_EQ(events, (std::vector<std::string> { "failed 7" }));
     EXPECT_EQ(synth->spoken.size(), 2u);
     // Idle: late events of either attempt report nothing.
     synth->start(synth->spoken[0]);
     synth->finish(synth->spoken[1]);
     deliver();
     waitPastStartup();
-    EXPECT_EQ(events, (std::vector<std::string>{"failed 7"}));
+    EXPECT_EQ(events, (std::vector<std::string> { "failed 7" }));
 }
 
 TEST_F(FallbackSpeechEngineTest, RetriedUtteranceThatStartsIsReported)
@@ -111,7 +111,7 @@ TEST_F(FallbackSpeechEngineTest, RetriedUtteranceThatStartsIsReported)
     synth->start(synth->spoken[1]);
     deliver();
     waitPastStartup();
-    EXPECT_EQ(events, (std::vector<std::string>{"started 3"}));
+    EXPECT_EQ(events, (std::vector<std::string> { "started 3" }));
 }
 
 struct WatchdogCase {
@@ -120,7 +120,8 @@ struct WatchdogCase {
     bool paused;
 };
 
-class WatchdogSeesActivity : public FallbackSpeechEngineTest, public testing::WithParamInterface<WatchdogCase> {};
+class WatchdogSeesActivity : public FallbackSpeechEngineTest,
+                             public testing::WithParamInterface<WatchdogCase> { };
 
 TEST_P(WatchdogSeesActivity, CountsAsStarted)
 {
@@ -134,8 +135,8 @@ TEST_P(WatchdogSeesActivity, CountsAsStarted)
 }
 
 INSTANTIATE_TEST_SUITE_P(States, WatchdogSeesActivity,
-                         testing::Values(WatchdogCase{"speaking", true, false}, WatchdogCase{"paused", false, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+    testing::Values(WatchdogCase { "speaking", true, false }, WatchdogCase { "paused", false, true }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FallbackSpeechEngineTest, PauseBeforeStartSpeaksTheWholeRequestAgainOnResume)
 {
@@ -144,7 +145,7 @@ TEST_F(FallbackSpeechEngineTest, PauseBeforeStartSpeaksTheWholeRequestAgainOnRes
     ASSERT_TRUE(waitFor([&] { return synth->spoken.size() == 2; }));
     engine->pause();
     ASSERT_TRUE(engine->pausedBeforeStart().has_value());
-    EXPECT_EQ(*engine->pausedBeforeStart(), (SpeechRequest{9, QStringLiteral("From the top."), 1.5}));
+    EXPECT_EQ(*engine->pausedBeforeStart(), (SpeechRequest { 9, QStringLiteral("From the top."), 1.5 }));
     synth->start(synth->spoken[1]); // too late: that utterance was dropped
     deliver();
     waitPastStartup();
@@ -158,7 +159,7 @@ TEST_F(FallbackSpeechEngineTest, PauseBeforeStartSpeaksTheWholeRequestAgainOnRes
     ASSERT_TRUE(waitFor([&] { return synth->spoken.size() == 4; }));
     EXPECT_TRUE(events.empty());
     ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
-    EXPECT_EQ(events, (std::vector<std::string>{"failed 9"}));
+    EXPECT_EQ(events, (std::vector<std::string> { "failed 9" }));
 }
 
 TEST_F(FallbackSpeechEngineTest, PauseDuringSpeechWaitsForTheNextWord)
@@ -167,7 +168,7 @@ TEST_F(FallbackSpeechEngineTest, PauseDuringSpeechWaitsForTheNextWord)
     synth->start(synth->spoken[0]);
     deliver();
     engine->pause();
-    EXPECT_EQ(synth->pauses, (std::vector<SpeechBoundary>{SpeechBoundary::word}));
+    EXPECT_EQ(synth->pauses, (std::vector<SpeechBoundary> { SpeechBoundary::word }));
     engine->pause(); // already paused: nothing
     EXPECT_EQ(synth->pauses.size(), 1u);
     engine->resume();
@@ -176,7 +177,7 @@ TEST_F(FallbackSpeechEngineTest, PauseDuringSpeechWaitsForTheNextWord)
     EXPECT_EQ(synth->continues, 1);
     synth->finish(synth->spoken[0]);
     deliver();
-    EXPECT_EQ(events, (std::vector<std::string>{"started 1", "finished 1"}));
+    EXPECT_EQ(events, (std::vector<std::string> { "started 1", "finished 1" }));
 }
 
 TEST_F(FallbackSpeechEngineTest, StopSilencesEverything)
@@ -188,14 +189,20 @@ TEST_F(FallbackSpeechEngineTest, StopSilencesEverything)
     synth->finish(synth->spoken[0]);
     deliver();
     waitPastStartup();
-    EXPECT_EQ(events, (std::vector<std::string>{"started 1"}));
+    EXPECT_EQ(events, (std::vector<std::string> { "started 1" }));
 }
 
 TEST(FallbackSpeechRate, FollowsTheSpeed)
 {
     const std::pair<double, float> cases[] = {
-        {1.0, 0.5f},     {1.5, 0.68719f},       {2.0, 0.82f}, {2.5, 0.92302f},
-        {0.75, 0.36719f}, {0.5, 0.36718800023077f}, {3.0, 0.92302f}, {0.0, 0.36718800023077f},
+        { 1.0, 0.5f },
+        { 1.5, 0.68719f },
+        { 2.0, 0.82f },
+        { 2.5, 0.92302f },
+        { 0.75, 0.36719f },
+        { 0.5, 0.36718800023077f },
+        { 3.0, 0.92302f },
+        { 0.0, 0.36718800023077f },
     };
     for (const auto &[speed, rate] : cases)
         EXPECT_NEAR(FallbackSpeechEngine::speechRate(speed), rate, 1e-4) << speed;
@@ -208,7 +215,7 @@ struct VoiceCase {
     std::optional<QString> expected; // identifier
 };
 
-class PreferredVoice : public testing::TestWithParam<VoiceCase> {};
+class PreferredVoice : public testing::TestWithParam<VoiceCase> { };
 
 TEST_P(PreferredVoice, PicksBestEnglishUsVoice)
 {
@@ -221,29 +228,24 @@ TEST_P(PreferredVoice, PicksBestEnglishUsVoice)
 
 SpeechVoice voice(const char *id, const char *name, const char *language, int quality)
 {
-    return {QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(language), quality};
+    return { QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(language), quality };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Voices, PreferredVoice,
+INSTANTIATE_TEST_SUITE_P(Voices, PreferredVoice,
     testing::Values(
-        VoiceCase{"same_quality_name_order",
-                  {voice("z", "Zoe", "en-US", 1), voice("a", "Alex", "en-US", 1), voice("d", "Dan", "en-US", 0)},
-                  voice("d", "Dan", "en-US", 0),
-                  QStringLiteral("a")},
-        VoiceCase{"higher_quality_first", {voice("a", "Alex", "en-US", 1), voice("z", "Zoe", "en-US", 2)}, {},
-                  QStringLiteral("z")},
-        VoiceCase{"platform_voice_wins_a_tie",
-                  {voice("a", "Alex", "en-US", 1), voice("z", "Zoe", "en-US", 1)},
-                  voice("z", "Zoe", "en-US", 1),
-                  QStringLiteral("z")},
-        VoiceCase{"other_languages_ignored",
-                  {voice("gb", "Brit", "en-GB", 5), voice("us", "Yank", "en-US", 0)},
-                  {},
-                  QStringLiteral("us")},
-        VoiceCase{"none_installed_gives_platform_voice", {voice("gb", "Brit", "en-GB", 5)},
-                  voice("p", "Platform", "en-US", 0), QStringLiteral("p")},
-        VoiceCase{"nothing_at_all", {}, {}, std::nullopt}),
+        VoiceCase { "same_quality_name_order",
+            { voice("z", "Zoe", "en-US", 1), voice("a", "Alex", "en-US", 1), voice("d", "Dan", "en-US", 0) },
+            voice("d", "Dan", "en-US", 0), QStringLiteral("a") },
+        VoiceCase { "higher_quality_first", { voice("a", "Alex", "en-US", 1), voice("z", "Zoe", "en-US", 2) },
+            {}, QStringLiteral("z") },
+        VoiceCase { "platform_voice_wins_a_tie",
+            { voice("a", "Alex", "en-US", 1), voice("z", "Zoe", "en-US", 1) }, voice("z", "Zoe", "en-US", 1),
+            QStringLiteral("z") },
+        VoiceCase { "other_languages_ignored",
+            { voice("gb", "Brit", "en-GB", 5), voice("us", "Yank", "en-US", 0) }, {}, QStringLiteral("us") },
+        VoiceCase { "none_installed_gives_platform_voice", { voice("gb", "Brit", "en-GB", 5) },
+            voice("p", "Platform", "en-US", 0), QStringLiteral("p") },
+        VoiceCase { "nothing_at_all", {}, {}, std::nullopt }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

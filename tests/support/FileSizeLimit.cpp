@@ -13,7 +13,7 @@ std::optional<bool> resultUnderFileSizeLimit(rlim_t limit, const std::function<b
         return std::nullopt;
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit fileSize{limit, limit};
+        const rlimit fileSize { limit, limit };
         if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
             ::_exit(3);
         ::_exit(write() ? 1 : 0);

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <optional>
-
 #include <sys/resource.h>
 
 namespace oravel::test {

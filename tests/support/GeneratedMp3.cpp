@@ -3,15 +3,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QtEndian>
-
 #include <cmath>
 #include <numbers>
 
 namespace oravel::test {
 namespace {
 
-template<typename T>
-void appendLittle(QByteArray &bytes, T value)
+template <typename T> void appendLittle(QByteArray &bytes, T value)
 {
     const T little = qToLittleEndian(value);
     bytes.append(reinterpret_cast<const char *>(&little), sizeof little);
@@ -56,8 +54,9 @@ GeneratedMp3::GeneratedMp3(int sampleRate, int channels, double seconds)
     const QString mp3 = m_dir.filePath(QStringLiteral("tone.mp3"));
     // At the input's own rate: lame would otherwise choose a lower one for the bitrate.
     QProcess lame;
-    lame.start(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("32"),
-                                        QStringLiteral("--resample"), QString::number(sampleRate / 1000.0), wav, mp3});
+    lame.start(QStringLiteral("lame"),
+        { QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("--resample"),
+            QString::number(sampleRate / 1000.0), wav, mp3 });
     if (lame.waitForFinished(120000) && lame.exitStatus() == QProcess::NormalExit && lame.exitCode() == 0)
         m_path = mp3;
 }

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
-
 #include <gtest/gtest.h>
 
 namespace oravel::test {

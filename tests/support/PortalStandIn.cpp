@@ -34,9 +34,10 @@ bool PortalStandIn::publish()
 void PortalStandIn::changeScheme(uint scheme)
 {
     m_scheme = scheme;
-    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(portalPath),
-                                                     QString::fromLatin1(settingsInterface), u"SettingChanged"_s);
-    signal << u"org.freedesktop.appearance"_s << u"color-scheme"_s << QVariant::fromValue(QDBusVariant(scheme));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QString::fromLatin1(portalPath), QString::fromLatin1(settingsInterface), u"SettingChanged"_s);
+    signal << u"org.freedesktop.appearance"_s << u"color-scheme"_s
+           << QVariant::fromValue(QDBusVariant(scheme));
     m_bus.send(signal);
 }
 

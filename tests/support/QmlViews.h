@@ -10,9 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace oravel::test {
@@ -53,7 +51,7 @@ protected:
     }
 
     // Puts the item on screen in a window of the given size.
-    void show(QQuickItem &item, QSize size = {800, 600})
+    void show(QQuickItem &item, QSize size = { 800, 600 })
     {
         window.resize(size);
         item.setParentItem(window.contentItem());
@@ -62,7 +60,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    void click(QQuickItem &item, QPointF at = {-1, -1})
+    void click(QQuickItem &item, QPointF at = { -1, -1 })
     {
         const QPointF local = at.x() < 0 ? QPointF(item.width() / 2, item.height() / 2) : at;
         QTest::mouseClick(&window, Qt::LeftButton, {}, item.mapToScene(local).toPoint());

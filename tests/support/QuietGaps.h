@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QString>
 #include <QtEndian>
-
 #include <cstdlib>
 #include <vector>
 

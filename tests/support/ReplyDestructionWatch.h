@@ -5,7 +5,6 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <QSet>
-
 #include <gtest/gtest.h>
 
 namespace oravel::test {

@@ -25,13 +25,13 @@ QByteArray reasonPhrase(int status)
 
 } // namespace
 
-ScriptedHttpServer::Response ScriptedHttpServer::Response::withBody(int status, const QByteArray &contentType,
-                                                                    const QByteArray &body)
+ScriptedHttpServer::Response ScriptedHttpServer::Response::withBody(
+    int status, const QByteArray &contentType, const QByteArray &body)
 {
     Response response;
     response.status = status;
     response.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", contentType));
-    response.body.append(Step{body, {}});
+    response.body.append(Step { body, {} });
     return response;
 }
 
@@ -45,14 +45,14 @@ ScriptedHttpServer::Response ScriptedHttpServer::Response::json(int status, cons
     return json(status, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
-ScriptedHttpServer::Response ScriptedHttpServer::Response::ndjson(const QList<QByteArray> &records,
-                                                                  std::chrono::milliseconds gap)
+ScriptedHttpServer::Response ScriptedHttpServer::Response::ndjson(
+    const QList<QByteArray> &records, std::chrono::milliseconds gap)
 {
     Response response;
     response.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/x-ndjson"));
     response.chunked = true;
     for (const QByteArray &record : records)
-        response.body.append(Step{QByteArray(record + "\n"), gap});
+        response.body.append(Step { QByteArray(record + "\n"), gap });
     return response;
 }
 
@@ -153,7 +153,7 @@ void ScriptedHttpServer::readFrom(QTcpSocket *socket)
             continue;
         const QByteArray name = line.left(colon).trimmed();
         const QByteArray value = line.mid(colon + 1).trimmed();
-        request.headers.append({name, value});
+        request.headers.append({ name, value });
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
             contentLength = value.toLongLong();
     }
@@ -179,7 +179,7 @@ void ScriptedHttpServer::serve(QTcpSocket *socket, const Request &request)
 {
     Response response = responseFor(request.path);
     QTimer::singleShot(response.headDelay, socket,
-                       [this, socket, response = std::move(response)]() mutable { send(socket, std::move(response)); });
+        [this, socket, response = std::move(response)]() mutable { send(socket, std::move(response)); });
 }
 
 void ScriptedHttpServer::send(QTcpSocket *socket, Response response)
@@ -189,7 +189,8 @@ void ScriptedHttpServer::send(QTcpSocket *socket, Response response)
         socket->abort();
         return;
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    QByteArray head
+        = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     if (response.chunked) {

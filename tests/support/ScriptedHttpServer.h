@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QUrl>
-
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -27,7 +26,7 @@ public:
 
     struct Step {
         QByteArray bytes;
-        std::chrono::milliseconds delay{0}; // before these bytes
+        std::chrono::milliseconds delay { 0 }; // before these bytes
     };
 
     struct Response {
@@ -40,7 +39,7 @@ public:
         // stall: the body never ends; cutOff: the connection closes before it
         // does; reset: the connection is reset before any byte of the reply.
         End end = End::complete;
-        std::chrono::milliseconds headDelay{0};
+        std::chrono::milliseconds headDelay { 0 };
 
         static Response json(int status, const QByteArray &body);
         static Response json(int status, const QJsonObject &body);

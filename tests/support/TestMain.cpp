@@ -1,11 +1,10 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 // Allocations that system libraries and Qt's caches keep for the life of the
 // process. Built in rather than a file, so every way of starting a test
@@ -45,8 +44,8 @@ int main(int argc, char **argv)
     qputenv("XDG_STATE_HOME", root + "/state");
     // The runtime folder must exist and be private, as the session manager makes it.
     if (!QDir().mkpath(home.filePath(QStringLiteral("runtime")))
-        || !QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        || !QFile::setPermissions(
+            home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return 2;
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

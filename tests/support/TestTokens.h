@@ -10,7 +10,8 @@ namespace oravel::test {
 inline QString jwt(const QByteArray &payload)
 {
     const auto piece = [](const QByteArray &bytes) {
-        return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        return QString::fromLatin1(
+            bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     };
     return piece("{\"alg\":\"none\"}") + QLatin1Char('.') + piece(payload) + QStringLiteral(".sig");
 }

@@ -1,7 +1,6 @@
 #include "ui/AboutInfo.h"
 
 #include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 using namespace oravel;

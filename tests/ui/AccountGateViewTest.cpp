@@ -50,7 +50,8 @@ protected:
     {
         engine.rootContext()->setContextProperty(QStringLiteral("signIn"), &fake);
         host = make("Item { property alias sheet: sheet\n"
-                    "  AccountGateView { id: sheet; appState: signIn; auth: signIn; shown: signIn.showAccountGate } }");
+                    "  AccountGateView { id: sheet; appState: signIn; auth: signIn; shown: "
+                    "signIn.showAccountGate } }");
         ASSERT_TRUE(host);
         show(*host);
         sheet = host->property("sheet").value<QObject *>();
@@ -77,10 +78,11 @@ TEST_F(AccountGateViewTest, ThePressedButtonWorksAndTheOthersWait)
 {
     EXPECT_FALSE(shown("account-gate-cancel"));
     click(*part("account-gate-google"));
-    EXPECT_EQ(fake.started, QStringList{QStringLiteral("google")});
+    EXPECT_EQ(fake.started, QStringList { QStringLiteral("google") });
     EXPECT_TRUE(working("account-gate-google"));
     EXPECT_FALSE(working("account-gate-apple"));
-    for (const char *name : {"account-gate-apple", "account-gate-google", "account-gate-email", "account-gate-not-now"})
+    for (const char *name :
+        { "account-gate-apple", "account-gate-google", "account-gate-email", "account-gate-not-now" })
         EXPECT_FALSE(enabled(name)) << name;
     EXPECT_TRUE(shown("account-gate-cancel"));
 }
@@ -93,7 +95,8 @@ TEST_F(AccountGateViewTest, CancelEndsSilentlyAndEnablesEveryButton)
     EXPECT_FALSE(shown("account-gate-error"));
     EXPECT_FALSE(shown("account-gate-cancel"));
     EXPECT_FALSE(working("account-gate-email"));
-    for (const char *name : {"account-gate-apple", "account-gate-google", "account-gate-email", "account-gate-not-now"})
+    for (const char *name :
+        { "account-gate-apple", "account-gate-google", "account-gate-email", "account-gate-not-now" })
         EXPECT_TRUE(enabled(name)) << name;
     EXPECT_TRUE(sheet->property("opened").toBool());
 }
@@ -104,7 +107,7 @@ TEST_F(AccountGateViewTest, AFailureShowsItsSentenceUntilTheNextTry)
     fake.end(QStringLiteral("Sign-in didn't finish in time. Please try again."));
     ASSERT_TRUE(shown("account-gate-error"));
     EXPECT_EQ(part("account-gate-error")->property("text").toString(),
-              QStringLiteral("Sign-in didn't finish in time. Please try again."));
+        QStringLiteral("Sign-in didn't finish in time. Please try again."));
     EXPECT_TRUE(enabled("account-gate-apple"));
     click(*part("account-gate-google"));
     EXPECT_FALSE(shown("account-gate-error"));

@@ -1,5 +1,4 @@
 #include "support/QmlViews.h"
-
 #include "ui/OnboardingController.h"
 
 #include <QQuickItem>
@@ -26,11 +25,12 @@ QStringList cutTexts(QQuickItem *root, const QRectF &window)
         const QString text = item->property("text").toString();
         if (isText && !text.trimmed().isEmpty()) {
             const QSizeF drawn(std::max(item->width(), item->property("contentWidth").toReal()),
-                               std::max(item->height(), item->property("contentHeight").toReal()));
+                std::max(item->height(), item->property("contentHeight").toReal()));
             const QRectF textBox = item->mapRectToScene(QRectF(QPointF(0, 0), drawn));
             const bool elided = item->property("truncated").toBool();
             if (elided || !visible.adjusted(-0.5, -0.5, 0.5, 0.5).contains(textBox))
-                cut.append(u"\""_s + text.left(40) + u"\" "_s + (elided ? u"elided"_s : u"outside the view"_s));
+                cut.append(
+                    u"\""_s + text.left(40) + u"\" "_s + (elided ? u"elided"_s : u"outside the view"_s));
         }
         for (QQuickItem *child : item->childItems())
             visit(child, visible);
@@ -71,9 +71,9 @@ TEST_P(Clipping, EveryOnboardingPageFitsItsWindow)
     Host host;
     OnboardingController controller(host);
     controller.appear();
-    auto view = make("OnboardingView {}", {{u"controller"_s, QVariant::fromValue(&controller)}});
+    auto view = make("OnboardingView {}", { { u"controller"_s, QVariant::fromValue(&controller) } });
     ASSERT_TRUE(view);
-    show(*view, {720, 610});
+    show(*view, { 720, 610 });
     for (int page = 0; page < 3; ++page) {
         controller.goTo(page);
         if (page == 2) {
@@ -91,9 +91,9 @@ TEST_P(Clipping, TheConsentSheetShowsItsWholeText)
     auto root = make("Item { property alias sheet: sheet\n"
                      "  CloudProcessingConsentView { id: sheet; appState: root.state }\n"
                      "  id: root; property var state }",
-                     {{u"state"_s, QVariant::fromValue(static_cast<QObject *>(&state))}});
+        { { u"state"_s, QVariant::fromValue(static_cast<QObject *>(&state)) } });
     ASSERT_TRUE(root);
-    show(*root, {760, 520});
+    show(*root, { 760, 520 });
     QObject *sheet = root->property("sheet").value<QObject *>();
     QMetaObject::invokeMethod(sheet, "open");
     sheet->setProperty("scopeChanged", true);
@@ -105,13 +105,15 @@ TEST_P(Clipping, TheConsentSheetShowsItsWholeText)
 
 TEST_P(Clipping, ThePlayerBarShowsItsWholeText)
 {
-    for (const int width : {760, 420}) {
-        auto bar = make("PlayerBarView { hasReading: true; needsCloudRecovery: true; speed: 1.75\n"
-                        "  voicePicker.voices: [{id: \"glimra\", displayName: \"Glimra\", provider: \"google\"}]\n"
-                        "  voicePicker.fallbackActive: true\n"
-                        "  errorMessage: \"Couldn\u2019t reach the voice service. Check your connection and try again.\" }");
+    for (const int width : { 760, 420 }) {
+        auto bar
+            = make("PlayerBarView { hasReading: true; needsCloudRecovery: true; speed: 1.75\n"
+                   "  voicePicker.voices: [{id: \"glimra\", displayName: \"Glimra\", provider: \"google\"}]\n"
+                   "  voicePicker.fallbackActive: true\n"
+                   "  errorMessage: \"Couldn\u2019t reach the voice service. Check your connection and try "
+                   "again.\" }");
         ASSERT_TRUE(bar);
-        show(*bar, {width, int(bar->implicitHeight()) + 4});
+        show(*bar, { width, int(bar->implicitHeight()) + 4 });
         const QStringList cut = cutIn(*bar);
         EXPECT_TRUE(cut.isEmpty()) << width << " wide: " << cut.join(u"; "_s).toStdString();
         bar->setParentItem(nullptr);
@@ -119,7 +121,7 @@ TEST_P(Clipping, ThePlayerBarShowsItsWholeText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, Clipping, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "dark" : "light"; });
+    [](const testing::TestParamInfo<bool> &info) { return info.param ? "dark" : "light"; });
 
 } // namespace
 } // namespace oravel

@@ -30,7 +30,8 @@ TEST_F(DesktopPortal, TheSchemeIsReadAtStartAndFollowedWhenItChanges)
 
     portal.changeScheme(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !theme.isDark(); }));
-    EXPECT_EQ(swatch->property("color").value<QColor>(), ThemeColors::light().background) << "open views recolour";
+    EXPECT_EQ(swatch->property("color").value<QColor>(), ThemeColors::light().background)
+        << "open views recolour";
 
     portal.changeScheme(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return theme.isDark(); }));
@@ -38,4 +39,3 @@ TEST_F(DesktopPortal, TheSchemeIsReadAtStartAndFollowedWhenItChanges)
 
 } // namespace
 } // namespace oravel
-

@@ -1,6 +1,6 @@
-#include "TranscriptFixtures.h"
-
 #include "ui/MarkdownTranscript.h"
+
+#include "TranscriptFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ struct Expected {
     qsizetype first;
     qsizetype count = 1;
     qint64 level = 0;
-    QString marker{};
+    QString marker {};
     SlotKind calloutKind = SlotKind::sentence;
 };
 
@@ -32,19 +32,19 @@ struct CutCase {
 
 Expected heading(qsizetype first, qint64 level, qsizetype count = 1)
 {
-    return {.kind = Kind::heading, .first = first, .count = count, .level = level};
+    return { .kind = Kind::heading, .first = first, .count = count, .level = level };
 }
 Expected numbered(qsizetype first, QString marker, qsizetype count = 1)
 {
-    return {.kind = Kind::numbered, .first = first, .count = count, .marker = std::move(marker)};
+    return { .kind = Kind::numbered, .first = first, .count = count, .marker = std::move(marker) };
 }
 Expected callout(qsizetype first, SlotKind kind, qsizetype count = 1)
 {
-    return {.kind = Kind::callout, .first = first, .count = count, .calloutKind = kind};
+    return { .kind = Kind::callout, .first = first, .count = count, .calloutKind = kind };
 }
 Expected plain(Kind kind, qsizetype first, qsizetype count = 1)
 {
-    return {.kind = kind, .first = first, .count = count};
+    return { .kind = kind, .first = first, .count = count };
 }
 
 Sentence headingOnly(QString text)
@@ -62,15 +62,15 @@ Sentence spoken(Sentence s, QString spokenText)
 
 ListeningSession mappedTableReading()
 {
-    ListeningSession session = reading({sentence(QStringLiteral("| a | b |")), sentence(QStringLiteral("| 1 | 2 |")),
-                                        sentence(QStringLiteral("After."))});
-    PlaybackSlot table{.id = QStringLiteral("t1"), .kind = SlotKind::table, .sentenceIndices = {0, 1}};
-    PlaybackSlot after{.id = QStringLiteral("s2"), .kind = SlotKind::sentence, .sentenceIndices = {2}};
-    session.slots = QList<PlaybackSlot>{table, after};
+    ListeningSession session = reading({ sentence(QStringLiteral("| a | b |")),
+        sentence(QStringLiteral("| 1 | 2 |")), sentence(QStringLiteral("After.")) });
+    PlaybackSlot table { .id = QStringLiteral("t1"), .kind = SlotKind::table, .sentenceIndices = { 0, 1 } };
+    PlaybackSlot after { .id = QStringLiteral("s2"), .kind = SlotKind::sentence, .sentenceIndices = { 2 } };
+    session.slots = QList<PlaybackSlot> { table, after };
     return session;
 }
 
-class MarkdownTranscriptCut : public testing::TestWithParam<CutCase> {};
+class MarkdownTranscriptCut : public testing::TestWithParam<CutCase> { };
 
 TEST_P(MarkdownTranscriptCut, CutsIntoBlocks)
 {
@@ -95,86 +95,89 @@ TEST_P(MarkdownTranscriptCut, CutsIntoBlocks)
     EXPECT_EQ(next, c.session.sentences.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Readings, MarkdownTranscriptCut,
-    testing::Values(
-        CutCase{"empty", reading({}), {}},
-        CutCase{"line_prefixes",
-                reading({sentence(QStringLiteral("## Two")), sentence(QStringLiteral("#### Four")),
-                         sentence(QStringLiteral("> quoted")), sentence(QStringLiteral("- dash")),
-                         sentence(QStringLiteral("* star")), sentence(QStringLiteral("+ plus")),
-                         sentence(QStringLiteral("\u2022 dot")), sentence(QStringLiteral("3) three")),
-                         sentence(QStringLiteral("Plain."))}),
-                {heading(0, 2), heading(1, 3), plain(Kind::quote, 2), plain(Kind::bullet, 3), plain(Kind::bullet, 4),
-                 plain(Kind::bullet, 5), plain(Kind::bullet, 6), numbered(7, QStringLiteral("3.")),
-                 plain(Kind::paragraph, 8)}},
-        CutCase{"not_headings_or_numbers",
-                reading({sentence(QStringLiteral("#hashtag")), sentence(QStringLiteral("####### seven")),
-                         sentence(QStringLiteral("2024. A year")), sentence(QStringLiteral("1.5 litres")),
-                         sentence(QStringLiteral("a) letter"))}),
-                {plain(Kind::paragraph, 0), plain(Kind::paragraph, 1), plain(Kind::paragraph, 2),
-                 plain(Kind::paragraph, 3), plain(Kind::paragraph, 4)}},
-        CutCase{"unicode_numerals_are_numbers", reading({sentence(QStringLiteral("\u0663. Arabic three"))}),
-                {numbered(0, QStringLiteral("\u0663."))}},
-        CutCase{"is_heading_and_prefix",
-                reading({headingOnly(QStringLiteral("Only flagged")), headingOnly(QStringLiteral("# Prefixed"))}),
-                {heading(0, 2), heading(1, 1)}},
-        CutCase{"image_prefix_any_case",
-                reading({sentence(QStringLiteral("IMAGE: a cat")), sentence(QStringLiteral("  image:dog"))}),
-                {callout(0, SlotKind::imageAlt), callout(1, SlotKind::imageAlt)}},
-        CutCase{"fenced_code",
-                reading({sentence(QStringLiteral("```swift")), sentence(QStringLiteral("let a = 1")),
-                         sentence(QStringLiteral("let b = 2")), sentence(QStringLiteral("```")),
-                         sentence(QStringLiteral("After."))}),
-                {plain(Kind::code, 0, 4), plain(Kind::paragraph, 4)}},
-        CutCase{"both_fences_in_one_sentence",
-                reading({sentence(QStringLiteral("```x = 1```")), sentence(QStringLiteral("After."))}),
-                {plain(Kind::code, 0), plain(Kind::paragraph, 1)}},
-        CutCase{"unclosed_fence",
-                reading({sentence(QStringLiteral("Before.")), sentence(QStringLiteral("```")),
-                         sentence(QStringLiteral("# not a heading")), sentence(QStringLiteral("end"))}),
-                {plain(Kind::paragraph, 0), plain(Kind::code, 1, 3)}},
-        CutCase{"table_slot_by_id",
-                reading({inSlot(sentence(QStringLiteral("| a | b |")), QStringLiteral("t1"), SlotKind::table),
-                         inSlot(sentence(QStringLiteral("| - | - |")), QStringLiteral("t1"), SlotKind::table),
-                         inSlot(sentence(QStringLiteral("| 1 | 2 |")), QStringLiteral("t1"), SlotKind::table),
-                         inSlot(sentence(QStringLiteral("| 3 | 4 |")), QStringLiteral("t2"), SlotKind::table)}),
-                {callout(0, SlotKind::table, 3), callout(3, SlotKind::table)}},
-        CutCase{"code_slot_without_and_with_explanation",
-                reading({inSlot(spoken(sentence(QStringLiteral("x = 1")), QStringLiteral("x = 1")),
-                                QStringLiteral("c1"), SlotKind::code),
-                         inSlot(spoken(sentence(QStringLiteral("y = 2")), QStringLiteral("  ")), QStringLiteral("c2"),
-                                SlotKind::code),
-                         inSlot(spoken(sentence(QStringLiteral("z = 3")), QStringLiteral("Sets z to three.")),
-                                QStringLiteral("c3"), SlotKind::code)}),
-                {plain(Kind::code, 0), plain(Kind::code, 1), callout(2, SlotKind::code)}},
-        CutCase{"slot_kind_from_slot_map", mappedTableReading(),
-                {callout(0, SlotKind::table, 2), plain(Kind::paragraph, 2)}},
-        CutCase{"bullets_by_paragraph",
-                reading({withBlock(sentence(QStringLiteral("One.")), TranscriptBlock::bullet(), 1),
-                         withBlock(sentence(QStringLiteral("Still one.")), TranscriptBlock::bullet(), 1),
-                         withBlock(sentence(QStringLiteral("Two.")), TranscriptBlock::bullet(), 2)}),
-                {plain(Kind::bullet, 0, 2), plain(Kind::bullet, 2)}},
-        CutCase{"numbered_by_marker",
-                reading({withBlock(sentence(QStringLiteral("First.")), TranscriptBlock::numbered(QStringLiteral("1.")), 1),
-                         withBlock(sentence(QStringLiteral("Again.")), TranscriptBlock::numbered(QStringLiteral("1.")), 1),
-                         withBlock(sentence(QStringLiteral("Second.")), TranscriptBlock::numbered(QStringLiteral("2.")), 1)}),
-                {numbered(0, QStringLiteral("1."), 2), numbered(2, QStringLiteral("2."))}},
-        CutCase{"headings_by_level",
-                reading({withBlock(sentence(QStringLiteral("Two")), TranscriptBlock::heading(2), 1),
-                         withBlock(sentence(QStringLiteral("Three")), TranscriptBlock::heading(3), 1)}),
-                {heading(0, 2), heading(1, 3)}},
-        CutCase{"stored_block_ends_at_plain_sentence",
-                reading({withBlock(sentence(QStringLiteral("Quoted.")), TranscriptBlock::quote(), 1),
-                         [] {
-                             Sentence s = sentence(QStringLiteral("Plain."));
-                             s.paragraphIndex = 1;
-                             return s;
-                         }()}),
-                {plain(Kind::quote, 0), plain(Kind::paragraph, 1)}},
-        CutCase{"image_prefix_wins_over_stored_block",
-                reading({withBlock(sentence(QStringLiteral("Image: chart")), TranscriptBlock::bullet(), 1)}),
-                {callout(0, SlotKind::imageAlt)}}),
+INSTANTIATE_TEST_SUITE_P(Readings, MarkdownTranscriptCut,
+    testing::Values(CutCase { "empty", reading({}), {} },
+        CutCase { "line_prefixes",
+            reading({ sentence(QStringLiteral("## Two")), sentence(QStringLiteral("#### Four")),
+                sentence(QStringLiteral("> quoted")), sentence(QStringLiteral("- dash")),
+                sentence(QStringLiteral("* star")), sentence(QStringLiteral("+ plus")),
+                sentence(QStringLiteral("\u2022 dot")), sentence(QStringLiteral("3) three")),
+                sentence(QStringLiteral("Plain.")) }),
+            { heading(0, 2), heading(1, 3), plain(Kind::quote, 2), plain(Kind::bullet, 3),
+                plain(Kind::bullet, 4), plain(Kind::bullet, 5), plain(Kind::bullet, 6),
+                numbered(7, QStringLiteral("3.")), plain(Kind::paragraph, 8) } },
+        CutCase { "not_headings_or_numbers",
+            reading({ sentence(QStringLiteral("#hashtag")), sentence(QStringLiteral("####### seven")),
+                sentence(QStringLiteral("2024. A year")), sentence(QStringLiteral("1.5 litres")),
+                sentence(QStringLiteral("a) letter")) }),
+            { plain(Kind::paragraph, 0), plain(Kind::paragraph, 1), plain(Kind::paragraph, 2),
+                plain(Kind::paragraph, 3), plain(Kind::paragraph, 4) } },
+        CutCase { "unicode_numerals_are_numbers",
+            reading({ sentence(QStringLiteral("\u0663. Arabic three")) }),
+            { numbered(0, QStringLiteral("\u0663.")) } },
+        CutCase { "is_heading_and_prefix",
+            reading(
+                { headingOnly(QStringLiteral("Only flagged")), headingOnly(QStringLiteral("# Prefixed")) }),
+            { heading(0, 2), heading(1, 1) } },
+        CutCase { "image_prefix_any_case",
+            reading({ sentence(QStringLiteral("IMAGE: a cat")), sentence(QStringLiteral("  image:dog")) }),
+            { callout(0, SlotKind::imageAlt), callout(1, SlotKind::imageAlt) } },
+        CutCase { "fenced_code",
+            reading({ sentence(QStringLiteral("```swift")), sentence(QStringLiteral("let a = 1")),
+                sentence(QStringLiteral("let b = 2")), sentence(QStringLiteral("```")),
+                sentence(QStringLiteral("After.")) }),
+            { plain(Kind::code, 0, 4), plain(Kind::paragraph, 4) } },
+        CutCase { "both_fences_in_one_sentence",
+            reading({ sentence(QStringLiteral("```x = 1```")), sentence(QStringLiteral("After.")) }),
+            { plain(Kind::code, 0), plain(Kind::paragraph, 1) } },
+        CutCase { "unclosed_fence",
+            reading({ sentence(QStringLiteral("Before.")), sentence(QStringLiteral("```")),
+                sentence(QStringLiteral("# not a heading")), sentence(QStringLiteral("end")) }),
+            { plain(Kind::paragraph, 0), plain(Kind::code, 1, 3) } },
+        CutCase { "table_slot_by_id",
+            reading({ inSlot(sentence(QStringLiteral("| a | b |")), QStringLiteral("t1"), SlotKind::table),
+                inSlot(sentence(QStringLiteral("| - | - |")), QStringLiteral("t1"), SlotKind::table),
+                inSlot(sentence(QStringLiteral("| 1 | 2 |")), QStringLiteral("t1"), SlotKind::table),
+                inSlot(sentence(QStringLiteral("| 3 | 4 |")), QStringLiteral("t2"), SlotKind::table) }),
+            { callout(0, SlotKind::table, 3), callout(3, SlotKind::table) } },
+        CutCase { "code_slot_without_and_with_explanation",
+            reading({ inSlot(spoken(sentence(QStringLiteral("x = 1")), QStringLiteral("x = 1")),
+                          QStringLiteral("c1"), SlotKind::code),
+                inSlot(spoken(sentence(QStringLiteral("y = 2")), QStringLiteral("  ")), QStringLiteral("c2"),
+                    SlotKind::code),
+                inSlot(spoken(sentence(QStringLiteral("z = 3")), QStringLiteral("Sets z to three.")),
+                    QStringLiteral("c3"), SlotKind::code) }),
+            { plain(Kind::code, 0), plain(Kind::code, 1), callout(2, SlotKind::code) } },
+        CutCase { "slot_kind_from_slot_map", mappedTableReading(),
+            { callout(0, SlotKind::table, 2), plain(Kind::paragraph, 2) } },
+        CutCase { "bullets_by_paragraph",
+            reading({ withBlock(sentence(QStringLiteral("One.")), TranscriptBlock::bullet(), 1),
+                withBlock(sentence(QStringLiteral("Still one.")), TranscriptBlock::bullet(), 1),
+                withBlock(sentence(QStringLiteral("Two.")), TranscriptBlock::bullet(), 2) }),
+            { plain(Kind::bullet, 0, 2), plain(Kind::bullet, 2) } },
+        CutCase { "numbered_by_marker",
+            reading({ withBlock(sentence(QStringLiteral("First.")),
+                          TranscriptBlock::numbered(QStringLiteral("1.")), 1),
+                withBlock(
+                    sentence(QStringLiteral("Again.")), TranscriptBlock::numbered(QStringLiteral("1.")), 1),
+                withBlock(sentence(QStringLiteral("Second.")),
+                    TranscriptBlock::numbered(QStringLiteral("2.")), 1) }),
+            { numbered(0, QStringLiteral("1."), 2), numbered(2, QStringLiteral("2.")) } },
+        CutCase { "headings_by_level",
+            reading({ withBlock(sentence(QStringLiteral("Two")), TranscriptBlock::heading(2), 1),
+                withBlock(sentence(QStringLiteral("Three")), TranscriptBlock::heading(3), 1) }),
+            { heading(0, 2), heading(1, 3) } },
+        CutCase { "stored_block_ends_at_plain_sentence",
+            reading({ withBlock(sentence(QStringLiteral("Quoted.")), TranscriptBlock::quote(), 1),
+                [] {
+                    Sentence s = sentence(QStringLiteral("Plain."));
+                    s.paragraphIndex = 1;
+                    return s;
+                }() }),
+            { plain(Kind::quote, 0), plain(Kind::paragraph, 1) } },
+        CutCase { "image_prefix_wins_over_stored_block",
+            reading({ withBlock(sentence(QStringLiteral("Image: chart")), TranscriptBlock::bullet(), 1) }),
+            { callout(0, SlotKind::imageAlt) } }),
     [](const testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
 
 TEST(MarkdownTranscriptText, HeadingLevelAndMarker)
@@ -196,16 +199,16 @@ TEST(MarkdownTranscriptText, DisplayTextDropsLinePrefix)
         const char *expected;
     };
     const Row rows[] = {
-        {"  12. Twelve items ", Kind::numbered, "Twelve items"},
-        {"Nospace", Kind::numbered, "Nospace"},
-        {"- dash", Kind::bullet, "dash"},
-        {">  quoted ", Kind::quote, "quoted"},
-        {"### Title", Kind::heading, "Title"},
-        {" as is ", Kind::paragraph, " as is "},
+        { "  12. Twelve items ", Kind::numbered, "Twelve items" },
+        { "Nospace", Kind::numbered, "Nospace" },
+        { "- dash", Kind::bullet, "dash" },
+        { ">  quoted ", Kind::quote, "quoted" },
+        { "### Title", Kind::heading, "Title" },
+        { " as is ", Kind::paragraph, " as is " },
     };
     for (const Row &row : rows) {
         EXPECT_EQ(MarkdownTranscript::displayText(test::sentence(QString::fromUtf8(row.text)), row.kind),
-                  QString::fromUtf8(row.expected))
+            QString::fromUtf8(row.expected))
             << row.text;
     }
 }

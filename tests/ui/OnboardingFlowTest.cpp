@@ -2,10 +2,8 @@
 #include "ui/OnboardingController.h"
 
 #include <QSignalSpy>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace oravel;
 using namespace Qt::StringLiterals;
@@ -24,7 +22,7 @@ void PrintTo(const FlowCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class MacOnboardingFlowTest : public testing::TestWithParam<FlowCase> {};
+class MacOnboardingFlowTest : public testing::TestWithParam<FlowCase> { };
 
 TEST_P(MacOnboardingFlowTest, MovesAndAdoptsScopes)
 {
@@ -45,27 +43,27 @@ auto adopt(const QString &key)
     return [key](MacOnboardingFlow &flow) { flow.adoptScope(key); };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, MacOnboardingFlowTest,
-    testing::Values(
-        FlowCase{"NextPage", {0, k1, false, false}, goTo(1), {1, k1, false, false}},
-        FlowCase{"LeavingTheAgreementClearsTheBox", {2, k1, true, false}, goTo(1), {1, k1, false, false}},
-        FlowCase{"SamePageKeepsTheBox", {2, k1, true, false}, goTo(2), {2, k1, true, false}},
-        FlowCase{"BeforeTheFirstPageIgnored", {0, k1, true, false}, goTo(-1), {0, k1, true, false}},
-        FlowCase{"BeyondTheLastPageIgnored", {2, k1, true, false}, goTo(3), {2, k1, true, false}},
-        FlowCase{"FirstScopeWithoutNotice", {0, {}, true, false}, adopt(k1), {0, k1, false, false}},
-        FlowCase{"SameScopeChangesNothing", {2, k1, true, false}, adopt(k1), {2, k1, true, false}},
-        FlowCase{"ChangedScopeClearsTheAgreement", {2, k1, true, false}, adopt(k2), {2, k2, false, true}},
-        FlowCase{"NoticeStaysAfterwards", {2, k2, false, true}, adopt(k2), {2, k2, false, true}}),
+INSTANTIATE_TEST_SUITE_P(Rows, MacOnboardingFlowTest,
+    testing::Values(FlowCase { "NextPage", { 0, k1, false, false }, goTo(1), { 1, k1, false, false } },
+        FlowCase {
+            "LeavingTheAgreementClearsTheBox", { 2, k1, true, false }, goTo(1), { 1, k1, false, false } },
+        FlowCase { "SamePageKeepsTheBox", { 2, k1, true, false }, goTo(2), { 2, k1, true, false } },
+        FlowCase { "BeforeTheFirstPageIgnored", { 0, k1, true, false }, goTo(-1), { 0, k1, true, false } },
+        FlowCase { "BeyondTheLastPageIgnored", { 2, k1, true, false }, goTo(3), { 2, k1, true, false } },
+        FlowCase { "FirstScopeWithoutNotice", { 0, {}, true, false }, adopt(k1), { 0, k1, false, false } },
+        FlowCase { "SameScopeChangesNothing", { 2, k1, true, false }, adopt(k1), { 2, k1, true, false } },
+        FlowCase {
+            "ChangedScopeClearsTheAgreement", { 2, k1, true, false }, adopt(k2), { 2, k2, false, true } },
+        FlowCase { "NoticeStaysAfterwards", { 2, k2, false, true }, adopt(k2), { 2, k2, false, true } }),
     [](const testing::TestParamInfo<FlowCase> &info) { return std::string(info.param.name); });
 
 TEST(MacOnboardingFlow, PrimaryButtonOnTheAgreementNeedsTheBoxAndAScope)
 {
-    EXPECT_TRUE((MacOnboardingFlow{0, {}, false, false}.canContinue()));
-    EXPECT_TRUE((MacOnboardingFlow{1, {}, false, false}.canContinue()));
-    EXPECT_FALSE((MacOnboardingFlow{2, k1, false, false}.canContinue()));
-    EXPECT_FALSE((MacOnboardingFlow{2, {}, true, false}.canContinue()));
-    EXPECT_TRUE((MacOnboardingFlow{2, k1, true, false}.canContinue()));
+    EXPECT_TRUE((MacOnboardingFlow { 0, {}, false, false }.canContinue()));
+    EXPECT_TRUE((MacOnboardingFlow { 1, {}, false, false }.canContinue()));
+    EXPECT_FALSE((MacOnboardingFlow { 2, k1, false, false }.canContinue()));
+    EXPECT_FALSE((MacOnboardingFlow { 2, {}, true, false }.canContinue()));
+    EXPECT_TRUE((MacOnboardingFlow { 2, k1, true, false }.canContinue()));
 }
 
 // A central state whose scope key can move and whose acceptance can be refused.
@@ -79,7 +77,7 @@ public:
     QString consentScopeKey() const override { return key; }
     bool completeOnboarding(bool accepted, const QString &scope) override
     {
-        completions.append({accepted, scope});
+        completions.append({ accepted, scope });
         onComplete();
         return accepts && accepted && scope == key;
     }
@@ -88,7 +86,7 @@ public:
 class OnboardingControllerTest : public testing::Test {
 protected:
     FakeOnboardingHost host;
-    OnboardingController controller{host};
+    OnboardingController controller { host };
 
     void onTickedAgreementPage()
     {
@@ -101,7 +99,7 @@ protected:
 TEST_F(OnboardingControllerTest, FirstAppearanceTakesTheScopeWithoutNotice)
 {
     controller.appear();
-    EXPECT_EQ(controller.flow(), (MacOnboardingFlow{0, k1, false, false}));
+    EXPECT_EQ(controller.flow(), (MacOnboardingFlow { 0, k1, false, false }));
 }
 
 TEST_F(OnboardingControllerTest, EveryPresentationStartsAfresh)
@@ -110,7 +108,7 @@ TEST_F(OnboardingControllerTest, EveryPresentationStartsAfresh)
     host.key = k2;
     controller.refreshScope();
     controller.appear();
-    EXPECT_EQ(controller.flow(), (MacOnboardingFlow{0, k2, false, false}));
+    EXPECT_EQ(controller.flow(), (MacOnboardingFlow { 0, k2, false, false }));
 }
 
 TEST_F(OnboardingControllerTest, PrimaryButtonWalksThePagesThenCompletes)
@@ -123,7 +121,7 @@ TEST_F(OnboardingControllerTest, PrimaryButtonWalksThePagesThenCompletes)
     EXPECT_TRUE(host.completions.isEmpty());
     controller.setAgrees(true);
     controller.agreeAndContinue();
-    EXPECT_EQ(host.completions, (QList<std::pair<bool, QString>>{{true, k1}}));
+    EXPECT_EQ(host.completions, (QList<std::pair<bool, QString>> { { true, k1 } }));
 }
 
 TEST_F(OnboardingControllerTest, BackAndSkipMoveWithoutCompleting)
@@ -153,7 +151,7 @@ TEST_F(OnboardingControllerTest, NoticedScopeChangeClearsTheBoxAndShowsTheNotice
     QSignalSpy changed(&controller, &OnboardingController::flowChanged);
     host.key = k2;
     controller.refreshScope();
-    EXPECT_EQ(controller.flow(), (MacOnboardingFlow{2, k2, false, true}));
+    EXPECT_EQ(controller.flow(), (MacOnboardingFlow { 2, k2, false, true }));
     EXPECT_FALSE(controller.canContinue());
     EXPECT_EQ(changed.size(), 1);
     controller.refreshScope(); // nothing new
@@ -165,7 +163,7 @@ TEST_F(OnboardingControllerTest, RefusedCompletionClearsTheBox)
     onTickedAgreementPage();
     host.accepts = false;
     controller.agreeAndContinue();
-    EXPECT_EQ(controller.flow(), (MacOnboardingFlow{2, k1, false, false}));
+    EXPECT_EQ(controller.flow(), (MacOnboardingFlow { 2, k1, false, false }));
 }
 
 TEST_F(OnboardingControllerTest, CompletionRefusedForAMovedKeyShowsTheNotice)
@@ -173,7 +171,7 @@ TEST_F(OnboardingControllerTest, CompletionRefusedForAMovedKeyShowsTheNotice)
     onTickedAgreementPage();
     host.onComplete = [this] { host.key = k2; };
     controller.agreeAndContinue();
-    EXPECT_EQ(controller.flow(), (MacOnboardingFlow{2, k2, false, true}));
+    EXPECT_EQ(controller.flow(), (MacOnboardingFlow { 2, k2, false, true }));
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "support/QmlViews.h"
-
 #include "ui/OnboardingController.h"
 
 namespace oravel {
@@ -23,15 +22,15 @@ public:
 class OnboardingViewTest : public test::QmlViews {
 protected:
     FixedScopeHost host;
-    OnboardingController controller{host};
+    OnboardingController controller { host };
     std::unique_ptr<QQuickItem> view;
 
     void SetUp() override
     {
         controller.appear();
-        view = make("OnboardingView {}", {{u"controller"_s, QVariant::fromValue(&controller)}});
+        view = make("OnboardingView {}", { { u"controller"_s, QVariant::fromValue(&controller) } });
         ASSERT_TRUE(view);
-        show(*view, {720, 610});
+        show(*view, { 720, 610 });
     }
     QQuickItem *item(const char *name) { return child(view.get(), name); }
 };
@@ -54,7 +53,7 @@ TEST_F(OnboardingViewTest, TickingTheBoxEnablesAgreeAndContinue)
     controller.skip();
     QQuickItem *box = item("onboarding-agreement");
     ASSERT_TRUE(box);
-    click(*box, {8, box->height() / 2});
+    click(*box, { 8, box->height() / 2 });
     EXPECT_TRUE(controller.agrees());
     ASSERT_TRUE(item("onboarding-continue")->isEnabled());
     click(*item("onboarding-continue"));

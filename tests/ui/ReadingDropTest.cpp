@@ -1,7 +1,6 @@
 #include "ui/ReadingDrop.h"
 
 #include <QMimeData>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -32,8 +31,8 @@ TEST(ReadingDrop, FileAndLinkOpensTheFile)
 {
     StrictMock<MockIntake> intake;
     EXPECT_CALL(intake, openFile(QUrl(QStringLiteral("file:///home/me/notes.pdf"))));
-    const auto data = drop({{"text/uri-list", "https://oravel.app/\r\nfile:///home/me/notes.pdf\r\n"},
-                            {"text/plain", "notes.pdf"}});
+    const auto data = drop({ { "text/uri-list", "https://oravel.app/\r\nfile:///home/me/notes.pdf\r\n" },
+        { "text/plain", "notes.pdf" } });
     EXPECT_TRUE(handleReadingDrop(*data, intake, origin));
 }
 
@@ -41,7 +40,7 @@ TEST(ReadingDrop, FilesCopiedFromTheFileManager)
 {
     StrictMock<MockIntake> intake;
     EXPECT_CALL(intake, openFile(QUrl(QStringLiteral("file:///tmp/a.txt"))));
-    const auto data = drop({{"x-special/gnome-copied-files", "copy\nfile:///tmp/a.txt"}});
+    const auto data = drop({ { "x-special/gnome-copied-files", "copy\nfile:///tmp/a.txt" } });
     EXPECT_TRUE(handleReadingDrop(*data, intake, origin));
 }
 
@@ -55,11 +54,11 @@ TEST(ReadingDrop, LinksByScheme)
     };
     const QString moz = QStringLiteral("https://oravel.app/a\nA page");
     const Row rows[] = {
-        {"text/uri-list", "https://oravel.app/a\r\n", "https://oravel.app/a", nullptr},
-        {"text/x-moz-url",
-         QByteArray(reinterpret_cast<const char *>(moz.utf16()), moz.size() * 2), "https://oravel.app/a", nullptr},
-        {"text/uri-list", "mailto:hi@oravel.app\r\n", nullptr, "Drop a supported file, web link, or text."},
-        {"text/uri-list", "%%zz\r\n", nullptr, "Couldn\u2019t open that drop."},
+        { "text/uri-list", "https://oravel.app/a\r\n", "https://oravel.app/a", nullptr },
+        { "text/x-moz-url", QByteArray(reinterpret_cast<const char *>(moz.utf16()), moz.size() * 2),
+            "https://oravel.app/a", nullptr },
+        { "text/uri-list", "mailto:hi@oravel.app\r\n", nullptr, "Drop a supported file, web link, or text." },
+        { "text/uri-list", "%%zz\r\n", nullptr, "Couldn\u2019t open that drop." },
     };
     for (const Row &row : rows) {
         StrictMock<MockIntake> intake;
@@ -67,18 +66,18 @@ TEST(ReadingDrop, LinksByScheme)
             EXPECT_CALL(intake, openLink(QUrl(QString::fromLatin1(row.link))));
         else
             EXPECT_CALL(intake, setStatusMessage(QString::fromUtf8(row.message)));
-        const auto data = drop({{row.type, row.bytes}, {"text/plain", "also text"}});
+        const auto data = drop({ { row.type, row.bytes }, { "text/plain", "also text" } });
         EXPECT_TRUE(handleReadingDrop(*data, intake, origin)) << row.bytes.constData();
     }
 }
 
 TEST(ReadingDrop, TextStartsADroppedTextReading)
 {
-    for (const QByteArray &text : {QByteArray("Read this aloud."), QByteArray("   ")}) {
+    for (const QByteArray &text : { QByteArray("Read this aloud."), QByteArray("   ") }) {
         StrictMock<MockIntake> intake;
         // Blank text is refused by the intake with its own message.
         EXPECT_CALL(intake, startReading(QString::fromUtf8(text), QStringLiteral("Dropped text")));
-        const auto data = drop({{"text/plain", text}});
+        const auto data = drop({ { "text/plain", text } });
         EXPECT_TRUE(handleReadingDrop(*data, intake, origin));
     }
 }
@@ -86,10 +85,10 @@ TEST(ReadingDrop, TextStartsADroppedTextReading)
 TEST(ReadingDrop, TextThatCannotBeReadIsReported)
 {
     // Offered but not delivered, and bytes that are no UTF-8.
-    for (const QByteArray &bytes : {QByteArray(), QByteArray("caf\xe9 au lait")}) {
+    for (const QByteArray &bytes : { QByteArray(), QByteArray("caf\xe9 au lait") }) {
         StrictMock<MockIntake> intake;
         EXPECT_CALL(intake, setStatusMessage(QStringLiteral("Couldn\u2019t read the dropped text.")));
-        EXPECT_TRUE(handleReadingDrop(*drop({{"text/plain", bytes}}), intake, origin));
+        EXPECT_TRUE(handleReadingDrop(*drop({ { "text/plain", bytes } }), intake, origin));
     }
 }
 
@@ -97,7 +96,7 @@ TEST(ReadingDrop, NothingUsableIsRefused)
 {
     StrictMock<MockIntake> intake;
     EXPECT_FALSE(handleReadingDrop(*drop({}), intake, origin));
-    EXPECT_FALSE(handleReadingDrop(*drop({{"image/png", "\x89PNG"}}), intake, origin));
+    EXPECT_FALSE(handleReadingDrop(*drop({ { "image/png", "\x89PNG" } }), intake, origin));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 namespace oravel {
@@ -12,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 ListeningSession stored(const QString &id, const QString &title)
 {
-    return ListeningSession{.id = id, .title = title, .sourceDescription = u"Clipboard"_s};
+    return ListeningSession { .id = id, .title = title, .sourceDescription = u"Clipboard"_s };
 }
 
 class RecentReadingsModelTest : public testing::Test {
@@ -23,21 +22,21 @@ protected:
     }
 
     RecentReadingsModel model;
-    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    QAbstractItemModelTester tester { &model, QAbstractItemModelTester::FailureReportingMode::Fatal };
 };
 
 TEST_F(RecentReadingsModelTest, SameReadingsUpdateInPlaceOtherwiseTheListIsRebuilt)
 {
-    model.setSessions({stored(u"A"_s, u"First"_s), stored(u"B"_s, u"Second"_s)});
+    model.setSessions({ stored(u"A"_s, u"First"_s), stored(u"B"_s, u"Second"_s) });
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
-    model.setSessions({stored(u"A"_s, u"First, renamed"_s), stored(u"B"_s, u"Second"_s)});
+    model.setSessions({ stored(u"A"_s, u"First, renamed"_s), stored(u"B"_s, u"Second"_s) });
     EXPECT_TRUE(reset.isEmpty()) << "a reset would lose the list's scroll position";
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(value(0, RecentReadingsModel::titleRole).toString(), u"First, renamed"_s);
 
-    model.setSessions({stored(u"B"_s, u"Second"_s), stored(u"A"_s, u"First"_s)});
+    model.setSessions({ stored(u"B"_s, u"Second"_s), stored(u"A"_s, u"First"_s) });
     EXPECT_EQ(reset.size(), 1);
     EXPECT_EQ(value(0, RecentReadingsModel::sessionIDRole).toString(), u"B"_s);
 
@@ -49,12 +48,12 @@ TEST_F(RecentReadingsModelTest, SameReadingsUpdateInPlaceOtherwiseTheListIsRebui
 
 TEST_F(RecentReadingsModelTest, StatusRolesAskTheStateAndRefreshOnRequest)
 {
-    model.setSessions({stored(u"A"_s, u"First"_s), stored(u"B"_s, u"Second"_s)});
+    model.setSessions({ stored(u"A"_s, u"First"_s), stored(u"B"_s, u"Second"_s) });
     EXPECT_FALSE(value(0, RecentReadingsModel::activeRole).toBool()) << "no status source answers false";
 
     QString playing = u"B"_s;
     model.setStatus([&](const ListeningSession &reading) { return reading.id == playing; },
-                    [](const ListeningSession &reading) { return reading.id == u"A"_s; });
+        [](const ListeningSession &reading) { return reading.id == u"A"_s; });
     EXPECT_FALSE(value(0, RecentReadingsModel::activeRole).toBool());
     EXPECT_TRUE(value(1, RecentReadingsModel::activeRole).toBool());
     EXPECT_TRUE(value(0, RecentReadingsModel::downloadableRole).toBool());
@@ -64,7 +63,7 @@ TEST_F(RecentReadingsModelTest, StatusRolesAskTheStateAndRefreshOnRequest)
     model.statusChanged();
     ASSERT_EQ(changed.size(), 1);
     const QList<int> roles = changed.first().at(2).value<QList<int>>();
-    EXPECT_EQ(roles, (QList<int>{RecentReadingsModel::activeRole, RecentReadingsModel::downloadableRole}));
+    EXPECT_EQ(roles, (QList<int> { RecentReadingsModel::activeRole, RecentReadingsModel::downloadableRole }));
     EXPECT_TRUE(value(0, RecentReadingsModel::activeRole).toBool());
 }
 

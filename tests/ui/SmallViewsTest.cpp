@@ -7,11 +7,12 @@ using SmallViews = test::QmlViews;
 
 TEST_F(SmallViews, LoadingAnimationStandsStillAtPhaseZeroWithReducedMotion)
 {
-    desktop.applySetting(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false);
+    desktop.applySetting(
+        QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false);
     auto view = make("LoadingActivityView { width: 55; height: 55; size: 55 }");
     ASSERT_TRUE(view);
-    const double heights[] = {0.52, 0.3397, 0.2820};
-    const double opacities[] = {0.83, 0.7173, 0.6813};
+    const double heights[] = { 0.52, 0.3397, 0.2820 };
+    const double opacities[] = { 0.83, 0.7173, 0.6813 };
     for (int bar = 0; bar < 3; ++bar) {
         QQuickItem *item = child(view.get(), ("bar" + std::to_string(bar)).c_str());
         ASSERT_TRUE(item);
@@ -24,8 +25,8 @@ TEST_F(SmallViews, LoadingAnimationStandsStillAtPhaseZeroWithReducedMotion)
 
 TEST_F(SmallViews, BulbGlyphKeepsItsBoxWhateverItsState)
 {
-    for (const bool on : {false, true}) {
-        auto glyph = make("GlimraBulbGlyph { size: 20 }", {{QStringLiteral("isOn"), on}});
+    for (const bool on : { false, true }) {
+        auto glyph = make("GlimraBulbGlyph { size: 20 }", { { QStringLiteral("isOn"), on } });
         ASSERT_TRUE(glyph);
         EXPECT_EQ(glyph->implicitWidth(), 20);
         EXPECT_EQ(glyph->implicitHeight(), 22);

@@ -13,9 +13,13 @@ TEST(SpeedLabel, InTwoLocales)
         const char *german;
     };
     const Row rows[] = {
-        {1.0, "1x", "1x"},       {0.75, "0.75x", "0,75x"}, {1.5, "1.5x", "1,5x"},
-        {2.5, "2.5x", "2,5x"},   {1.25, "1.25x", "1,25x"}, {1.333, "1.33x", "1,33x"},
-        {1.999, "2x", "2x"},
+        { 1.0, "1x", "1x" },
+        { 0.75, "0.75x", "0,75x" },
+        { 1.5, "1.5x", "1,5x" },
+        { 2.5, "2.5x", "2,5x" },
+        { 1.25, "1.25x", "1,25x" },
+        { 1.333, "1.33x", "1,33x" },
+        { 1.999, "2x", "2x" },
     };
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);

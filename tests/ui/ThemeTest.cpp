@@ -1,9 +1,9 @@
-#include "ui/SymbolImageProvider.h"
 #include "ui/Theme.h"
+
+#include "ui/SymbolImageProvider.h"
 
 #include <QDBusVariant>
 #include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 namespace oravel {
@@ -52,10 +52,10 @@ TEST(Theme, ReduceMotionFromTheDesktopsAnimationSetting)
         bool reduce;
     };
     const Row rows[] = {
-        {"org.gnome.desktop.interface", "enable-animations", false, true},
-        {"org.gnome.desktop.interface", "enable-animations", true, false},
-        {"org.kde.kdeglobals.KDE", "AnimationDurationFactor", QStringLiteral("0"), true},
-        {"org.kde.kdeglobals.KDE", "AnimationDurationFactor", 0.5, false},
+        { "org.gnome.desktop.interface", "enable-animations", false, true },
+        { "org.gnome.desktop.interface", "enable-animations", true, false },
+        { "org.kde.kdeglobals.KDE", "AnimationDurationFactor", QStringLiteral("0"), true },
+        { "org.kde.kdeglobals.KDE", "AnimationDurationFactor", 0.5, false },
     };
     for (const Row &row : rows) {
         DesktopAppearance desktop;
@@ -75,7 +75,7 @@ TEST(SymbolImageProvider, DrawsASymbolInOneColour)
     EXPECT_EQ(middle.rgb(), QColor(217, 119, 6).rgb());
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
     EXPECT_EQ(SymbolImageProvider::address(QStringLiteral("lock.fill"), QColor(1, 2, 3)),
-              QUrl(QStringLiteral("image://symbol/lock.fill/010203ff")));
+        QUrl(QStringLiteral("image://symbol/lock.fill/010203ff")));
 }
 
 TEST(SymbolImageProvider, OnlyPlainSymbolNames)

@@ -1,9 +1,7 @@
 #include "support/QmlViews.h"
-
 #include "ui/OnboardingController.h"
 
 #include <QSet>
-
 #include <cmath>
 
 // The views draw only the themed controls of the UI module: no stock
@@ -18,7 +16,8 @@ using namespace Qt::StringLiterals;
 // WCAG relative luminance of an opaque sRGB colour.
 double luminance(const QColor &c)
 {
-    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const auto channel
+        = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
@@ -33,8 +32,7 @@ QColor over(const QColor &top, const QColor &below)
 {
     const double a = top.alphaF();
     return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
-                            float(top.greenF() * a + below.greenF() * (1 - a)),
-                            float(top.blueF() * a + below.blueF() * (1 - a)));
+        float(top.greenF() * a + below.greenF() * (1 - a)), float(top.blueF() * a + below.blueF() * (1 - a)));
 }
 
 class ThemedControls : public test::QmlViews, public testing::WithParamInterface<bool> {
@@ -68,7 +66,8 @@ void collectStock(QObject *object, QSet<QObject *> &seen, QStringList &stock)
     seen.insert(object);
     const bool isControl = object->inherits("QQuickControl") || object->inherits("QQuickPopup");
     if (object->inherits("QQuickToolTipAttached"))
-        stock.append(u"attached tool tip on "_s + QString::fromLatin1(object->parent()->metaObject()->className()));
+        stock.append(
+            u"attached tool tip on "_s + QString::fromLatin1(object->parent()->metaObject()->className()));
     else if (isControl && isStockControl(object))
         stock.append(QString::fromLatin1(object->metaObject()->className()) + u" "_s + object->objectName());
     for (QObject *child : object->children())
@@ -77,7 +76,7 @@ void collectStock(QObject *object, QSet<QObject *> &seen, QStringList &stock)
         for (QQuickItem *child : item->childItems())
             collectStock(child, seen, stock);
     }
-    for (const char *part : {"contentItem", "background", "popup"})
+    for (const char *part : { "contentItem", "background", "popup" })
         collectStock(object->property(part).value<QObject *>(), seen, stock);
     // A menu's entries live in its content model.
     const int count = object->inherits("QQuickMenu") ? object->property("count").toInt() : 0;
@@ -138,43 +137,48 @@ struct ContrastCase {
 };
 
 const ContrastCase contrastCases[] = {
-    {"button", "ORVButton { id: c; text: \"Not now\" }", "c.contentItem.color", "c.background.color"},
-    {"pressed button", "ORVButton { id: c; text: \"Retry\"; down: true }", "c.contentItem.color", "c.background.color"},
-    {"primary button", "ORVPrimaryButton { id: c; text: \"Agree\" }", "c.contentItem.color", "c.background.color"},
-    {"plain button", "ORVPlainButton { id: c; text: \"1x\" }", "c.contentItem.color", "Theme.background"},
-    {"plain button on a bar", "ORVPlainButton { id: c; text: \"1x\" }", "c.contentItem.color", "Theme.surface"},
-    {"checkbox", "ORVCheckBox { id: c; text: \"I agree\" }", "c.contentItem.color", "Theme.background"},
-    {"menu item", "ORVMenu { id: m; ORVMenuItem { id: c; text: \"Dorin\" } }", "c.contentItem.color",
-     "c.background.color", "m.background.color"},
-    {"highlighted menu item", "ORVMenu { id: m; ORVMenuItem { id: c; text: \"Dorin\"; highlighted: true } }",
-     "c.contentItem.color", "c.background.color", "m.background.color"},
-    {"menu check mark", "ORVMenu { id: m; ORVMenuItem { id: c; text: \"Glimra\"; checked: true } }",
-     "c.indicator.color", "c.background.color", "m.background.color"},
-    {"highlighted menu check mark",
-     "ORVMenu { id: m; ORVMenuItem { id: c; text: \"Glimra\"; checked: true; highlighted: true } }",
-     "c.indicator.color", "c.background.color", "m.background.color"},
-    {"tool tip", "Item { ORVToolTip { id: c; text: \"Playback speed\" } }", "c.contentItem.color",
-     "c.background.color"},
-    {"text field", "ORVTextField { id: c; text: \"https://api.example\" }", "c.color", "c.background.color"},
-    {"placeholder", "ORVTextField { id: c }", "c.placeholderTextColor", "c.background.color"},
-    {"switch", "ORVSwitch { id: c; text: \"Launch at login\" }", "c.contentItem.color", "Theme.background"},
-    {"combo box", "ORVComboBox { id: c; model: [\"System\"] }", "c.contentItem.color", "c.background.color"},
-    {"menu bar", "ORVMenuBar { id: c; ORVMenu { title: \"Oravel\" } }", "c.itemAt(0).contentItem.color",
-     "c.background.color"},
+    { "button", "ORVButton { id: c; text: \"Not now\" }", "c.contentItem.color", "c.background.color" },
+    { "pressed button", "ORVButton { id: c; text: \"Retry\"; down: true }", "c.contentItem.color",
+        "c.background.color" },
+    { "primary button", "ORVPrimaryButton { id: c; text: \"Agree\" }", "c.contentItem.color",
+        "c.background.color" },
+    { "plain button", "ORVPlainButton { id: c; text: \"1x\" }", "c.contentItem.color", "Theme.background" },
+    { "plain button on a bar", "ORVPlainButton { id: c; text: \"1x\" }", "c.contentItem.color",
+        "Theme.surface" },
+    { "checkbox", "ORVCheckBox { id: c; text: \"I agree\" }", "c.contentItem.color", "Theme.background" },
+    { "menu item", "ORVMenu { id: m; ORVMenuItem { id: c; text: \"Dorin\" } }", "c.contentItem.color",
+        "c.background.color", "m.background.color" },
+    { "highlighted menu item", "ORVMenu { id: m; ORVMenuItem { id: c; text: \"Dorin\"; highlighted: true } }",
+        "c.contentItem.color", "c.background.color", "m.background.color" },
+    { "menu check mark", "ORVMenu { id: m; ORVMenuItem { id: c; text: \"Glimra\"; checked: true } }",
+        "c.indicator.color", "c.background.color", "m.background.color" },
+    { "highlighted menu check mark",
+        "ORVMenu { id: m; ORVMenuItem { id: c; text: \"Glimra\"; checked: true; highlighted: true } }",
+        "c.indicator.color", "c.background.color", "m.background.color" },
+    { "tool tip", "Item { ORVToolTip { id: c; text: \"Playback speed\" } }", "c.contentItem.color",
+        "c.background.color" },
+    { "text field", "ORVTextField { id: c; text: \"https://api.example\" }", "c.color",
+        "c.background.color" },
+    { "placeholder", "ORVTextField { id: c }", "c.placeholderTextColor", "c.background.color" },
+    { "switch", "ORVSwitch { id: c; text: \"Launch at login\" }", "c.contentItem.color", "Theme.background" },
+    { "combo box", "ORVComboBox { id: c; model: [\"System\"] }", "c.contentItem.color",
+        "c.background.color" },
+    { "menu bar", "ORVMenuBar { id: c; ORVMenu { title: \"Oravel\" } }", "c.itemAt(0).contentItem.color",
+        "c.background.color" },
 };
 
 TEST_P(ThemedControls, TextMeetsBodyContrast)
 {
     for (const ContrastCase &row : contrastCases) {
-        const QByteArray qml = QByteArray("Item { property color fg: ") + row.fg + "\n property color bg: " + row.bg
-                             + "\n property color base: " + row.base + "\n" + row.qml + " }";
+        const QByteArray qml = QByteArray("Item { property color fg: ") + row.fg + "\n property color bg: "
+            + row.bg + "\n property color base: " + row.base + "\n" + row.qml + " }";
         auto item = make(qml);
         ASSERT_TRUE(item) << row.name;
         const QColor base = item->property("base").value<QColor>();
         const QColor bg = over(item->property("bg").value<QColor>(), over(base, theme.background()));
         const QColor fg = over(item->property("fg").value<QColor>(), bg);
-        EXPECT_GE(contrast(fg, bg), 4.5) << row.name << ": " << fg.name().toStdString() << " on "
-                                         << bg.name().toStdString();
+        EXPECT_GE(contrast(fg, bg), 4.5)
+            << row.name << ": " << fg.name().toStdString() << " on " << bg.name().toStdString();
     }
 }
 
@@ -196,11 +200,12 @@ TEST_P(ThemedControls, KeyboardFocusShowsARing)
         SCOPED_TRACE(qml.constData());
         auto control = make(qml);
         ASSERT_TRUE(control);
-        show(*control, {300, 80});
+        show(*control, { 300, 80 });
         window.requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         // A row takes the focus on its open button.
-        QQuickItem *target = qml.startsWith("SessionRow") ? child(control.get(), "session-open") : control.get();
+        QQuickItem *target
+            = qml.startsWith("SessionRow") ? child(control.get(), "session-open") : control.get();
         ASSERT_TRUE(target);
         const auto rings = [target] {
             QList<QQuickItem *> found;
@@ -216,7 +221,8 @@ TEST_P(ThemedControls, KeyboardFocusShowsARing)
         target->forceActiveFocus(Qt::TabFocusReason);
         const QList<QQuickItem *> shown = rings();
         ASSERT_EQ(shown.size(), 1);
-        const QColor ring = shown.first()->property("border").value<QObject *>()->property("color").value<QColor>();
+        const QColor ring
+            = shown.first()->property("border").value<QObject *>()->property("color").value<QColor>();
         EXPECT_EQ(ring, theme.accent());
         QQuickItem elsewhere(window.contentItem());
         elsewhere.forceActiveFocus(Qt::OtherFocusReason);
@@ -230,7 +236,8 @@ TEST_P(ThemedControls, KeyboardFocusShowsARing)
 // (3:1, as for any part of a control one must see), instead of fading into it.
 TEST_P(ThemedControls, DisabledSwitchStandsOutOnTheCard)
 {
-    for (const char *qml : {"ORVSwitch { checked: false; enabled: false }", "ORVSwitch { checked: true; enabled: false }"}) {
+    for (const char *qml :
+        { "ORVSwitch { checked: false; enabled: false }", "ORVSwitch { checked: true; enabled: false }" }) {
         SCOPED_TRACE(qml);
         auto control = make(qml);
         ASSERT_TRUE(control);
@@ -239,10 +246,13 @@ TEST_P(ThemedControls, DisabledSwitchStandsOutOnTheCard)
         ASSERT_TRUE(track && knob);
         const QColor card = theme.surface();
         const bool on = control->property("checked").toBool();
-        const QColor edge = on ? track->property("color").value<QColor>()
-                               : track->property("border").value<QObject *>()->property("color").value<QColor>();
+        const QColor edge = on
+            ? track->property("color").value<QColor>()
+            : track->property("border").value<QObject *>()->property("color").value<QColor>();
         EXPECT_GE(contrast(over(edge, card), card), 3.0) << "track";
-        EXPECT_GE(contrast(knob->property("color").value<QColor>(), over(track->property("color").value<QColor>(), card)), 3.0)
+        EXPECT_GE(contrast(knob->property("color").value<QColor>(),
+                      over(track->property("color").value<QColor>(), card)),
+            3.0)
             << "knob";
         EXPECT_DOUBLE_EQ(control->opacity(), 1.0);
     }
@@ -253,7 +263,7 @@ TEST_P(ThemedControls, CheckedMenuItemShowsItsSymbolToo)
 {
     auto entry = make("ORVMenuItem { text: \"Selka\"; checked: true; symbol: \"lock.fill\" }");
     ASSERT_TRUE(entry);
-    show(*entry, {200, 30});
+    show(*entry, { 200, 30 });
     EXPECT_TRUE(entry->property("indicator").value<QQuickItem *>()->isVisible());
     QQuickItem *symbol = child(entry.get(), "menu-item-symbol");
     ASSERT_TRUE(symbol);
@@ -262,7 +272,7 @@ TEST_P(ThemedControls, CheckedMenuItemShowsItsSymbolToo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ThemedControls, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "dark" : "light"; });
+    [](const testing::TestParamInfo<bool> &info) { return info.param ? "dark" : "light"; });
 
 } // namespace
 } // namespace oravel

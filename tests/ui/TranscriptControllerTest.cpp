@@ -1,11 +1,10 @@
-#include "FakeTranscriptPlayback.h"
-#include "TranscriptFixtures.h"
-
-#include "ui/Theme.h"
 #include "ui/TranscriptController.h"
 
-#include <QSignalSpy>
+#include "FakeTranscriptPlayback.h"
+#include "TranscriptFixtures.h"
+#include "ui/Theme.h"
 
+#include <QSignalSpy>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,15 +21,15 @@ using FakePlayback = test::FakeTranscriptPlayback;
 class TranscriptControllerTest : public testing::Test {
 protected:
     DesktopAppearance desktop;
-    Theme theme{desktop};
+    Theme theme { desktop };
 };
 
 ListeningSession threeBlocks()
 {
-    return reading({sentence(QStringLiteral("One.")),
-                    inSlot(sentence(QStringLiteral("| a | b |")), QStringLiteral("t"), SlotKind::table),
-                    inSlot(sentence(QStringLiteral("| 1 | 2 |")), QStringLiteral("t"), SlotKind::table),
-                    sentence(QStringLiteral("Three."))});
+    return reading({ sentence(QStringLiteral("One.")),
+        inSlot(sentence(QStringLiteral("| a | b |")), QStringLiteral("t"), SlotKind::table),
+        inSlot(sentence(QStringLiteral("| 1 | 2 |")), QStringLiteral("t"), SlotKind::table),
+        sentence(QStringLiteral("Three.")) });
 }
 
 TEST_F(TranscriptControllerTest, HighlightsAndCentresOnlyTheLoadedReading)
@@ -101,7 +100,7 @@ TEST_F(TranscriptControllerTest, ClickSeeksInTheLoadedReading)
         bool playing;
         bool expectPlay;
     };
-    for (const Row row : {Row{"playing", true, false}, Row{"paused", false, true}}) {
+    for (const Row row : { Row { "playing", true, false }, Row { "paused", false, true } }) {
         SCOPED_TRACE(row.name);
         FakePlayback player;
         player.loaded = QStringLiteral("R1");
@@ -129,9 +128,14 @@ TEST_F(TranscriptControllerTest, RowTextsFollowTheTheme)
 {
     FakePlayback player;
     TranscriptController controller(player, theme);
-    controller.setSession(reading({sentence(QStringLiteral("See [the site](https://oravel.app)."))}));
+    controller.setSession(reading({ sentence(QStringLiteral("See [the site](https://oravel.app).")) }));
     const auto rowText = [&controller] {
-        return controller.model()->index(0).data(TranscriptModel::RowsRole).toList()[0].toMap()[u"text"_qs].toString();
+        return controller.model()
+            ->index(0)
+            .data(TranscriptModel::RowsRole)
+            .toList()[0]
+            .toMap()[u"text"_qs]
+            .toString();
     };
     EXPECT_TRUE(rowText().contains(ThemeColors::light().accent.name()));
     QSignalSpy changed(controller.model(), &QAbstractItemModel::dataChanged);

@@ -1,10 +1,9 @@
-#include "TranscriptFixtures.h"
-
 #include "ui/TranscriptModel.h"
+
+#include "TranscriptFixtures.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 namespace oravel {
@@ -17,11 +16,11 @@ using test::sentence;
 // Two paragraphs, a three-row table slot and a closing sentence: six blocks.
 ListeningSession tableReading()
 {
-    return reading({sentence(QStringLiteral("# Title")), sentence(QStringLiteral("First.")),
-                    inSlot(sentence(QStringLiteral("| a | b |")), QStringLiteral("t1"), SlotKind::table),
-                    inSlot(sentence(QStringLiteral("| --- | :-: |")), QStringLiteral("t1"), SlotKind::table),
-                    inSlot(sentence(QStringLiteral("| 1 | 2 |")), QStringLiteral("t1"), SlotKind::table),
-                    sentence(QStringLiteral("Last."))});
+    return reading({ sentence(QStringLiteral("# Title")), sentence(QStringLiteral("First.")),
+        inSlot(sentence(QStringLiteral("| a | b |")), QStringLiteral("t1"), SlotKind::table),
+        inSlot(sentence(QStringLiteral("| --- | :-: |")), QStringLiteral("t1"), SlotKind::table),
+        inSlot(sentence(QStringLiteral("| 1 | 2 |")), QStringLiteral("t1"), SlotKind::table),
+        sentence(QStringLiteral("Last.")) });
 }
 
 QList<int> changedRows(const QSignalSpy &spy)
@@ -32,7 +31,7 @@ QList<int> changedRows(const QSignalSpy &spy)
         const auto to = args[1].toModelIndex().row();
         for (int row = from; row <= to; ++row)
             rows.append(row);
-        EXPECT_EQ(args[2].value<QList<int>>(), QList<int>{TranscriptModel::HighlightedIdsRole});
+        EXPECT_EQ(args[2].value<QList<int>>(), QList<int> { TranscriptModel::HighlightedIdsRole });
     }
     return rows;
 }
@@ -65,8 +64,8 @@ TEST(TranscriptModel, HighlightMovesByTheRowsItLeavesAndEnters)
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
     model.setCurrentSentence(2);
-    EXPECT_EQ(changedRows(changed), QList<int>{2});
-    EXPECT_EQ(model.index(2).data(TranscriptModel::HighlightedIdsRole).toList(), ids({2, 3, 4}));
+    EXPECT_EQ(changedRows(changed), QList<int> { 2 });
+    EXPECT_EQ(model.index(2).data(TranscriptModel::HighlightedIdsRole).toList(), ids({ 2, 3, 4 }));
     EXPECT_TRUE(model.isHighlighted(4));
     EXPECT_FALSE(model.isHighlighted(5));
 
@@ -75,12 +74,12 @@ TEST(TranscriptModel, HighlightMovesByTheRowsItLeavesAndEnters)
     EXPECT_TRUE(changed.isEmpty()) << "the same slot changes nothing";
 
     model.setCurrentSentence(5);
-    EXPECT_EQ(changedRows(changed), (QList<int>{2, 3}));
+    EXPECT_EQ(changedRows(changed), (QList<int> { 2, 3 }));
     EXPECT_TRUE(model.index(2).data(TranscriptModel::HighlightedIdsRole).toList().isEmpty());
 
     changed.clear();
     model.setCurrentSentence(std::nullopt);
-    EXPECT_EQ(changedRows(changed), QList<int>{3});
+    EXPECT_EQ(changedRows(changed), QList<int> { 3 });
     EXPECT_FALSE(model.isHighlighted(5));
 }
 
@@ -113,15 +112,17 @@ TEST(TranscriptModel, ExplainedTableShowsOnlyItsExplanation)
     Sentence first = inSlot(sentence(QStringLiteral("| a | b |")), QStringLiteral("t1"), SlotKind::table);
     first.spokenText = QStringLiteral("A table of *two* columns.");
     TranscriptModel model;
-    model.setSession(reading({first, inSlot(sentence(QStringLiteral("| 1 | 2 |")), QStringLiteral("t1"),
-                                            SlotKind::table)}));
+    model.setSession(reading(
+        { first, inSlot(sentence(QStringLiteral("| 1 | 2 |")), QStringLiteral("t1"), SlotKind::table) }));
     const QModelIndex table = model.index(0);
-    EXPECT_EQ(table.data(TranscriptModel::CalloutLabelRole).toString(), QStringLiteral("Glimra summarized this table"));
+    EXPECT_EQ(table.data(TranscriptModel::CalloutLabelRole).toString(),
+        QStringLiteral("Glimra summarized this table"));
     EXPECT_TRUE(table.data(TranscriptModel::CreditedRole).toBool());
     const QVariantList rows = table.data(TranscriptModel::RowsRole).toList();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].toMap()[QStringLiteral("sentenceId")].toLongLong(), 0);
-    EXPECT_TRUE(rows[0].toMap()[QStringLiteral("text")].toString().contains(QStringLiteral("font-style:italic")));
+    EXPECT_TRUE(
+        rows[0].toMap()[QStringLiteral("text")].toString().contains(QStringLiteral("font-style:italic")));
 }
 
 TEST(TranscriptModel, CalloutLabels)
@@ -134,11 +135,11 @@ TEST(TranscriptModel, CalloutLabels)
         bool credited;
     };
     const Row rows[] = {
-        {SlotKind::imageAlt, true, std::nullopt, "Glimra described this image", true},
-        {SlotKind::imageAlt, false, QStringLiteral("rewritten"), "Image description", false},
-        {SlotKind::table, false, QStringLiteral("A summary."), "Glimra summarized this table", true},
-        {SlotKind::table, false, std::nullopt, "Table", false},
-        {SlotKind::code, false, QStringLiteral("Explained."), "Glimra explained this code", true},
+        { SlotKind::imageAlt, true, std::nullopt, "Glimra described this image", true },
+        { SlotKind::imageAlt, false, QStringLiteral("rewritten"), "Image description", false },
+        { SlotKind::table, false, QStringLiteral("A summary."), "Glimra summarized this table", true },
+        { SlotKind::table, false, std::nullopt, "Table", false },
+        { SlotKind::code, false, QStringLiteral("Explained."), "Glimra explained this code", true },
     };
     for (const Row &row : rows) {
         Sentence first = sentence(QStringLiteral("content"));
@@ -153,8 +154,8 @@ TEST(TranscriptModel, CalloutLabels)
 TEST(TranscriptModel, CodeBlockShowsLinesWithoutFences)
 {
     TranscriptModel model;
-    model.setSession(reading({sentence(QStringLiteral("```python")), sentence(QStringLiteral("print(1)\n\nx = 2")),
-                              sentence(QStringLiteral("  ```"))}));
+    model.setSession(reading({ sentence(QStringLiteral("```python")),
+        sentence(QStringLiteral("print(1)\n\nx = 2")), sentence(QStringLiteral("  ```")) }));
     ASSERT_EQ(model.rowCount(), 1);
     const QVariantList rows = model.index(0).data(TranscriptModel::RowsRole).toList();
     ASSERT_EQ(rows.size(), 1);

@@ -1,6 +1,5 @@
 #include "FakeTranscriptPlayback.h"
 #include "support/QmlViews.h"
-
 #include "ui/TranscriptController.h"
 
 namespace oravel {
@@ -40,9 +39,9 @@ protected:
         player.playing = true;
         controller.setSession(longReading());
         view = make("MarkdownTranscriptView { controller: transcript }",
-                    {{u"controller"_s, QVariant::fromValue(&controller)}});
+            { { u"controller"_s, QVariant::fromValue(&controller) } });
         ASSERT_TRUE(view);
-        show(*view, {800, 500});
+        show(*view, { 800, 500 });
         list = child(view.get(), "transcript");
         ASSERT_TRUE(list);
     }
@@ -72,7 +71,7 @@ protected:
     }
 
     testing::NiceMock<test::FakeTranscriptPlayback> player;
-    TranscriptController controller{player, theme};
+    TranscriptController controller { player, theme };
     std::unique_ptr<QQuickItem> view;
     QQuickItem *list = nullptr;
 };
@@ -84,7 +83,8 @@ TEST_F(TranscriptScroll, KeepsTheCurrentBlockCentredAndStaysPutBetweenChanges)
         settle();
         const double settled = list->property("contentY").toDouble();
         QTest::qWait(50);
-        EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), settled) << "moved after reaching " << sentence;
+        EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), settled)
+            << "moved after reaching " << sentence;
         EXPECT_LT(std::abs(*offCentre(sentence)), 3) << sentence;
     }
 }

@@ -1,6 +1,6 @@
-#include "TranscriptFixtures.h"
-
 #include "ui/TranscriptText.h"
+
+#include "TranscriptFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@ TEST(TranscriptText, EscapesEveryCharacterOfTheReading)
 
 TEST(TranscriptText, MarkdownImageBecomesItsAlternativeText)
 {
-    const QString styled =
-        TranscriptText::styledInline(QStringLiteral("See ![a red chart](https://x.example/c.png) here"), false, colors);
+    const QString styled = TranscriptText::styledInline(
+        QStringLiteral("See ![a red chart](https://x.example/c.png) here"), false, colors);
     EXPECT_EQ(styled, QStringLiteral("See a red chart here"));
 }
 
@@ -47,24 +47,28 @@ TEST(TranscriptText, OnlyWebAndMailLinksBecomeAnchors)
         bool openable;
     };
     const Row rows[] = {
-        {"https://oravel.app/x", true}, {"http://oravel.app", true}, {"mailto:hi@oravel.app", true},
-        {"javascript:alert(1)", false}, {"file:///etc/passwd", false}, {"oravel://play?inbox=1", false},
+        { "https://oravel.app/x", true },
+        { "http://oravel.app", true },
+        { "mailto:hi@oravel.app", true },
+        { "javascript:alert(1)", false },
+        { "file:///etc/passwd", false },
+        { "oravel://play?inbox=1", false },
     };
     for (const Row &row : rows) {
         const QUrl url(QString::fromUtf8(row.url));
         EXPECT_EQ(TranscriptText::isOpenableLink(url), row.openable) << row.url;
-        const QString styled = TranscriptText::styledRuns({TranscriptRun{.text = QStringLiteral("x"), .link = url}},
-                                                          false, colors);
+        const QString styled = TranscriptText::styledRuns(
+            { TranscriptRun { .text = QStringLiteral("x"), .link = url } }, false, colors);
         EXPECT_EQ(styled.contains(QStringLiteral("<a ")), row.openable) << row.url;
     }
 }
 
 TEST(TranscriptText, RunsKeepTheirPresentation)
 {
-    const QList<TranscriptRun> runs{
-        {.text = QStringLiteral("a"), .intent = TranscriptRun::emphasized},
-        {.text = QStringLiteral("b"), .intent = TranscriptRun::stronglyEmphasized},
-        {.text = QStringLiteral("c"), .intent = TranscriptRun::strikethrough},
+    const QList<TranscriptRun> runs {
+        { .text = QStringLiteral("a"), .intent = TranscriptRun::emphasized },
+        { .text = QStringLiteral("b"), .intent = TranscriptRun::stronglyEmphasized },
+        { .text = QStringLiteral("c"), .intent = TranscriptRun::strikethrough },
     };
     const QString styled = TranscriptText::styledRuns(runs, false, colors);
     EXPECT_TRUE(styled.contains(QStringLiteral("font-style:italic;\">a<")));
@@ -80,18 +84,18 @@ TEST(TranscriptText, CalloutRowTexts)
         const char *expected;
     };
     const Row rows[] = {
-        {"  Image:   a cat on a mat ", true, "a cat on a mat"},
-        {"IMAGE:dog", true, "dog"},
-        {"A drawing", true, "A drawing"},
-        {"| Name | Age |", false, "Name \u2022 Age"},
-        {"|  | x |", false, "x"},
-        {"| :--- | ---: |", false, "" },
-        {"| |", false, ""},
-        {"Caption without cells", false, "Caption without cells"},
+        { "  Image:   a cat on a mat ", true, "a cat on a mat" },
+        { "IMAGE:dog", true, "dog" },
+        { "A drawing", true, "A drawing" },
+        { "| Name | Age |", false, "Name \u2022 Age" },
+        { "|  | x |", false, "x" },
+        { "| :--- | ---: |", false, "" },
+        { "| |", false, "" },
+        { "Caption without cells", false, "Caption without cells" },
     };
     for (const Row &row : rows) {
         EXPECT_EQ(TranscriptText::calloutRowText(test::sentence(QString::fromUtf8(row.text)), row.isImage),
-                  QString::fromUtf8(row.expected))
+            QString::fromUtf8(row.expected))
             << row.text;
     }
 }

@@ -1,14 +1,12 @@
 #include "FakeTranscriptPlayback.h"
-#include "support/QmlViews.h"
 #include "TranscriptFixtures.h"
-
 #include "platform/settings/SettingsStore.h"
+#include "support/QmlViews.h"
 #include "ui/ReadingDrop.h"
 #include "ui/ReadingDropHandler.h"
 #include "ui/TranscriptController.h"
 
 #include <QSignalSpy>
-
 #include <gmock/gmock.h>
 
 namespace oravel {
@@ -39,10 +37,10 @@ public:
 
 class NullIntake : public ReadingIntake {
 public:
-    void openFile(const QUrl &) override {}
-    void openLink(const QUrl &) override {}
+    void openFile(const QUrl &) override { }
+    void openLink(const QUrl &) override { }
     void startReading(const QString &text, const QString &) override { started = text; }
-    void setStatusMessage(const QString &) override {}
+    void setStatusMessage(const QString &) override { }
     QString started;
 };
 
@@ -56,7 +54,7 @@ TEST_F(Views, ConsentSheetRefusesAScopeThatChangedUnderIt)
     FakeConsentState state;
     engine.rootContext()->setContextProperty(QStringLiteral("consent"), &state);
     auto host = make("Item { property alias sheet: sheet\n"
-                "  CloudProcessingConsentView { id: sheet; appState: consent } }");
+                     "  CloudProcessingConsentView { id: sheet; appState: consent } }");
     ASSERT_TRUE(host);
     show(*host);
     QObject *sheet = host->property("sheet").value<QObject *>();
@@ -73,7 +71,7 @@ TEST_F(Views, ConsentSheetRefusesAScopeThatChangedUnderIt)
 
     sheet->setProperty("agrees", true);
     QMetaObject::invokeMethod(sheet, "agree");
-    EXPECT_EQ(state.accepted, QStringList{QStringLiteral("scope-B")});
+    EXPECT_EQ(state.accepted, QStringList { QStringLiteral("scope-B") });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
 
     QMetaObject::invokeMethod(sheet, "open");
@@ -93,13 +91,13 @@ TEST_F(Views, TranscriptShowsTheEmptyStateAndPlaysFromAClick)
     show(*view);
     EXPECT_TRUE(isShown(child(view.get(), "transcript-empty")));
 
-    controller.setSession(reading({sentence(QStringLiteral("# Heading")), sentence(QStringLiteral("A sentence.")),
-                                   sentence(QStringLiteral("| a | b |"))}));
+    controller.setSession(reading({ sentence(QStringLiteral("# Heading")),
+        sentence(QStringLiteral("A sentence.")), sentence(QStringLiteral("| a | b |")) }));
     EXPECT_FALSE(isShown(child(view.get(), "transcript-empty")));
     QQuickItem *row = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (row = child(view.get(), "sentence-1")) != nullptr; }));
     EXPECT_CALL(player, seek(1));
-    click(*row, {20, row->height() / 2});
+    click(*row, { 20, row->height() / 2 });
 }
 
 TEST_F(Views, DropZoneHandsTheDropToTheHandlerAndShowsTheImport)
@@ -117,8 +115,8 @@ TEST_F(Views, DropZoneHandsTheDropToTheHandlerAndShowsTheImport)
     EXPECT_EQ(title->property("text").toString(), QStringLiteral("Loading page\u2026"));
     EXPECT_TRUE(isShown(child(zone.get(), "drop-zone-loading")));
 
-    EXPECT_TRUE(handler.handleDrop({{QStringLiteral("text/plain"), QByteArray("Dropped words")}},
-                                   QStringLiteral("drop-zone")));
+    EXPECT_TRUE(handler.handleDrop(
+        { { QStringLiteral("text/plain"), QByteArray("Dropped words") } }, QStringLiteral("drop-zone")));
     EXPECT_EQ(intake.started, QStringLiteral("Dropped words"));
 }
 
@@ -126,18 +124,21 @@ TEST_F(Views, EnhanceControlForcedOff)
 {
     auto control = make("GlimraEnhancedControl { isOn: true; forcedOff: true }");
     ASSERT_TRUE(control);
-    EXPECT_EQ(child(control.get(), "enhance-caption")->property("text").toString(), QStringLiteral("Enhance Off"));
+    EXPECT_EQ(
+        child(control.get(), "enhance-caption")->property("text").toString(), QStringLiteral("Enhance Off"));
     EXPECT_TRUE(isShown(child(control.get(), "enhance-off-notice")));
     EXPECT_FALSE(child(control.get(), "enhance-control")->isEnabled());
     control->setProperty("forcedOff", false);
-    EXPECT_EQ(child(control.get(), "enhance-caption")->property("text").toString(), QStringLiteral("Enhance On"));
+    EXPECT_EQ(
+        child(control.get(), "enhance-caption")->property("text").toString(), QStringLiteral("Enhance On"));
     EXPECT_FALSE(isShown(child(control.get(), "enhance-off-notice")));
 }
 
 TEST_F(Views, VoicePickerLabel)
 {
-    auto picker = make("VoicePicker { voices: [{id: \"glimra\", displayName: \"Glimra\", provider: \"google\"},"
-                       " {id: \"selka\", displayName: \"Selka\", provider: \"elevenlabs\"}] }");
+    auto picker
+        = make("VoicePicker { voices: [{id: \"glimra\", displayName: \"Glimra\", provider: \"google\"},"
+               " {id: \"selka\", displayName: \"Selka\", provider: \"elevenlabs\"}] }");
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->property("labelText").toString(), QStringLiteral("Voice: Glimra"));
     picker->setProperty("fallbackActive", true);
@@ -161,7 +162,7 @@ TEST_F(Views, PlayerBarRecoveryAndLayout)
 {
     auto bar = make("PlayerBarView { width: 900; needsCloudRecovery: true; showOnboarding: true }");
     ASSERT_TRUE(bar);
-    show(*bar, {900, 200});
+    show(*bar, { 900, 200 });
     QSignalSpy review(bar.get(), SIGNAL(reviewTerms()));
     QQuickItem *reviewButton = child(bar.get(), "review-terms");
     ASSERT_TRUE(isShown(reviewButton));
@@ -184,13 +185,15 @@ TEST_F(Views, PlayerBarKeepsTheTransportCentred)
     using namespace Qt::StringLiterals;
     auto bar = make("PlayerBarView { width: 700 }");
     ASSERT_TRUE(bar);
-    show(*bar, {700, 120});
+    show(*bar, { 700, 120 });
     QObject *picker = bar->property("voicePicker").value<QObject *>();
     auto *transport = bar->property("transport").value<QQuickItem *>();
     ASSERT_TRUE(picker && transport);
-    picker->setProperty("voices", QVariantList{QVariantMap{{u"id"_s, u"dorin"_s}, {u"displayName"_s, u"Dorin"_s}},
-                                               QVariantMap{{u"id"_s, u"glimra"_s}, {u"displayName"_s, u"Glimra"_s}}});
-    for (const auto &[voice, fallback] : {std::pair{u"dorin"_s, false}, std::pair{u"glimra"_s, true}}) {
+    picker->setProperty("voices",
+        QVariantList { QVariantMap { { u"id"_s, u"dorin"_s }, { u"displayName"_s, u"Dorin"_s } },
+            QVariantMap { { u"id"_s, u"glimra"_s }, { u"displayName"_s, u"Glimra"_s } } });
+    for (const auto &[voice, fallback] :
+        { std::pair { u"dorin"_s, false }, std::pair { u"glimra"_s, true } }) {
         picker->setProperty("currentVoiceId", voice);
         picker->setProperty("fallbackActive", fallback);
         QTest::qWait(50);

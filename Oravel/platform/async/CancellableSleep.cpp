@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-
 #include <coroutine>
 #include <memory>
 
@@ -46,7 +45,7 @@ public:
         m_state->handle = handle;
         m_state->timer.setSingleShot(true);
         QObject::connect(&m_state->timer, &QTimer::timeout, &m_state->timer,
-                         [state = m_state.get()] { state->finish(true); });
+            [state = m_state.get()] { state->finish(true); });
         m_registration = m_token.onCancel([weak = std::weak_ptr(m_state)] {
             if (auto state = weak.lock())
                 state->finish(false);

@@ -3,7 +3,6 @@
 #include "platform/async/CancellationToken.h"
 
 #include <QCoroTask>
-
 #include <chrono>
 
 namespace oravel {

@@ -61,7 +61,8 @@ void CancellationSource::cancel()
         handler();
 }
 
-CancellationRegistration::CancellationRegistration(CancellationToken token, CancellationToken::Handler handler)
+CancellationRegistration::CancellationRegistration(
+    CancellationToken token, CancellationToken::Handler handler)
     : m_token(std::move(token))
     , m_id(m_token.onCancel(std::move(handler)))
 {

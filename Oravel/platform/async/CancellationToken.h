@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -33,7 +32,7 @@ public:
 private:
     friend class CancellationSource;
     struct State {
-        std::atomic_bool cancelled{false};
+        std::atomic_bool cancelled { false };
         quint64 nextId = 1;
         std::vector<std::pair<quint64, Handler>> handlers;
     };

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-
 #include <utility>
 
 namespace oravel {
@@ -10,16 +9,14 @@ namespace oravel {
 // Delivers work from any thread to a main-thread object, which is held weakly:
 // when it is gone by the time the work runs, nothing happens.
 // Construct on the main thread; copy freely to worker threads.
-template<typename Target>
-class MainThreadHop {
+template <typename Target> class MainThreadHop {
 public:
     explicit MainThreadHop(Target *target)
         : m_target(target)
     {
     }
 
-    template<typename F>
-    void post(F &&work) const
+    template <typename F> void post(F &&work) const
     {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

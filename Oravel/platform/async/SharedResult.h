@@ -5,7 +5,6 @@
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QObject>
-
 #include <memory>
 #include <optional>
 
@@ -21,8 +20,7 @@ Q_SIGNALS:
 
 // One running operation that several callers await: each gets a copy of its
 // value. (A QCoro task allows one awaiter only.) Main thread only.
-template<typename T>
-class SharedResult {
+template <typename T> class SharedResult {
 public:
     explicit SharedResult(QCoro::Task<T> &&task)
         : m_state(std::make_shared<State>())

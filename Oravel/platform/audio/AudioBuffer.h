@@ -19,7 +19,7 @@ struct AudioBuffer {
     double sampleRate = 0;
     std::vector<std::vector<float>> channels;
 
-    [[nodiscard]] AudioFormat format() const { return {sampleRate, static_cast<int>(channels.size())}; }
+    [[nodiscard]] AudioFormat format() const { return { sampleRate, static_cast<int>(channels.size()) }; }
     [[nodiscard]] std::size_t frameLength() const { return channels.empty() ? 0 : channels.front().size(); }
     [[nodiscard]] double duration() const
     {
@@ -29,9 +29,9 @@ struct AudioBuffer {
     // `frames` frames of silence in `format`.
     [[nodiscard]] static AudioBuffer silence(AudioFormat format, std::size_t frames)
     {
-        return {format.sampleRate,
-                std::vector<std::vector<float>>(static_cast<std::size_t>(format.channelCount),
-                                                std::vector<float>(frames, 0.0f))};
+        return { format.sampleRate,
+            std::vector<std::vector<float>>(
+                static_cast<std::size_t>(format.channelCount), std::vector<float>(frames, 0.0f)) };
     }
 
     friend bool operator==(const AudioBuffer &, const AudioBuffer &) = default;

@@ -10,7 +10,6 @@
 #include <QAbstractEventDispatcher>
 #include <QMediaDevices>
 #include <QThread>
-
 #include <algorithm>
 #include <future>
 
@@ -25,7 +24,7 @@ AudioGraph::AudioGraph(AudioSinkChoice choice, QObject *parent)
 }
 
 AudioGraph::AudioGraph(AudioSinkFactory sinkFactory, QObject *parent)
-    : AudioGraph(AudioSinkChoice{}, parent)
+    : AudioGraph(AudioSinkChoice {}, parent)
 {
     m_customFactory = std::move(sinkFactory);
 }

@@ -6,7 +6,6 @@
 #include "platform/audio/PlayerNode.h"
 
 #include <QObject>
-
 #include <atomic>
 #include <memory>
 
@@ -22,7 +21,8 @@ class AudioGraph final : public QObject, public AudioEngine {
     Q_OBJECT
 
 public:
-    explicit AudioGraph(AudioSinkChoice choice = AudioSinkChoice::fromEnvironment(), QObject *parent = nullptr);
+    explicit AudioGraph(
+        AudioSinkChoice choice = AudioSinkChoice::fromEnvironment(), QObject *parent = nullptr);
     // A sink of the caller's own (tests, benchmarks).
     explicit AudioGraph(AudioSinkFactory sinkFactory, QObject *parent = nullptr);
     ~AudioGraph() override;
@@ -44,8 +44,8 @@ private:
     AudioSinkFactory m_customFactory;
     PlayerNode *m_player; // children: they outlive the audio thread
     PlayerNode *m_voice;
-    std::atomic<float> m_rate{1.0f};
-    std::atomic<bool> m_stopRequested{false};
+    std::atomic<float> m_rate { 1.0f };
+    std::atomic<bool> m_stopRequested { false };
     std::unique_ptr<QThread> m_thread;
 };
 

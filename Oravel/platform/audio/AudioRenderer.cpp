@@ -42,8 +42,8 @@ AudioRenderer::AudioRenderer(PlayerNode &player, PlayerNode &voice, const std::a
     }
 }
 
-void AudioRenderer::run(AudioSink &sink, const std::atomic<bool> &stopRequested,
-                        const std::function<void()> &serviceEvents)
+void AudioRenderer::run(
+    AudioSink &sink, const std::atomic<bool> &stopRequested, const std::function<void()> &serviceEvents)
 {
     while (!stopRequested.load()) {
         serviceEvents();
@@ -59,14 +59,14 @@ void AudioRenderer::run(AudioSink &sink, const std::atomic<bool> &stopRequested,
 
 void AudioRenderer::renderBlock(float *interleaved)
 {
-    float *player[2] = {m_playerOut[0].data(), m_playerOut[1].data()};
-    float *voice[2] = {m_voiceOut[0].data(), m_voiceOut[1].data()};
+    float *player[2] = { m_playerOut[0].data(), m_playerOut[1].data() };
+    float *voice[2] = { m_voiceOut[0].data(), m_voiceOut[1].data() };
     renderPlayer(player);
     renderVoice(voice);
-    const AudioMixer::Input inputs[] = {{player[0], player[1]}, {voice[0], voice[1]}};
+    const AudioMixer::Input inputs[] = { { player[0], player[1] }, { voice[0], voice[1] } };
     AudioMixer::mix(inputs, kBlockFrames, interleaved);
     m_written += static_cast<std::int64_t>(kBlockFrames);
-    m_records.push_back({m_written, m_playerChain, m_voiceChain});
+    m_records.push_back({ m_written, m_playerChain, m_voiceChain });
 }
 
 void AudioRenderer::renderPlayer(float *const *output)
@@ -77,9 +77,9 @@ void AudioRenderer::renderPlayer(float *const *output)
         return;
     }
     m_stretcher.setSpeed(m_rate.load(std::memory_order_relaxed));
-    const auto want = std::min(
-        kMaxPullFrames, static_cast<std::size_t>(std::ceil(kBlockFrames * static_cast<double>(m_stretcher.speed()))));
-    float *pulled[2] = {m_pulled[0].data(), m_pulled[1].data()};
+    const auto want = std::min(kMaxPullFrames,
+        static_cast<std::size_t>(std::ceil(kBlockFrames * static_cast<double>(m_stretcher.speed()))));
+    float *pulled[2] = { m_pulled[0].data(), m_pulled[1].data() };
     while (m_stretcher.available() < kBlockFrames) {
         const auto pull = m_player.pull(pulled, want);
         if (!pull)
@@ -113,7 +113,7 @@ void AudioRenderer::renderVoice(float *const *output)
     if (m_voice.isRendering()) {
         if (const auto pull = m_voice.pull(output, kBlockFrames)) {
             frames = pull->frames;
-            m_voiceChain = {pull->epoch, pull->position};
+            m_voiceChain = { pull->epoch, pull->position };
         }
     }
     zero(output, frames, kBlockFrames);

@@ -26,7 +26,8 @@ public:
     AudioRenderer(PlayerNode &player, PlayerNode &voice, const std::atomic<float> &rate);
 
     // Runs until `stopRequested`; `serviceEvents` runs on every turn.
-    void run(AudioSink &sink, const std::atomic<bool> &stopRequested, const std::function<void()> &serviceEvents);
+    void run(
+        AudioSink &sink, const std::atomic<bool> &stopRequested, const std::function<void()> &serviceEvents);
 
     // One block of interleaved stereo output (run's steps, public so that
     // tests can drive the renderer without a clock).

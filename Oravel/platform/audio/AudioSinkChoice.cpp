@@ -14,11 +14,11 @@ AudioSinkChoice AudioSinkChoice::parse(const QString &value)
     if (trimmed.isEmpty())
         return {};
     if (trimmed == QLatin1String("pulse"))
-        return {Kind::soundServer, {}};
+        return { Kind::soundServer, {} };
     if (trimmed == QLatin1String("null"))
-        return {Kind::null, {}};
+        return { Kind::null, {} };
     if (trimmed.startsWith(kWavPrefix) && trimmed.size() > kWavPrefix.size())
-        return {Kind::wavFile, trimmed.mid(kWavPrefix.size())};
+        return { Kind::wavFile, trimmed.mid(kWavPrefix.size()) };
     qCWarning(lcPlatform) << "Unknown ORAVEL_AUDIO_SINK value; using the default output:" << trimmed;
     return {};
 }

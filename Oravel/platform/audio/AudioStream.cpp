@@ -12,9 +12,9 @@ constexpr auto kFullRingWait = std::chrono::milliseconds(20);
 } // namespace
 
 AudioStream::AudioStream(std::shared_ptr<PlaybackAudioFormat::BlockDecoder> decoder, std::size_t skipFrames,
-                         std::function<void()> ready)
+    std::function<void()> ready)
     : m_decoder(std::move(decoder))
-    , m_ring{std::vector<float>(kRingFrames), std::vector<float>(kRingFrames)}
+    , m_ring { std::vector<float>(kRingFrames), std::vector<float>(kRingFrames) }
     , m_worker([this, skipFrames, ready = std::move(ready)] { decode(skipFrames, ready); })
 {
 }
@@ -60,7 +60,8 @@ bool AudioStream::write(const AudioBuffer &block, const std::function<void()> &w
     std::size_t frame = 0;
     while (frame < block.frameLength()) {
         const std::uint64_t written = m_written.load(std::memory_order_relaxed);
-        const std::size_t space = kRingFrames - static_cast<std::size_t>(written - m_read.load(std::memory_order_acquire));
+        const std::size_t space
+            = kRingFrames - static_cast<std::size_t>(written - m_read.load(std::memory_order_acquire));
         if (space == 0) {
             std::unique_lock lock(m_mutex);
             if (m_wake.wait_for(lock, kFullRingWait, [this] { return m_stopping; }))
@@ -68,10 +69,10 @@ bool AudioStream::write(const AudioBuffer &block, const std::function<void()> &w
             continue;
         }
         const std::size_t start = static_cast<std::size_t>(written % kRingFrames);
-        const std::size_t count = std::min({space, block.frameLength() - frame, kRingFrames - start});
+        const std::size_t count = std::min({ space, block.frameLength() - frame, kRingFrames - start });
         for (std::size_t channel = 0; channel < 2; ++channel)
             std::copy_n(block.channels[channel].begin() + static_cast<std::ptrdiff_t>(frame), count,
-                        m_ring[channel].begin() + static_cast<std::ptrdiff_t>(start));
+                m_ring[channel].begin() + static_cast<std::ptrdiff_t>(start));
         frame += count;
         m_written.store(written + count, std::memory_order_release);
         wrote();
@@ -93,9 +94,10 @@ std::size_t AudioStream::read(float *const *output, std::size_t frames)
     while (done < frames && position < written) {
         const std::size_t start = static_cast<std::size_t>(position % kRingFrames);
         const std::size_t count
-            = std::min({frames - done, static_cast<std::size_t>(written - position), kRingFrames - start});
+            = std::min({ frames - done, static_cast<std::size_t>(written - position), kRingFrames - start });
         for (std::size_t channel = 0; channel < 2; ++channel)
-            std::copy_n(m_ring[channel].begin() + static_cast<std::ptrdiff_t>(start), count, output[channel] + done);
+            std::copy_n(
+                m_ring[channel].begin() + static_cast<std::ptrdiff_t>(start), count, output[channel] + done);
         done += count;
         position += count;
     }

@@ -22,12 +22,12 @@ namespace oravel {
 class AudioStream {
 public:
     // About 2.7 s at 48 000 Hz, 1 MiB: bounds what one slot holds decoded.
-    static constexpr std::size_t kRingFrames = std::size_t{1} << 17;
+    static constexpr std::size_t kRingFrames = std::size_t { 1 } << 17;
 
     // `ready` runs once on the worker: the first frame is in the ring, or
     // the stream ended (finished or failed) before one was.
     AudioStream(std::shared_ptr<PlaybackAudioFormat::BlockDecoder> decoder, std::size_t skipFrames,
-                std::function<void()> ready = {});
+        std::function<void()> ready = {});
     ~AudioStream();
     AudioStream(const AudioStream &) = delete;
     AudioStream &operator=(const AudioStream &) = delete;
@@ -53,14 +53,14 @@ private:
 
     std::shared_ptr<PlaybackAudioFormat::BlockDecoder> m_decoder;
     std::vector<float> m_ring[2];
-    std::atomic<std::uint64_t> m_written{0};
-    std::atomic<std::uint64_t> m_read{0};
-    std::atomic<bool> m_ended{false};
-    std::atomic<int> m_failure{-1};
+    std::atomic<std::uint64_t> m_written { 0 };
+    std::atomic<std::uint64_t> m_read { 0 };
+    std::atomic<bool> m_ended { false };
+    std::atomic<int> m_failure { -1 };
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false; // guarded by m_mutex
-    std::thread m_worker;    // last: starts once everything else is built
+    std::thread m_worker; // last: starts once everything else is built
 };
 
 } // namespace oravel

@@ -1,14 +1,12 @@
 #include "platform/audio/Mp3Decoder.h"
 
-#include <mpg123.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <mpg123.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace oravel {
@@ -109,7 +107,7 @@ private:
         if (whence == SEEK_CUR)
             base = m_position;
         else if (whence == SEEK_END) {
-            struct stat status {};
+            struct stat status { };
             if (::fstat(m_fd, &status) != 0)
                 return -1;
             base = status.st_size;
@@ -176,7 +174,8 @@ std::expected<Mp3Decoder, Mp3Decoder::Error> Mp3Decoder::open(const char *path, 
         return std::unexpected(Error::cannotOpen);
     decoder.m_handle.reset(makeMp3Handle());
     mpg123_handle *handle = decoder.m_handle.get();
-    if (!handle || mpg123_replace_reader_handle(handle, BufferedFile::read, BufferedFile::seek, nullptr) != MPG123_OK
+    if (!handle
+        || mpg123_replace_reader_handle(handle, BufferedFile::read, BufferedFile::seek, nullptr) != MPG123_OK
         || mpg123_open_handle(handle, decoder.m_file.get()) != MPG123_OK)
         return std::unexpected(Error::unreadable);
 
@@ -196,7 +195,8 @@ std::expected<void, Mp3Decoder::Error> Mp3Decoder::scan()
     if (mpg123_scan(m_handle.get()) != MPG123_OK)
         return {};
     const off_t length = mpg123_length(m_handle.get());
-    if (length > 0 && static_cast<std::size_t>(length) * static_cast<std::size_t>(m_channelCount) > m_maxSamples)
+    if (length > 0
+        && static_cast<std::size_t>(length) * static_cast<std::size_t>(m_channelCount) > m_maxSamples)
         return std::unexpected(Error::invalidAudio);
     if (length > 0)
         m_scannedFrames = static_cast<std::size_t>(length);
@@ -216,9 +216,10 @@ std::expected<bool, Mp3Decoder::Error> Mp3Decoder::readChunk(std::vector<float> 
 {
     size_t bytes = 0;
     const int result = mpg123_read(m_handle.get(), reinterpret_cast<unsigned char *>(m_chunk.data()),
-                                   kChunkSamples * sizeof(float), &bytes);
+        kChunkSamples * sizeof(float), &bytes);
     const std::size_t samples = bytes / sizeof(float);
-    interleaved.insert(interleaved.end(), m_chunk.begin(), m_chunk.begin() + static_cast<std::ptrdiff_t>(samples));
+    interleaved.insert(
+        interleaved.end(), m_chunk.begin(), m_chunk.begin() + static_cast<std::ptrdiff_t>(samples));
     m_samplesRead += samples;
     if (m_samplesRead > m_maxSamples)
         return std::unexpected(Error::invalidAudio);
@@ -238,7 +239,7 @@ std::expected<Mp3Decoder::Pcm, Mp3Decoder::Error> Mp3Decoder::decodeFile(const c
         return std::unexpected(decoder.error());
     if (const auto scanned = decoder->scan(); !scanned)
         return std::unexpected(scanned.error());
-    Pcm pcm{decoder->sampleRate(), decoder->channelCount(), {}};
+    Pcm pcm { decoder->sampleRate(), decoder->channelCount(), {} };
     pcm.interleaved.reserve(decoder->scannedFrames() * static_cast<std::size_t>(pcm.channelCount));
     for (;;) {
         const auto more = decoder->readChunk(pcm.interleaved);

@@ -15,8 +15,8 @@ namespace oravel {
 class Mp3Decoder {
 public:
     enum class Error {
-        cannotOpen,   // the file could not be opened
-        unreadable,   // reading the stream failed
+        cannotOpen, // the file could not be opened
+        unreadable, // reading the stream failed
         invalidAudio, // no audio frames, no format, or longer than allowed
     };
 

@@ -1,7 +1,6 @@
 #include "platform/audio/PlaybackAudioFormat.h"
 
 #include <QFile>
-
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -36,11 +35,11 @@ Failure failureOf(Mp3Decoder::Error error)
 AudioBuffer deinterleave(Mp3Decoder::Pcm &&pcm)
 {
     if (pcm.channelCount == 1)
-        return {static_cast<double>(pcm.sampleRate), {std::move(pcm.interleaved)}};
+        return { static_cast<double>(pcm.sampleRate), { std::move(pcm.interleaved) } };
     const std::size_t frames = pcm.frameCount();
     const auto channelCount = static_cast<std::size_t>(pcm.channelCount);
-    AudioBuffer buffer{static_cast<double>(pcm.sampleRate),
-                       std::vector<std::vector<float>>(channelCount, std::vector<float>(frames))};
+    AudioBuffer buffer { static_cast<double>(pcm.sampleRate),
+        std::vector<std::vector<float>>(channelCount, std::vector<float>(frames)) };
     for (std::size_t frame = 0; frame < frames; ++frame)
         for (std::size_t channel = 0; channel < channelCount; ++channel)
             buffer.channels[channel][frame] = pcm.interleaved[frame * channelCount + channel];
@@ -83,7 +82,7 @@ QString errorDescription(Failure failure)
 
 AudioFormat canonical()
 {
-    return {kCanonicalRate, kCanonicalChannels};
+    return { kCanonicalRate, kCanonicalChannels };
 }
 
 std::expected<AudioBuffer, Failure> decode(const QString &filePath)
@@ -106,17 +105,16 @@ std::expected<AudioBuffer, Failure> normalize(AudioBuffer buffer)
         return std::unexpected(Failure::invalidAudio);
 
     if (buffer.sampleRate == kCanonicalRate)
-        return AudioBuffer{kCanonicalRate, toStereo(std::move(buffer.channels))};
+        return AudioBuffer { kCanonicalRate, toStereo(std::move(buffer.channels)) };
     // Mono is converted once and written to both sides.
     std::vector<const float *> sources;
     for (std::size_t i = 0; i < std::min<std::size_t>(buffer.channels.size(), kCanonicalChannels); ++i)
         sources.push_back(buffer.channels[i].data());
     auto converted = Resampler::convert(sources, frames, buffer.sampleRate, kCanonicalRate,
-                                        *capacity + kSpareFrames,
-                                        kCanonicalChannels / sources.size());
+        *capacity + kSpareFrames, kCanonicalChannels / sources.size());
     if (converted.empty())
         return std::unexpected(Failure::invalidAudio);
-    return AudioBuffer{kCanonicalRate, std::move(converted)};
+    return AudioBuffer { kCanonicalRate, std::move(converted) };
 }
 
 std::expected<std::shared_ptr<BlockDecoder>, Failure> BlockDecoder::open(const QString &filePath)
@@ -128,15 +126,16 @@ std::expected<std::shared_ptr<BlockDecoder>, Failure> BlockDecoder::open(const Q
     const auto rate = static_cast<double>(decoder->m_mp3.sampleRate());
     if (decoder->m_resampler
         && !decoder->m_resampler->init(rate, kCanonicalRate,
-                                       static_cast<std::size_t>(std::min(decoder->m_mp3.channelCount(), kCanonicalChannels))))
+            static_cast<std::size_t>(std::min(decoder->m_mp3.channelCount(), kCanonicalChannels))))
         return std::unexpected(Failure::invalidAudio);
     return decoder;
 }
 
 BlockDecoder::BlockDecoder(Mp3Decoder mp3)
     : m_mp3(std::move(mp3))
-    , m_resampler(static_cast<double>(m_mp3.sampleRate()) == kCanonicalRate ? nullptr
-                                                                              : std::make_unique<BlockResampler>())
+    , m_resampler(static_cast<double>(m_mp3.sampleRate()) == kCanonicalRate
+              ? nullptr
+              : std::make_unique<BlockResampler>())
 {
 }
 
@@ -200,14 +199,14 @@ std::expected<AudioBuffer, Failure> BlockDecoder::next()
         m_finished = !*more;
         AudioBuffer block = convert(frames);
         m_interleaved.erase(m_interleaved.begin(),
-                            m_interleaved.begin() + static_cast<std::ptrdiff_t>(frames * channelCount));
+            m_interleaved.begin() + static_cast<std::ptrdiff_t>(frames * channelCount));
         if (m_finished && m_outputFrames == 0)
             return std::unexpected(Failure::invalidAudio);
         dropLeadIn(block);
         if (m_finished || block.frameLength() > 0)
             return block;
     }
-    return AudioBuffer{kCanonicalRate, {}};
+    return AudioBuffer { kCanonicalRate, {} };
 }
 
 void BlockDecoder::dropLeadIn(AudioBuffer &block)
@@ -233,17 +232,17 @@ AudioBuffer BlockDecoder::convert(std::size_t frames)
             channels[channel][frame] = m_interleaved[frame * channelCount + channel];
     if (!m_resampler) {
         m_outputFrames += frames;
-        return {kCanonicalRate, toStereo(std::move(channels))};
+        return { kCanonicalRate, toStereo(std::move(channels)) };
     }
 
-    AudioBuffer block{kCanonicalRate, std::vector<std::vector<float>>(kCanonicalChannels)};
+    AudioBuffer block { kCanonicalRate, std::vector<std::vector<float>>(kCanonicalChannels) };
     const auto append = [&](const float *const *converted, std::size_t produced) {
         const std::size_t capacity
             = *convertedCapacity(m_inputFrames, static_cast<double>(m_mp3.sampleRate())) + kSpareFrames;
         produced = std::min(produced, capacity - std::min(capacity, m_outputFrames));
         for (std::size_t i = 0; i < block.channels.size(); ++i)
             block.channels[i].insert(block.channels[i].end(), converted[i * sources / kCanonicalChannels],
-                                     converted[i * sources / kCanonicalChannels] + produced);
+                converted[i * sources / kCanonicalChannels] + produced);
         m_outputFrames += produced;
     };
     std::vector<const float *> input;

@@ -5,7 +5,6 @@
 #include "platform/audio/Resampler.h"
 
 #include <QString>
-
 #include <expected>
 #include <memory>
 
@@ -14,8 +13,8 @@ namespace oravel::PlaybackAudioFormat {
 // Why an audio file did not become a playable buffer.
 enum class Failure {
     invalidAudio, // empty, too long, or not convertible
-    cannotOpen,   // missing or unreadable file
-    unreadable,   // the file opened but its stream could not be read
+    cannotOpen, // missing or unreadable file
+    unreadable, // the file opened but its stream could not be read
 };
 
 [[nodiscard]] QString errorDescription(Failure failure);
@@ -63,7 +62,7 @@ private:
 
     Mp3Decoder m_mp3;
     std::unique_ptr<BlockResampler> m_resampler; // none at 48 000 Hz
-    std::vector<float> m_interleaved;            // read, not yet converted
+    std::vector<float> m_interleaved; // read, not yet converted
     std::size_t m_inputFrames = 0;
     std::size_t m_outputFrames = 0;
     std::size_t m_leadIn = 0; // frames before the seek target still to leave out

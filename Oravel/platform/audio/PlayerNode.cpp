@@ -5,7 +5,6 @@
 #include "platform/audio/PlaybackAudioFormat.h"
 
 #include <QMetaObject>
-
 #include <algorithm>
 #include <vector>
 
@@ -24,13 +23,13 @@ void PlayerNode::scheduleBuffer(AudioBuffer buffer, Completion completion)
         buffer = {};
     }
     const std::lock_guard lock(m_mutex);
-    m_queue.push_back({std::move(buffer), nullptr, 0, std::move(completion)});
+    m_queue.push_back({ std::move(buffer), nullptr, 0, std::move(completion) });
 }
 
 void PlayerNode::scheduleStream(std::shared_ptr<AudioStream> stream, Completion completion)
 {
     const std::lock_guard lock(m_mutex);
-    m_queue.push_back({{}, std::move(stream), 0, std::move(completion)});
+    m_queue.push_back({ {}, std::move(stream), 0, std::move(completion) });
 }
 
 void PlayerNode::play()
@@ -84,7 +83,7 @@ std::optional<PlayerNode::Pull> PlayerNode::pull(float *const *output, std::size
     std::unique_lock lock(m_mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return std::nullopt;
-    Pull result{0, false, m_epoch, m_position};
+    Pull result { 0, false, m_epoch, m_position };
     while (m_playing && result.frames < frames && !m_queue.empty()) {
         Item &item = m_queue.front();
         std::size_t count = 0;
@@ -92,8 +91,8 @@ std::optional<PlayerNode::Pull> PlayerNode::pull(float *const *output, std::size
         result.frames += count;
         if (!finished)
             break;
-        m_waiting.push_back({m_position + static_cast<std::int64_t>(result.frames), std::move(item.completion),
-                             std::move(item.buffer), std::move(item.stream)});
+        m_waiting.push_back({ m_position + static_cast<std::int64_t>(result.frames),
+            std::move(item.completion), std::move(item.buffer), std::move(item.stream) });
         m_queue.pop_front();
         if (m_pauseAtBoundary) {
             m_pauseAtBoundary = false;
@@ -107,17 +106,18 @@ std::optional<PlayerNode::Pull> PlayerNode::pull(float *const *output, std::size
     return result;
 }
 
-bool PlayerNode::render(Item &item, float *const *output, std::size_t done, std::size_t frames, std::size_t &count)
+bool PlayerNode::render(
+    Item &item, float *const *output, std::size_t done, std::size_t frames, std::size_t &count)
 {
     if (item.stream) {
-        float *const at[2] = {output[0] + done, output[1] + done};
+        float *const at[2] = { output[0] + done, output[1] + done };
         count = item.stream->read(at, frames - done);
         return item.stream->isDrained();
     }
     count = std::min(frames - done, item.buffer.frameLength() - item.offset);
     for (std::size_t channel = 0; count > 0 && channel < 2; ++channel)
         std::copy_n(item.buffer.channels[channel].begin() + static_cast<std::ptrdiff_t>(item.offset), count,
-                    output[channel] + done);
+            output[channel] + done);
     item.offset += count;
     return item.offset >= item.buffer.frameLength();
 }
@@ -144,7 +144,7 @@ void PlayerNode::deliver(std::uint64_t epoch, Waiting waiting)
     QMetaObject::invokeMethod(
         this,
         [this, epoch, completion = std::move(waiting.completion), samples = std::move(waiting.samples),
-         stream = std::move(waiting.stream)] {
+            stream = std::move(waiting.stream)] {
             {
                 const std::lock_guard lock(m_mutex);
                 if (epoch != m_epoch)

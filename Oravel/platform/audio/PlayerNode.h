@@ -3,7 +3,6 @@
 #include "platform/audio/AudioPlayerNode.h"
 
 #include <QObject>
-
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -39,7 +38,7 @@ public:
     // Audio thread. Which stop() era the frames belong to, and where.
     struct Pull {
         std::size_t frames = 0; // frames written to the output channels
-        bool drained = false;   // playing, with nothing left to render
+        bool drained = false; // playing, with nothing left to render
         std::uint64_t epoch = 0;
         std::int64_t position = 0; // node frames rendered in this epoch
     };
@@ -54,7 +53,7 @@ private:
     struct Item {
         AudioBuffer buffer;
         std::shared_ptr<AudioStream> stream; // instead of the buffer
-        std::size_t offset = 0;              // frames of the buffer already rendered
+        std::size_t offset = 0; // frames of the buffer already rendered
         Completion completion;
     };
     // A rendered item waiting to be heard. Its samples (or stream) travel
@@ -68,7 +67,8 @@ private:
     };
     // Renders the head item into the output from `done` on; true when it has
     // no frame left.
-    static bool render(Item &item, float *const *output, std::size_t done, std::size_t frames, std::size_t &count);
+    static bool render(
+        Item &item, float *const *output, std::size_t done, std::size_t frames, std::size_t &count);
     void deliver(std::uint64_t epoch, Waiting waiting);
 
     mutable std::mutex m_mutex;
@@ -80,8 +80,8 @@ private:
     bool m_playing = false;
     bool m_pauseAtBoundary = false;
 
-    std::atomic<bool> m_rendering{false}; // mirrors m_playing for a lock-free look
-    std::atomic<std::int64_t> m_heard{0};
+    std::atomic<bool> m_rendering { false }; // mirrors m_playing for a lock-free look
+    std::atomic<std::int64_t> m_heard { 0 };
 };
 
 } // namespace oravel

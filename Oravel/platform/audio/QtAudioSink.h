@@ -3,7 +3,6 @@
 #include "platform/audio/AudioSink.h"
 
 #include <QAudioDevice>
-
 #include <memory>
 
 class QAudioSink;

@@ -14,7 +14,8 @@ class RealtimePacer {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    RealtimePacer(double sampleRate, std::size_t capacityFrames, Clock clock = std::chrono::steady_clock::now);
+    RealtimePacer(
+        double sampleRate, std::size_t capacityFrames, Clock clock = std::chrono::steady_clock::now);
 
     [[nodiscard]] std::size_t writableFrames();
     [[nodiscard]] std::size_t bufferedFrames();

@@ -1,9 +1,8 @@
 #include "platform/audio/Resampler.h"
 
-#include <soxr.h>
-
 #include <algorithm>
 #include <cmath>
+#include <soxr.h>
 
 namespace oravel {
 
@@ -21,8 +20,8 @@ bool Resampler::init(double inputRate, double outputRate, int channelCount)
 {
     soxr_delete(m_soxr);
     soxr_error_t error = nullptr;
-    m_soxr = soxr_create(inputRate, outputRate, static_cast<unsigned>(channelCount), &error, &kSplitFloat,
-                         &kQuality, nullptr);
+    m_soxr = soxr_create(
+        inputRate, outputRate, static_cast<unsigned>(channelCount), &error, &kSplitFloat, &kQuality, nullptr);
     if (error) {
         soxr_delete(m_soxr);
         m_soxr = nullptr;
@@ -30,8 +29,8 @@ bool Resampler::init(double inputRate, double outputRate, int channelCount)
     return m_soxr != nullptr;
 }
 
-std::size_t Resampler::process(const float *const *input, std::size_t inputFrames, float **output,
-                               std::size_t capacity)
+std::size_t Resampler::process(
+    const float *const *input, std::size_t inputFrames, float **output, std::size_t capacity)
 {
     if (!m_soxr)
         return 0;
@@ -57,9 +56,9 @@ void Resampler::reset()
         soxr_clear(m_soxr);
 }
 
-std::vector<std::vector<float>> Resampler::convert(const std::vector<const float *> &channels, std::size_t frames,
-                                                   double inputRate, double outputRate, std::size_t capacity,
-                                                   std::size_t copiesPerChannel)
+std::vector<std::vector<float>> Resampler::convert(const std::vector<const float *> &channels,
+    std::size_t frames, double inputRate, double outputRate, std::size_t capacity,
+    std::size_t copiesPerChannel)
 {
     // The output is written once into memory reserved but never cleared.
     BlockResampler blocks;
@@ -71,8 +70,8 @@ std::vector<std::vector<float>> Resampler::convert(const std::vector<const float
     const auto append = [&](const float *const *converted, std::size_t produced) {
         produced = std::min(produced, capacity - output.front().size());
         for (std::size_t i = 0; i < output.size(); ++i)
-            output[i].insert(output[i].end(), converted[i / copiesPerChannel],
-                             converted[i / copiesPerChannel] + produced);
+            output[i].insert(
+                output[i].end(), converted[i / copiesPerChannel], converted[i / copiesPerChannel] + produced);
     };
     blocks.push(channels, frames, append);
     blocks.finish(append);
@@ -98,7 +97,8 @@ bool BlockResampler::init(double inputRate, double outputRate, std::size_t chann
 
 void BlockResampler::process(const float *const *input, std::size_t frames, const Sink &sink)
 {
-    sink(m_scratchPointers.data(), m_resampler.process(input, frames, m_scratchPointers.data(), m_blockCapacity));
+    sink(m_scratchPointers.data(),
+        m_resampler.process(input, frames, m_scratchPointers.data(), m_blockCapacity));
 }
 
 void BlockResampler::processPending(const Sink &sink)

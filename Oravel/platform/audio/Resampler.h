@@ -23,8 +23,8 @@ public:
 
     bool init(double inputRate, double outputRate, int channelCount);
     // Returns the frames written to `output` (each channel has `capacity`).
-    std::size_t process(const float *const *input, std::size_t inputFrames, float **output,
-                        std::size_t capacity);
+    std::size_t process(
+        const float *const *input, std::size_t inputFrames, float **output, std::size_t capacity);
     std::size_t flush(float **output, std::size_t capacity);
     [[nodiscard]] double latency() const;
     void reset();
@@ -33,9 +33,9 @@ public:
     // frames. Each output channel is written to every vector of its group,
     // so that a mono source fills both sides in the same pass. Empty on
     // failure.
-    [[nodiscard]] static std::vector<std::vector<float>>
-    convert(const std::vector<const float *> &channels, std::size_t frames, double inputRate, double outputRate,
-            std::size_t capacity, std::size_t copiesPerChannel = 1);
+    [[nodiscard]] static std::vector<std::vector<float>> convert(const std::vector<const float *> &channels,
+        std::size_t frames, double inputRate, double outputRate, std::size_t capacity,
+        std::size_t copiesPerChannel = 1);
 
 private:
     soxr *m_soxr = nullptr;

@@ -1,10 +1,9 @@
 #include "platform/audio/TimeStretcher.h"
 
-#include <sonic.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sonic.h>
 
 namespace oravel {
 
@@ -54,7 +53,7 @@ bool TimeStretcher::write(const float *interleaved, std::size_t frames)
         return m_stream != nullptr;
     if (m_segments.empty() || m_segments.back().speed != m_speed) {
         sonicSetSpeed(m_stream, m_speed);
-        m_segments.push_back({m_inputFrames, m_expectedOutput, m_speed});
+        m_segments.push_back({ m_inputFrames, m_expectedOutput, m_speed });
     }
     const auto channels = static_cast<std::size_t>(m_channelCount);
     const float *samples = interleaved;
@@ -70,7 +69,8 @@ bool TimeStretcher::write(const float *interleaved, std::size_t frames)
     const std::size_t used = units * static_cast<std::size_t>(m_framesPerUnit);
     m_carry.assign(samples + used * channels, samples + total * channels);
     // sonic takes a non-const pointer but only reads the samples.
-    if (units > 0 && !sonicWriteFloatToStream(m_stream, const_cast<float *>(samples), static_cast<int>(units)))
+    if (units > 0
+        && !sonicWriteFloatToStream(m_stream, const_cast<float *>(samples), static_cast<int>(units)))
         return false;
     m_inputFrames += static_cast<std::int64_t>(frames);
     m_expectedOutput += static_cast<double>(frames) / static_cast<double>(m_speed);
@@ -94,8 +94,8 @@ std::size_t TimeStretcher::read(float *interleaved, std::size_t maxFrames)
 {
     if (!m_stream || maxFrames == 0)
         return 0;
-    const std::size_t units = std::min<std::size_t>(maxFrames / static_cast<std::size_t>(m_framesPerUnit),
-                                                    std::numeric_limits<int>::max());
+    const std::size_t units = std::min<std::size_t>(
+        maxFrames / static_cast<std::size_t>(m_framesPerUnit), std::numeric_limits<int>::max());
     const int read = sonicReadFloatFromStream(m_stream, interleaved, static_cast<int>(units));
     const auto frames = static_cast<std::size_t>(read) * static_cast<std::size_t>(m_framesPerUnit);
     m_outputFrames += static_cast<std::int64_t>(frames);
@@ -105,7 +105,8 @@ std::size_t TimeStretcher::read(float *interleaved, std::size_t maxFrames)
 
 std::size_t TimeStretcher::available() const
 {
-    return m_stream ? static_cast<std::size_t>(sonicSamplesAvailable(m_stream)) * static_cast<std::size_t>(m_framesPerUnit)
+    return m_stream ? static_cast<std::size_t>(sonicSamplesAvailable(m_stream))
+            * static_cast<std::size_t>(m_framesPerUnit)
                     : 0;
 }
 

@@ -52,7 +52,7 @@ private:
     int m_channelCount = 0;
     // Frames handed to sonic as one of its frames (see init).
     int m_framesPerUnit = 1;
-    std::vector<float> m_carry;   // a frame left over from an odd-sized write
+    std::vector<float> m_carry; // a frame left over from an odd-sized write
     std::vector<float> m_scratch; // the carry joined to new input
     float m_speed = 1;
     std::deque<Segment> m_segments;

@@ -3,7 +3,6 @@
 #include "platform/audio/OutputBuffering.h"
 
 #include <QtEndian>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -14,8 +13,7 @@ namespace {
 constexpr int kBytesPerSample = 2;
 constexpr qint64 kHeaderBytes = 44;
 
-template<typename T>
-void appendLittle(QByteArray &bytes, T value)
+template <typename T> void appendLittle(QByteArray &bytes, T value)
 {
     const T little = qToLittleEndian(value);
     bytes.append(reinterpret_cast<const char *>(&little), sizeof little);
@@ -52,7 +50,8 @@ void WavFileSink::write(const float *interleaved, std::size_t frames)
     const std::size_t samples = frames * static_cast<std::size_t>(m_format.channelCount);
     std::vector<qint16> pcm(samples);
     for (std::size_t i = 0; i < samples; ++i)
-        pcm[i] = qToLittleEndian(static_cast<qint16>(std::lround(std::clamp(interleaved[i], -1.0f, 1.0f) * 32767)));
+        pcm[i] = qToLittleEndian(
+            static_cast<qint16>(std::lround(std::clamp(interleaved[i], -1.0f, 1.0f) * 32767)));
     m_file.seek(kHeaderBytes + static_cast<qint64>(m_dataBytes));
     m_file.write(reinterpret_cast<const char *>(pcm.data()), static_cast<qint64>(samples * kBytesPerSample));
     m_dataBytes += samples * kBytesPerSample;

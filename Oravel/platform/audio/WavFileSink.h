@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QString>
-
 #include <optional>
 
 namespace oravel {

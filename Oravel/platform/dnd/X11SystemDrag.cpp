@@ -1,12 +1,10 @@
 #include "platform/dnd/X11SystemDrag.h"
 
 #include <QGuiApplication>
-
-#include <xcb/xcb.h>
-#include <xcb/xfixes.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace oravel {
 
@@ -14,9 +12,9 @@ namespace {
 
 quint32 internAtom(xcb_connection_t *connection, const char *name)
 {
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
-    const quint32 atom = reply ? reply->atom : quint32{XCB_ATOM_NONE};
+    xcb_intern_atom_reply_t *reply
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const quint32 atom = reply ? reply->atom : quint32 { XCB_ATOM_NONE };
     std::free(reply);
     return atom;
 }
@@ -34,14 +32,14 @@ std::unique_ptr<SystemDrag> X11SystemDrag::create()
     if (!extension || !extension->present || !screen)
         return nullptr;
     // The server answers selection events only to a client that said its version.
-    std::free(xcb_xfixes_query_version_reply(
-        connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
-    const Atoms atoms{internAtom(connection, "XdndSelection"), internAtom(connection, "XdndTypeList"),
-                      internAtom(connection, "text/uri-list")};
+    std::free(xcb_xfixes_query_version_reply(connection,
+        xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+    const Atoms atoms { internAtom(connection, "XdndSelection"), internAtom(connection, "XdndTypeList"),
+        internAtom(connection, "text/uri-list") };
     if (atoms.selection == XCB_ATOM_NONE)
         return nullptr;
-    xcb_xfixes_select_selection_input(connection, screen->root, atoms.selection,
-                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+    xcb_xfixes_select_selection_input(
+        connection, screen->root, atoms.selection, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
     xcb_flush(connection);
     return std::unique_ptr<SystemDrag>(
         new X11SystemDrag(connection, screen->root, extension->first_event, atoms));
@@ -69,15 +67,15 @@ bool X11SystemDrag::offersFileList() const
 {
     xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
         m_connection, xcb_get_selection_owner(m_connection, m_atoms.selection), nullptr);
-    const xcb_window_t window = owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
+    const xcb_window_t window = owner ? owner->owner : xcb_window_t { XCB_WINDOW_NONE };
     std::free(owner);
     if (window == XCB_WINDOW_NONE)
         return false;
     // Sources name their types here when they offer more than three (most
     // toolkits always do); a source that names them only to the drop target
     // is not seen.
-    xcb_get_property_reply_t *types = xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, window, m_atoms.typeList, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    xcb_get_property_reply_t *types = xcb_get_property_reply(m_connection,
+        xcb_get_property(m_connection, 0, window, m_atoms.typeList, XCB_ATOM_ATOM, 0, 1024), nullptr);
     bool offered = false;
     if (types && types->format == 32) {
         const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(types));
@@ -91,8 +89,8 @@ bool X11SystemDrag::offersFileList() const
 
 bool X11SystemDrag::leftButtonDown() const
 {
-    xcb_query_pointer_reply_t *pointer =
-        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+    xcb_query_pointer_reply_t *pointer
+        = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
     const bool down = pointer && (pointer->mask & XCB_BUTTON_MASK_1);
     std::free(pointer);
     return down;

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -15,7 +14,7 @@ namespace {
 
 std::error_code lastError()
 {
-    return {errno, std::generic_category()};
+    return { errno, std::generic_category() };
 }
 
 std::expected<void, std::error_code> writeAll(int fd, QByteArrayView bytes)

@@ -2,11 +2,9 @@
 
 #include <QByteArrayView>
 #include <QString>
-
 #include <expected>
-#include <system_error>
-
 #include <sys/types.h>
+#include <system_error>
 
 namespace oravel {
 

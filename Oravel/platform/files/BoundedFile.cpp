@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -28,7 +27,7 @@ std::expected<OpenedFile, SystemError> openRegularFile(const QString &path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(SystemError::fileRead(errno));
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
@@ -38,7 +37,7 @@ std::expected<OpenedFile, SystemError> openRegularFile(const QString &path)
         ::close(fd);
         return std::unexpected(SystemError::of(FileErrorCode::readUnknown));
     }
-    return OpenedFile{fd, static_cast<qint64>(info.st_size)};
+    return OpenedFile { fd, static_cast<qint64>(info.st_size) };
 }
 
 // The read, retried when a signal interrupts it.
@@ -164,7 +163,8 @@ qsizetype BoundedFileReader::read(char *buffer, qsizetype capacity)
     return static_cast<qsizetype>(got);
 }
 
-std::optional<BoundedFileReader> openFileInFolder(const QString &folder, const QString &relativePath, qint64 limit)
+std::optional<BoundedFileReader> openFileInFolder(
+    const QString &folder, const QString &relativePath, qint64 limit)
 {
     const auto path = pathInFolder(folder, relativePath, limit);
     if (!path)

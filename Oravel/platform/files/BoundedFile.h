@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <expected>
 #include <optional>
 
@@ -45,6 +44,7 @@ private:
 };
 
 // The same checks as readFileInFolder, the file opened rather than read.
-std::optional<BoundedFileReader> openFileInFolder(const QString &folder, const QString &relativePath, qint64 limit);
+std::optional<BoundedFileReader> openFileInFolder(
+    const QString &folder, const QString &relativePath, qint64 limit);
 
 } // namespace oravel

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,12 +13,12 @@ namespace {
 
 std::error_code errorOf(int error)
 {
-    return {error, std::generic_category()};
+    return { error, std::generic_category() };
 }
 
 std::expected<struct stat, std::error_code> linkStatus(const QByteArray &path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(path.constData(), &info) != 0)
         return std::unexpected(errorOf(errno));
     return info;

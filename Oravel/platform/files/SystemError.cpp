@@ -39,7 +39,7 @@ const std::error_category &fileErrorCategory()
 
 std::error_code make_error_code(FileErrorCode code)
 {
-    return {int(code), fileErrorCategory()};
+    return { int(code), fileErrorCategory() };
 }
 
 SystemError SystemError::fileRead(int error)
@@ -51,7 +51,7 @@ SystemError SystemError::fileRead(int error)
         code = FileErrorCode::readNoPermission;
     else if (error == EFBIG)
         code = FileErrorCode::readTooLarge;
-    return {make_error_code(code), std::make_shared<const SystemError>(fromErrno(error))};
+    return { make_error_code(code), std::make_shared<const SystemError>(fromErrno(error)) };
 }
 
 } // namespace oravel

@@ -25,13 +25,16 @@ struct SystemError {
     std::error_code code;
     std::shared_ptr<const SystemError> underlying;
 
-    static SystemError fromErrno(int error) { return {std::error_code(error, std::generic_category()), nullptr}; }
-    static SystemError of(FileErrorCode code) { return {make_error_code(code), nullptr}; }
+    static SystemError fromErrno(int error)
+    {
+        return { std::error_code(error, std::generic_category()), nullptr };
+    }
+    static SystemError of(FileErrorCode code) { return { make_error_code(code), nullptr }; }
     // A failed file read: the file layer's code, caused by the POSIX error.
     static SystemError fileRead(int error);
 };
 
 } // namespace oravel
 
-template<>
-struct std::is_error_code_enum<oravel::FileErrorCode> : std::true_type { };
+template <> struct std::is_error_code_enum<oravel::FileErrorCode> : std::true_type {
+};

@@ -12,7 +12,7 @@ class KeyGrabber : public QObject {
 public:
     enum class Result {
         grabbed,
-        inUse,       // another program holds the combination
+        inUse, // another program holds the combination
         unavailable, // the desktop offers no grab (Wayland, no display)
     };
 

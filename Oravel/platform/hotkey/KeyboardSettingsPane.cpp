@@ -10,9 +10,9 @@ std::optional<KeyboardSettingsPane> KeyboardSettingsPane::forDesktop(const QStri
 {
     for (const QString &desktop : currentDesktop.split(u':', Qt::SkipEmptyParts)) {
         if (desktop.compare("GNOME"_L1, Qt::CaseInsensitive) == 0)
-            return KeyboardSettingsPane{u"gnome-control-center"_s, {u"keyboard"_s}};
+            return KeyboardSettingsPane { u"gnome-control-center"_s, { u"keyboard"_s } };
         if (desktop.compare("KDE"_L1, Qt::CaseInsensitive) == 0)
-            return KeyboardSettingsPane{u"systemsettings"_s, {u"kcm_keys"_s}};
+            return KeyboardSettingsPane { u"systemsettings"_s, { u"kcm_keys"_s } };
     }
     return std::nullopt;
 }

@@ -1,11 +1,9 @@
 #include "platform/hotkey/X11KeyGrabber.h"
 
 #include <QGuiApplication>
-
+#include <array>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
-
-#include <array>
 
 namespace oravel {
 
@@ -13,10 +11,10 @@ namespace {
 
 constexpr xcb_keysym_t keysymR = 0x72;
 // NumLock is Mod2 on every common layout.
-constexpr std::array<quint16, 4> lockVariants{0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
-                                              XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
-constexpr quint16 comparedModifiers =
-    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+constexpr std::array<quint16, 4> lockVariants { 0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+    XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2 };
+constexpr quint16 comparedModifiers
+    = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
 quint16 x11Mask(Qt::KeyboardModifiers modifiers)
 {
@@ -80,10 +78,10 @@ KeyGrabber::Result X11KeyGrabber::grab(Qt::KeyboardModifiers modifiers)
 {
     release();
     m_mask = x11Mask(modifiers);
-    std::array<xcb_void_cookie_t, lockVariants.size()> cookies{};
+    std::array<xcb_void_cookie_t, lockVariants.size()> cookies {};
     for (size_t i = 0; i < lockVariants.size(); ++i) {
         cookies[i] = xcb_grab_key_checked(m_connection, 0, m_root, m_mask | lockVariants[i], m_keycode,
-                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     }
     Result result = Result::grabbed;
     for (const xcb_void_cookie_t cookie : cookies) {

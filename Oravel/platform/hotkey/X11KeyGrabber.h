@@ -3,7 +3,6 @@
 #include "platform/hotkey/KeyGrabber.h"
 
 #include <QAbstractNativeEventFilter>
-
 #include <memory>
 
 struct xcb_connection_t;

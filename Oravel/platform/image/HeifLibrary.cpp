@@ -1,7 +1,6 @@
 #include "platform/image/HeifLibrary.h"
 
 #include <dlfcn.h>
-
 #include <optional>
 #include <type_traits>
 

@@ -39,14 +39,16 @@ bool isHeif(const QByteArray &bytes)
 // Only for content isHeif took, so the library is open.
 struct HeifContext {
     const HeifLibrary &heif = *HeifLibrary::get();
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context { heif.contextAlloc(), heif.contextFree };
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context { heif.contextAlloc(),
+        heif.contextFree };
     std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle { nullptr,
         heif.imageHandleRelease };
 
     explicit HeifContext(const QByteArray &bytes)
     {
         if (!context
-            || heif.contextReadFromMemoryWithoutCopy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr)
+            || heif.contextReadFromMemoryWithoutCopy(
+                       context.get(), bytes.constData(), size_t(bytes.size()), nullptr)
                     .code
                 != heif_error_Ok)
             return;
@@ -70,7 +72,9 @@ std::optional<QImage> decodeHeif(const QByteArray &bytes, int maximumSide)
         return std::nullopt;
     const HeifLibrary &library = heif.heif;
     heif_image *raw = nullptr;
-    if (library.decodeImage(heif.handle.get(), &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
+    if (library
+            .decodeImage(heif.handle.get(), &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
+            .code
         != heif_error_Ok)
         return std::nullopt;
     std::unique_ptr<heif_image, decltype(&heif_image_release)> image(raw, library.imageRelease);

@@ -31,7 +31,8 @@ qint64 SingleSendBody::readData(char *data, qint64 maxSize)
 
 QNetworkReply::NetworkError SingleSendBody::errorOf(const QNetworkReply &reply)
 {
-    return reply.error() == QNetworkReply::ContentReSendError ? QNetworkReply::RemoteHostClosedError : reply.error();
+    return reply.error() == QNetworkReply::ContentReSendError ? QNetworkReply::RemoteHostClosedError
+                                                              : reply.error();
 }
 
 } // namespace oravel

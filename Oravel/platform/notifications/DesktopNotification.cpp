@@ -15,13 +15,13 @@ void show(const QString &body)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("Notify"));
     // Application, no notification to replace, icon, summary, body, no
     // actions, no hints, the server's own time-out.
-    call << QStringLiteral("Oravel") << uint(0) << QStringLiteral("app.oravel.mac") << QStringLiteral("Oravel") << body
-         << QStringList() << QVariantMap() << -1;
+    call << QStringLiteral("Oravel") << uint(0) << QStringLiteral("app.oravel.mac")
+         << QStringLiteral("Oravel") << body << QStringList() << QVariantMap() << -1;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [](QDBusPendingCallWatcher *done) {
         if (done->isError())

@@ -31,7 +31,7 @@ std::expected<PdfDocument::Handle, PdfDocument::OpenError> openHandle(const QByt
     const auto document = reader->open(data);
     if (!document)
         return std::unexpected(document.error());
-    return PdfDocument::Handle(*document, {reader});
+    return PdfDocument::Handle(*document, { reader });
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "platform/pdf/PdfDocument.h"
 
 #include <QByteArray>
-
 #include <expected>
 #include <optional>
 

@@ -2,7 +2,6 @@
 #include "platform/pdf/PdfReader.h"
 
 #include <QBuffer>
-
 #include <memory>
 #include <mutex>
 #include <poppler-qt6.h>
@@ -39,7 +38,7 @@ std::expected<PdfReaderDocument *, PdfDocument::OpenError> open(const QByteArray
         return std::unexpected(PdfDocument::OpenError::unreadable);
     if (document->isLocked())
         return std::unexpected(PdfDocument::OpenError::locked);
-    return new PdfReaderDocument{std::move(bytes), std::move(document)};
+    return new PdfReaderDocument { std::move(bytes), std::move(document) };
 }
 
 void close(PdfReaderDocument *document)
@@ -66,7 +65,7 @@ std::optional<PdfPageText> pageText(const PdfReaderDocument &document, int index
     return text;
 }
 
-constexpr PdfReader reader{&open, &close, &pageCount, &pageText};
+constexpr PdfReader reader { &open, &close, &pageCount, &pageText };
 
 } // namespace
 

@@ -1,9 +1,7 @@
 #include "platform/rtf/RtfReader.h"
 
 #include <QHash>
-
 #include <algorithm>
-
 #include <cerrno>
 #include <iconv.h>
 #include <vector>
@@ -17,12 +15,12 @@ const QHash<QByteArray, bool> &skippedDestinations()
 {
     static const QHash<QByteArray, bool> names = [] {
         QHash<QByteArray, bool> set;
-        for (const char *name : {"fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "header", "headerl",
-                                 "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote",
-                                 "fldinst", "themedata", "colorschememapping", "latentstyles", "datastore",
-                                 "xmlnstbl", "listtable", "listoverridetable", "rsidtbl", "generator", "mmathPr",
-                                 "pgdsctbl", "filetbl", "revtbl", "bkmkstart", "bkmkend", "xe", "tc", "private",
-                                 "nonshppict", "shpinst", "userprops", "wgrffmtfilter", "template", "expandedcolortbl"})
+        for (const char *name : { "fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "header",
+                 "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote",
+                 "fldinst", "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl",
+                 "listtable", "listoverridetable", "rsidtbl", "generator", "mmathPr", "pgdsctbl", "filetbl",
+                 "revtbl", "bkmkstart", "bkmkend", "xe", "tc", "private", "nonshppict", "shpinst",
+                 "userprops", "wgrffmtfilter", "template", "expandedcolortbl" })
             set.insert(QByteArray(name), true);
         return set;
     }();
@@ -33,11 +31,20 @@ const QHash<QByteArray, bool> &skippedDestinations()
 const QHash<QByteArray, QString> &textWords()
 {
     static const QHash<QByteArray, QString> words = {
-        {"line", QStringLiteral("\n")},        {"tab", QStringLiteral("\t")},      {"emdash", QStringLiteral("—")},
-        {"endash", QStringLiteral("–")},       {"bullet", QStringLiteral("•")},    {"lquote", QStringLiteral("‘")},
-        {"rquote", QStringLiteral("’")},       {"ldblquote", QStringLiteral("“")}, {"rdblquote", QStringLiteral("”")},
-        {"emspace", QStringLiteral("\u2003")}, {"enspace", QStringLiteral("\u2002")},
-        {"qmspace", QStringLiteral("\u2005")}, {"zwj", QStringLiteral("\u200D")},  {"zwnj", QStringLiteral("\u200C")},
+        { "line", QStringLiteral("\n") },
+        { "tab", QStringLiteral("\t") },
+        { "emdash", QStringLiteral("—") },
+        { "endash", QStringLiteral("–") },
+        { "bullet", QStringLiteral("•") },
+        { "lquote", QStringLiteral("‘") },
+        { "rquote", QStringLiteral("’") },
+        { "ldblquote", QStringLiteral("“") },
+        { "rdblquote", QStringLiteral("”") },
+        { "emspace", QStringLiteral("\u2003") },
+        { "enspace", QStringLiteral("\u2002") },
+        { "qmspace", QStringLiteral("\u2005") },
+        { "zwj", QStringLiteral("\u200D") },
+        { "zwnj", QStringLiteral("\u200C") },
     };
     return words;
 }
@@ -70,7 +77,7 @@ public:
             size_t toLeft = size_t(buffer.size());
             const size_t result = iconv(converter, &in, &inLeft, &to, &toLeft);
             out += QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer.constData()),
-                                      qsizetype((buffer.size() - qsizetype(toLeft)) / 2));
+                qsizetype((buffer.size() - qsizetype(toLeft)) / 2));
             if (result == size_t(-1) && errno != E2BIG) {
                 // A byte the code page does not map: keep it as Latin-1 and go on.
                 out += QChar(char16_t(uchar(*in)));
@@ -90,9 +97,9 @@ struct Group {
     int unicodeSkip = 1; // \ucN
     bool inStylesheet = false;
     // Paragraph properties, reset by \pard.
-    int style = -1;        // \sN
+    int style = -1; // \sN
     int outlineLevel = -1; // \outlinelevelN
-    bool inTable = false;  // \intbl
+    bool inTable = false; // \intbl
 };
 
 constexpr int maximumHeadingLevel = 6;
@@ -140,7 +147,11 @@ int headingLevelOfName(QString name)
 
 class Parser {
 public:
-    explicit Parser(const QByteArray &data) : data(data) { codePage.select(1252); }
+    explicit Parser(const QByteArray &data)
+        : data(data)
+    {
+        codePage.select(1252);
+    }
 
     std::optional<QString> run()
     {
@@ -185,7 +196,9 @@ private:
 
     void registerStyle(const Group &entry)
     {
-        int level = entry.outlineLevel >= 0 && entry.outlineLevel < maximumHeadingLevel ? entry.outlineLevel + 1 : -1;
+        int level = entry.outlineLevel >= 0 && entry.outlineLevel < maximumHeadingLevel
+            ? entry.outlineLevel + 1
+            : -1;
         if (level < 0)
             level = headingLevelOfName(QString::fromLatin1(styleName));
         if (level > 0)
@@ -434,7 +447,7 @@ private:
     qsizetype paragraphStart = 0;
     bool afterRows = false;
     QHash<int, int> styleLevels; // style number to heading level
-    QByteArray styleName;        // text of the style being defined
+    QByteArray styleName; // text of the style being defined
 };
 
 } // namespace

@@ -11,12 +11,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
-
 #include <cmath>
 #include <cstdio>
-#include <utility>
-
 #include <sys/stat.h>
+#include <utility>
 
 namespace oravel {
 namespace {
@@ -36,7 +34,7 @@ constexpr qint64 fileSizeLimit = qint64(1) << 20;
 // or a link out of the settings folder.
 std::optional<QJsonObject> readFile(const QString &path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return QJsonObject();
     const QFileInfo file(path);
@@ -65,8 +63,8 @@ SettingsStore::SettingsStore(QString filePath)
 
 SettingsStore &SettingsStore::shared()
 {
-    static SettingsStore store(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                               + u"/oravel/settings.json"_s);
+    static SettingsStore store(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/oravel/settings.json"_s);
     return store;
 }
 
@@ -112,8 +110,8 @@ std::optional<QByteArray> SettingsStore::data(const QString &key) const
     const QJsonValue value = valueOfType(key, dataType);
     if (!value.isString())
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(
+        value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     return decoded ? std::optional(*std::move(decoded)) : std::nullopt;
 }
 
@@ -154,7 +152,7 @@ bool SettingsStore::remove(const QString &key)
 bool SettingsStore::store(const QString &key, QLatin1StringView type, const QJsonValue &value)
 {
     const QMutexLocker lock(&m_mutex);
-    m_values.insert(key, QJsonObject{{"type"_L1, type}, {"value"_L1, value}});
+    m_values.insert(key, QJsonObject { { "type"_L1, type }, { "value"_L1, value } });
     return writeFile();
 }
 

@@ -5,7 +5,6 @@
 #include <QJsonValue>
 #include <QMutex>
 #include <QString>
-
 #include <optional>
 
 namespace oravel {

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-
 #include <algorithm>
 #include <cmath>
 
@@ -41,7 +40,7 @@ int EspeakSynthesizer::wordsPerMinute(float rate)
 {
     const double pace = std::exp2((static_cast<double>(rate) - kDefaultSpeechRate) / kRatePerDoubling);
     return std::clamp(static_cast<int>(std::lround(kNormalWordsPerMinute * pace)), kSlowestWordsPerMinute,
-                      kFastestWordsPerMinute);
+        kFastestWordsPerMinute);
 }
 
 QString EspeakSynthesizer::languageTag(const QString &espeakLanguage)
@@ -63,8 +62,8 @@ QList<SpeechVoice> EspeakSynthesizer::speechVoices() const
     if (!m_voices) {
         m_voices.emplace();
         for (const EspeakVoiceInfo &info : EspeakWorker::instance().voices())
-            m_voices->append({QString::fromStdString(info.identifier), QString::fromStdString(info.name),
-                              languageTag(QString::fromStdString(info.language)), 0});
+            m_voices->append({ QString::fromStdString(info.identifier), QString::fromStdString(info.name),
+                languageTag(QString::fromStdString(info.language)), 0 });
     }
     return *m_voices;
 }
@@ -72,8 +71,9 @@ QList<SpeechVoice> EspeakSynthesizer::speechVoices() const
 std::optional<SpeechVoice> EspeakSynthesizer::voiceForLanguage(const QString &languageTag) const
 {
     const QList<SpeechVoice> voices = speechVoices();
-    const auto found = std::ranges::find_if(
-        voices, [&](const SpeechVoice &voice) { return voice.language.compare(languageTag, Qt::CaseInsensitive) == 0; });
+    const auto found = std::ranges::find_if(voices, [&](const SpeechVoice &voice) {
+        return voice.language.compare(languageTag, Qt::CaseInsensitive) == 0;
+    });
     if (found == voices.end())
         return std::nullopt;
     return *found;
@@ -101,11 +101,10 @@ void EspeakSynthesizer::startNext()
     }
     const int sampleRate = EspeakWorker::instance().sampleRate();
     QPointer<EspeakSynthesizer> self(this);
-    VoiceFeed::Events events{
-        [self, token] {
-            if (self)
-                self->onStarted(token);
-        },
+    VoiceFeed::Events events { [self, token] {
+                                  if (self)
+                                      self->onStarted(token);
+                              },
         [self, token] {
             if (self)
                 self->onEnded(token, true);
@@ -118,15 +117,14 @@ void EspeakSynthesizer::startNext()
                         self->onEnded(token, false);
                 },
                 Qt::QueuedConnection);
-        }};
-    EspeakJob job{m_current->text.toStdString(),
-                  m_current->voice ? m_current->voice->identifier.toStdString() : std::string(),
-                  wordsPerMinute(m_current->rate),
-                  std::clamp(static_cast<int>(std::lround(50 * m_current->pitchMultiplier)), 0, 100),
-                  std::clamp(static_cast<int>(std::lround(100 * m_current->volume)), 0, 200),
-                  nullptr};
-    job.listener = std::make_shared<VoiceFeed>(m_session, token, std::max(sampleRate, 1),
-                                               m_current->postUtteranceDelaySeconds, std::move(events));
+        } };
+    EspeakJob job { m_current->text.toStdString(),
+        m_current->voice ? m_current->voice->identifier.toStdString() : std::string(),
+        wordsPerMinute(m_current->rate),
+        std::clamp(static_cast<int>(std::lround(50 * m_current->pitchMultiplier)), 0, 100),
+        std::clamp(static_cast<int>(std::lround(100 * m_current->volume)), 0, 200), nullptr };
+    job.listener = std::make_shared<VoiceFeed>(
+        m_session, token, std::max(sampleRate, 1), m_current->postUtteranceDelaySeconds, std::move(events));
     EspeakWorker::instance().speak(std::move(job));
 }
 

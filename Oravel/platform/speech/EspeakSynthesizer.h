@@ -4,7 +4,6 @@
 #include "platform/speech/VoiceFeed.h"
 
 #include <QObject>
-
 #include <cstdint>
 #include <deque>
 #include <memory>

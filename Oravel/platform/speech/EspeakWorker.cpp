@@ -1,9 +1,8 @@
 #include "platform/speech/EspeakWorker.h"
 
-#include <espeak-ng/speak_lib.h>
-
 #include <algorithm>
 #include <cstring>
+#include <espeak-ng/speak_lib.h>
 #include <future>
 
 namespace oravel {
@@ -21,8 +20,8 @@ int onSynthesis(short *wav, int count, espeak_EVENT *events)
     const int rate = EspeakWorker::instance().sampleRate();
     for (espeak_EVENT *event = events; event && event->type != espeakEVENT_LIST_TERMINATED; ++event) {
         if (event->type == espeakEVENT_WORD)
-            listener.wordStarts(static_cast<std::size_t>(event->audio_position) * static_cast<std::size_t>(rate)
-                                / 1000);
+            listener.wordStarts(
+                static_cast<std::size_t>(event->audio_position) * static_cast<std::size_t>(rate) / 1000);
     }
     if (wav && count > 0 && !listener.samples(wav, static_cast<std::size_t>(count)))
         return 1; // abort
@@ -67,8 +66,7 @@ void EspeakWorker::post(std::function<void()> task)
     m_wake.notify_one();
 }
 
-template<typename T>
-T EspeakWorker::call(std::function<T()> task)
+template <typename T> T EspeakWorker::call(std::function<T()> task)
 {
     std::packaged_task<T()> packaged(std::move(task));
     std::future<T> result = packaged.get_future();
@@ -97,7 +95,8 @@ void EspeakWorker::run()
 bool EspeakWorker::ensureInitialized()
 {
     if (m_sampleRate.load() < 0) {
-        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, espeakINITIALIZE_DONT_EXIT);
+        const int rate
+            = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, espeakINITIALIZE_DONT_EXIT);
         if (rate > 0)
             espeak_SetSynthCallback(onSynthesis);
         m_sampleRate = std::max(rate, 0);
@@ -127,8 +126,8 @@ std::vector<EspeakVoiceInfo> EspeakWorker::voices()
         for (const espeak_VOICE **voice = espeak_ListVoices(nullptr); voice && *voice; ++voice) {
             // `languages` is a priority byte, then the name, for each language.
             if (isBuiltIn(**voice) && (*voice)->languages && (*voice)->languages[0])
-                result.push_back({(*voice)->identifier, (*voice)->name ? (*voice)->name : "",
-                                  (*voice)->languages + 1});
+                result.push_back(
+                    { (*voice)->identifier, (*voice)->name ? (*voice)->name : "", (*voice)->languages + 1 });
         }
         return result;
     });
@@ -144,8 +143,8 @@ void EspeakWorker::synthesize(const EspeakJob &job)
         espeak_SetParameter(espeakPITCH, job.pitch, 0);
         espeak_SetParameter(espeakVOLUME, job.volume, 0);
         currentJob = &job;
-        ok = espeak_Synth(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-                          nullptr)
+        ok = espeak_Synth(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                 nullptr, nullptr)
             == EE_OK;
         currentJob = nullptr;
     }

@@ -26,18 +26,18 @@ public:
 };
 
 struct EspeakJob {
-    std::string text;  // UTF-8
+    std::string text; // UTF-8
     std::string voice; // espeak voice identifier; empty: espeak's default voice
     int wordsPerMinute = 175;
-    int pitch = 50;   // 0...100
+    int pitch = 50; // 0...100
     int volume = 100; // 0...200
     std::shared_ptr<EspeakListener> listener;
 };
 
 struct EspeakVoiceInfo {
     std::string identifier; // e.g. "gmw/en-US"
-    std::string name;       // e.g. "English_(America)"
-    std::string language;   // espeak's own spelling, e.g. "en-us"
+    std::string name; // e.g. "English_(America)"
+    std::string language; // espeak's own spelling, e.g. "en-us"
 };
 
 // libespeak-ng keeps global state, so the whole process uses it from this
@@ -57,8 +57,7 @@ public:
 private:
     EspeakWorker();
     void post(std::function<void()> task);
-    template<typename T>
-    T call(std::function<T()> task);
+    template <typename T> T call(std::function<T()> task);
     void run();
     // On the synthesis thread:
     bool ensureInitialized();
@@ -67,9 +66,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_tasks; // guarded by m_mutex
-    bool m_quit = false;                       // guarded by m_mutex
+    bool m_quit = false; // guarded by m_mutex
     // Written once by the synthesis thread; -1: not yet initialised.
-    std::atomic<int> m_sampleRate{-1};
+    std::atomic<int> m_sampleRate { -1 };
     std::thread m_thread;
 };
 

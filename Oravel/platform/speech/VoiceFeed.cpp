@@ -8,7 +8,7 @@
 namespace oravel {
 
 VoiceFeed::VoiceFeed(std::shared_ptr<Session> session, std::uint64_t token, int sampleRate,
-                     double trailingSilenceSeconds, Events events)
+    double trailingSilenceSeconds, Events events)
     : m_session(std::move(session))
     , m_token(token)
     , m_trailingSilenceSeconds(trailingSilenceSeconds)
@@ -50,8 +50,9 @@ void VoiceFeed::finished(bool ok)
     float *output = tail.data();
     tail.resize(m_resampler.flush(&output, tail.size()));
     tail.resize(tail.size()
-                    + static_cast<std::size_t>(m_trailingSilenceSeconds * PlaybackAudioFormat::canonical().sampleRate),
-                0.0f);
+            + static_cast<std::size_t>(
+                m_trailingSilenceSeconds * PlaybackAudioFormat::canonical().sampleRate),
+        0.0f);
     schedule(std::move(tail), std::move(m_events.finished));
 }
 
@@ -69,7 +70,8 @@ void VoiceFeed::emitUpTo(std::size_t sample)
 
 std::vector<float> VoiceFeed::resample(const float *input, std::size_t frames)
 {
-    std::vector<float> output(static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * m_ratio)) + 64);
+    std::vector<float> output(
+        static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * m_ratio)) + 64);
     float *pointer = output.data();
     output.resize(m_resampler.process(&input, frames, &pointer, output.size()));
     return output;
@@ -91,12 +93,12 @@ bool VoiceFeed::schedule(std::vector<float> mono, AudioPlayerNode::Completion co
     const double rate = PlaybackAudioFormat::canonical().sampleRate;
     if (!m_startScheduled && !mono.empty()) {
         // The first frame alone: its completion is the first sample heard.
-        m_session->node->scheduleBuffer(AudioBuffer{rate, {{mono.front()}, {mono.front()}}},
-                                        std::move(m_events.started));
+        m_session->node->scheduleBuffer(
+            AudioBuffer { rate, { { mono.front() }, { mono.front() } } }, std::move(m_events.started));
         mono.erase(mono.begin());
         m_startScheduled = true;
     }
-    m_session->node->scheduleBuffer(AudioBuffer{rate, {mono, mono}}, std::move(completion));
+    m_session->node->scheduleBuffer(AudioBuffer { rate, { mono, mono } }, std::move(completion));
     return true;
 }
 

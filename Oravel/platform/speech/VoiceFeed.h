@@ -26,17 +26,17 @@ public:
     // Shared with the synthesiser on the main thread.
     struct Session {
         std::mutex mutex;
-        std::uint64_t token = 0;      // guarded by mutex; the utterance allowed to play
-        PlayerNode *node = nullptr;   // guarded by mutex; null once the synthesiser is gone
+        std::uint64_t token = 0; // guarded by mutex; the utterance allowed to play
+        PlayerNode *node = nullptr; // guarded by mutex; null once the synthesiser is gone
     };
     struct Events {
-        AudioPlayerNode::Completion started;  // run by the node on the main thread
+        AudioPlayerNode::Completion started; // run by the node on the main thread
         AudioPlayerNode::Completion finished; // likewise
-        std::function<void()> failed;         // called on the synthesis thread
+        std::function<void()> failed; // called on the synthesis thread
     };
 
-    VoiceFeed(std::shared_ptr<Session> session, std::uint64_t token, int sampleRate, double trailingSilenceSeconds,
-              Events events);
+    VoiceFeed(std::shared_ptr<Session> session, std::uint64_t token, int sampleRate,
+        double trailingSilenceSeconds, Events events);
 
     bool samples(const short *samples, std::size_t count) override;
     void wordStarts(std::size_t sample) override;
@@ -54,8 +54,8 @@ private:
     Events m_events;
     Resampler m_resampler;
     double m_ratio;
-    std::vector<float> m_pending;      // received, not yet emitted (source rate)
-    std::size_t m_emitted = 0;         // samples emitted so far
+    std::vector<float> m_pending; // received, not yet emitted (source rate)
+    std::size_t m_emitted = 0; // samples emitted so far
     std::deque<std::size_t> m_wordStarts;
     bool m_startScheduled = false;
     bool m_live = true;
