@@ -2,7 +2,7 @@
 
 namespace oravel {
 
-QString description(BackendAddressError error)
+QString errorDescription(BackendAddressError error)
 {
     switch (error) {
     case BackendAddressError::notAnAddress:

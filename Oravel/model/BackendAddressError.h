@@ -13,6 +13,6 @@ enum class BackendAddressError {
     notSecure,
 };
 
-[[nodiscard]] QString description(BackendAddressError error);
+[[nodiscard]] QString errorDescription(BackendAddressError error);
 
 } // namespace oravel

@@ -240,7 +240,7 @@ bool SettingsViewModel::commitBackendAddress(const QString &text)
     const QString address = text.trimmed();
     if (!address.isEmpty()) {
         if (const auto checked = AppConfig::checkBackendAddress(address); !checked) {
-            setRefusal(description(checked.error()));
+            setRefusal(errorDescription(checked.error()));
             return false;
         }
     }

@@ -401,7 +401,7 @@ TEST_F(SettingsWindowTest, BackendAddressIsAppliedOnlyWhenTheFieldIsCommitted)
     EXPECT_EQ(settings->string(u"backendBaseURL"_s), u"https://staging.example.com"_s);
     QQuickItem *refusal = settingsItem("backend-refusal");
     ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->property("text").toString(), description(BackendAddressError::notSecure));
+    EXPECT_EQ(refusal->property("text").toString(), errorDescription(BackendAddressError::notSecure));
     EXPECT_EQ(status.size(), 1);
 
     // Opening the window again shows the address in use, without the refusal.

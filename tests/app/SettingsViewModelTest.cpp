@@ -287,7 +287,7 @@ TEST_P(SettingsBackendAddress, CommittedAddressIsCheckedBeforeItIsStored)
     QSignalSpy status(state.get(), &AppState::statusMessageChanged);
     EXPECT_EQ(model->commitBackendAddress(row.typed), !row.refusal);
     EXPECT_EQ(settings->string(u"backendBaseURL"_s), row.storedAfter);
-    EXPECT_EQ(model->backendRefusal(), row.refusal ? description(*row.refusal) : QString());
+    EXPECT_EQ(model->backendRefusal(), row.refusal ? errorDescription(*row.refusal) : QString());
     EXPECT_EQ(status.size(), row.serverChanged ? 1 : 0);
     EXPECT_EQ(state->statusMessage(), row.serverChanged ? std::optional(serverChanged) : std::nullopt);
     EXPECT_EQ(model->backendAddress(), AppConfig::backendBaseURL(*settings).toString());
@@ -334,7 +334,7 @@ TEST_F(SettingsViewModelTest, RefusalLastsUntilTheNextCommitOrReset)
     makeModel();
     QSignalSpy refusal(model.get(), &SettingsViewModel::backendRefusalChanged);
     EXPECT_FALSE(model->commitBackendAddress(u"http://example.com"_s));
-    EXPECT_EQ(model->backendRefusal(), description(BackendAddressError::notSecure));
+    EXPECT_EQ(model->backendRefusal(), errorDescription(BackendAddressError::notSecure));
     EXPECT_FALSE(model->commitBackendAddress(u"http://example.com"_s));
     EXPECT_EQ(refusal.size(), 1);
     model->resetBackendField();
