@@ -1,7 +1,9 @@
 #include "playback/FallbackSpeechEngine.h"
 
 #include "platform/audio/SpeedRange.h"
+#include "playback/PlaybackClock.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -14,18 +16,18 @@ const QString kPreferredLanguage = QStringLiteral("en-US");
 } // namespace
 
 FallbackSpeechEngine::FallbackSpeechEngine(std::unique_ptr<NativeSpeechSynthesizing> synthesizer,
-    std::chrono::nanoseconds startupTime, QObject *parent)
+    std::shared_ptr<PlaybackClock> clock, std::chrono::nanoseconds startupTime, QObject *parent)
     : QObject(parent)
     , m_synthesizer(std::move(synthesizer))
+    , m_clock(std::move(clock))
+    , m_startupTime(std::chrono::duration_cast<std::chrono::milliseconds>(startupTime))
 {
-    m_startupWatchdog.setSingleShot(true);
-    m_startupWatchdog.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(startupTime));
-    connect(&m_startupWatchdog, &QTimer::timeout, this, &FallbackSpeechEngine::startupTimedOut);
     m_synthesizer->setDelegate(this);
 }
 
 FallbackSpeechEngine::~FallbackSpeechEngine()
 {
+    stopStartupWatchdog();
     m_synthesizer->setDelegate(nullptr);
 }
 
@@ -39,7 +41,7 @@ void FallbackSpeechEngine::speak(int index, const QString &text, double speed)
 
 void FallbackSpeechEngine::stop()
 {
-    m_startupWatchdog.stop();
+    stopStartupWatchdog();
     m_currentUtterance.reset();
     m_currentRequest.reset();
     m_pausedBeforeStart.reset();
@@ -50,7 +52,7 @@ void FallbackSpeechEngine::stop()
 
 void FallbackSpeechEngine::pause()
 {
-    m_startupWatchdog.stop();
+    stopStartupWatchdog();
     if (!m_didStartCurrent && m_currentUtterance) {
         m_pausedBeforeStart = m_currentRequest;
         m_currentUtterance.reset();
@@ -122,13 +124,35 @@ void FallbackSpeechEngine::startCurrentRequest(bool useDefaultVoice)
     m_currentSentenceIndex = m_currentRequest->index;
     m_currentUtterance = utterance;
     m_synthesizer->speak(utterance);
-    m_watchdogUtterance = utterance;
-    m_startupWatchdog.start();
+    armStartupWatchdog(utterance);
 }
 
-void FallbackSpeechEngine::startupTimedOut()
+void FallbackSpeechEngine::armStartupWatchdog(const SpeechUtterancePtr &utterance)
 {
-    const SpeechUtterancePtr utterance = m_watchdogUtterance.lock();
+    stopStartupWatchdog();
+    m_startupWatchdog.emplace();
+    runStartupWatchdog(utterance, m_startupWatchdog->token());
+}
+
+void FallbackSpeechEngine::stopStartupWatchdog()
+{
+    if (m_startupWatchdog)
+        std::exchange(m_startupWatchdog, std::nullopt)->cancel();
+}
+
+QCoro::Task<> FallbackSpeechEngine::runStartupWatchdog(
+    std::weak_ptr<const SpeechUtterance> utterance, CancellationToken token)
+{
+    QPointer<FallbackSpeechEngine> self(this);
+    // Held here: a cancelled sleep ends after this object may be gone.
+    const std::shared_ptr<PlaybackClock> clock = m_clock;
+    const bool elapsed = co_await clock->sleep(m_startupTime, token);
+    if (self && elapsed)
+        startupTimedOut(utterance.lock());
+}
+
+void FallbackSpeechEngine::startupTimedOut(const SpeechUtterancePtr &utterance)
+{
     if (!utterance || utterance != m_currentUtterance)
         return;
     if (m_didStartCurrent || m_synthesizer->isSpeaking() || m_synthesizer->isPaused() || m_pausedBeforeStart)
@@ -169,7 +193,7 @@ void FallbackSpeechEngine::handleStarted(const SpeechUtterancePtr &utterance)
     if (!utterance || utterance != m_currentUtterance)
         return;
     m_didStartCurrent = true;
-    m_startupWatchdog.stop();
+    stopStartupWatchdog();
     if (m_currentSentenceIndex && onSentenceStarted)
         onSentenceStarted(*m_currentSentenceIndex);
 }
@@ -178,7 +202,7 @@ void FallbackSpeechEngine::handleEnded(const SpeechUtterancePtr &utterance, cons
 {
     if (!utterance || utterance != m_currentUtterance || !m_currentSentenceIndex)
         return;
-    m_startupWatchdog.stop();
+    stopStartupWatchdog();
     const int index = *std::exchange(m_currentSentenceIndex, std::nullopt);
     m_currentUtterance.reset();
     m_currentRequest.reset();

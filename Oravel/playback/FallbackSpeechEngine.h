@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/async/CancellationToken.h"
 #include "platform/speech/NativeSpeechSynthesizing.h"
 
+#include <QCoroTask>
 #include <QObject>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -20,9 +21,11 @@ struct SpeechRequest {
     friend bool operator==(const SpeechRequest &, const SpeechRequest &) = default;
 };
 
+class PlaybackClock;
+
 // Speaks one slot at a time with the system synthesiser, detects a
-// synthesiser that never starts (startup watchdog) and retries once with the
-// default voice. Main thread only: operations, callbacks and every field.
+// synthesiser that never starts (startup watchdog, timed by the player's
+// clock) and retries once with the default voice. Main thread only: operations, callbacks and every field.
 // Synthesiser events are carried to the main thread and acted on only when
 // they concern the current utterance (same object), so late events of
 // stopped or replaced utterances change nothing.
@@ -33,7 +36,8 @@ public:
     using SentenceCallback = std::function<void(int index)>;
 
     FallbackSpeechEngine(std::unique_ptr<NativeSpeechSynthesizing> synthesizer,
-        std::chrono::nanoseconds startupTime, QObject *parent = nullptr);
+        std::shared_ptr<PlaybackClock> clock, std::chrono::nanoseconds startupTime,
+        QObject *parent = nullptr);
     ~FallbackSpeechEngine() override;
 
     SentenceCallback onSentenceStarted;
@@ -64,14 +68,18 @@ private:
     void speechDidCancel(const SpeechUtterancePtr &utterance) override;
 
     void startCurrentRequest(bool useDefaultVoice);
-    void startupTimedOut();
+    void armStartupWatchdog(const SpeechUtterancePtr &utterance);
+    void stopStartupWatchdog();
+    QCoro::Task<> runStartupWatchdog(std::weak_ptr<const SpeechUtterance> utterance, CancellationToken token);
+    void startupTimedOut(const SpeechUtterancePtr &utterance);
     void handleStarted(const SpeechUtterancePtr &utterance);
     void handleEnded(const SpeechUtterancePtr &utterance, const SentenceCallback &callback);
     const std::optional<SpeechVoice> &voice();
 
     std::unique_ptr<NativeSpeechSynthesizing> m_synthesizer;
-    QTimer m_startupWatchdog;
-    std::weak_ptr<const SpeechUtterance> m_watchdogUtterance;
+    std::shared_ptr<PlaybackClock> m_clock;
+    std::chrono::milliseconds m_startupTime;
+    std::optional<CancellationSource> m_startupWatchdog;
     SpeechUtterancePtr m_currentUtterance;
     std::optional<SpeechRequest> m_currentRequest;
     std::optional<SpeechRequest> m_pausedBeforeStart;

@@ -29,7 +29,7 @@ PlaybackEngine::PlaybackEngine(Services services, QObject *parent)
     , m_voice(AppConfig::defaultVoice())
 {
     m_fallbackEngine = std::make_unique<FallbackSpeechEngine>(
-        std::move(services.synthesizer), m_timing.systemVoiceStartup);
+        std::move(services.synthesizer), m_clock, m_timing.systemVoiceStartup);
     m_audio->setTimePitchRate(1.0f);
     QPointer<PlaybackEngine> self(this);
     m_fallbackEngine->onSentenceStarted = [self](int index) {

@@ -1,15 +1,16 @@
 #include "playback/FallbackSpeechEngine.h"
 
 #include "FakeSpeechSynthesizer.h"
+#include "playback/FakeClock.h"
 
 #include <QCoreApplication>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace oravel {
 namespace {
 
 using namespace std::chrono_literals;
+using test::FakeClock;
 using test::FakeSpeechSynthesizer;
 
 const SpeechVoice kSamantha { QStringLiteral("voice.samantha"), QStringLiteral("Samantha"),
@@ -24,20 +25,34 @@ protected:
         auto owned = std::make_unique<FakeSpeechSynthesizer>();
         synth = owned.get();
         synth->voices = { kSamantha };
-        engine = std::make_unique<FallbackSpeechEngine>(std::move(owned), kStartup);
+        engine = std::make_unique<FallbackSpeechEngine>(std::move(owned), clock, kStartup);
         engine->onSentenceStarted = [this](int i) { events.push_back("started " + std::to_string(i)); };
         engine->onSentenceFinished = [this](int i) { events.push_back("finished " + std::to_string(i)); };
         engine->onSentenceCancelled = [this](int i) { events.push_back("cancelled " + std::to_string(i)); };
         engine->onSentenceFailed = [this](int i) { events.push_back("failed " + std::to_string(i)); };
     }
 
-    // Delegate events reach the engine through the event loop.
-    static void deliver() { QCoreApplication::processEvents(); }
-    // Long enough for a watchdog to fire, when nothing must happen.
-    static void waitPastStartup() { QTest::qWait(static_cast<int>(kStartup.count() * 2)); }
-    // Until the watchdog has acted, when something must happen.
-    static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
+    ~FallbackSpeechEngineTest() override
+    {
+        engine.reset();
+        deliver(); // a cancelled watchdog ends
+    }
 
+    // Delegate events and the watchdog's wake-up reach the engine through the event loop.
+    static void deliver()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    void advance(std::chrono::milliseconds by)
+    {
+        clock->advance(by);
+        deliver();
+    }
+    // Past the time a watchdog fires.
+    void passStartup() { advance(kStartup * 2); }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     FakeSpeechSynthesizer *synth = nullptr;
     std::unique_ptr<FallbackSpeechEngine> engine;
     std::vector<std::string> events;
@@ -56,7 +71,7 @@ TEST_F(FallbackSpeechEngineTest, SpeaksWithThePreferredVoiceAndReportsStartAndFi
     EXPECT_DOUBLE_EQ(utterance.postUtteranceDelaySeconds, 0.08);
     synth->start(synth->spoken[0]);
     deliver();
-    waitPastStartup(); // started: the watchdog is off
+    passStartup(); // started: the watchdog is off
     synth->finish(synth->spoken[0]);
     deliver();
     EXPECT_EQ(events, (std::vector<std::string> { "started 4", "finished 4" }));
@@ -89,28 +104,32 @@ TEST_F(FallbackSpeechEngineTest, NewRequestStopsTheOldOneSilently)
 TEST_F(FallbackSpeechEngineTest, NeverStartingRetriesOnceWithTheDefaultVoiceThenFails)
 {
     engine->speak(7, QStringLiteral("Nobody hears this."), 1.0);
-    ASSERT_TRUE(waitFor([&] { return synth->spoken.size() == 2; }));
+    advance(kStartup - 1ms);
+    EXPECT_EQ(synth->spoken.size(), 1u);
+    advance(1ms);
+    ASSERT_EQ(synth->spoken.size(), 2u);
     EXPECT_FALSE(synth->spoken[1]->voice.has_value());
     EXPECT_EQ(synth->spoken[1]->text, QStringLiteral("Nobody hears this."));
     EXPECT_TRUE(events.empty());
-    ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
+    advance(kStartup);
     EXPECT_EQ(events, (std::vector<std::string> { "failed 7" }));
     EXPECT_EQ(synth->spoken.size(), 2u);
     // Idle: late events of either attempt report nothing.
     synth->start(synth->spoken[0]);
     synth->finish(synth->spoken[1]);
     deliver();
-    waitPastStartup();
+    passStartup();
     EXPECT_EQ(events, (std::vector<std::string> { "failed 7" }));
 }
 
 TEST_F(FallbackSpeechEngineTest, RetriedUtteranceThatStartsIsReported)
 {
     engine->speak(3, QStringLiteral("Late"), 1.0);
-    ASSERT_TRUE(waitFor([&] { return synth->spoken.size() == 2; }));
+    advance(kStartup);
+    ASSERT_EQ(synth->spoken.size(), 2u);
     synth->start(synth->spoken[1]);
     deliver();
-    waitPastStartup();
+    passStartup();
     EXPECT_EQ(events, (std::vector<std::string> { "started 3" }));
 }
 
@@ -128,8 +147,8 @@ TEST_P(WatchdogSeesActivity, CountsAsStarted)
     engine->speak(5, QStringLiteral("Text"), 1.0);
     synth->speaking = GetParam().speaking;
     synth->paused = GetParam().paused;
-    waitPastStartup();
-    waitPastStartup();
+    passStartup();
+    passStartup();
     EXPECT_EQ(synth->spoken.size(), 1u);
     EXPECT_TRUE(events.empty());
 }
@@ -142,13 +161,14 @@ TEST_F(FallbackSpeechEngineTest, PauseBeforeStartSpeaksTheWholeRequestAgainOnRes
 {
     engine->speak(9, QStringLiteral("From the top."), 1.5);
     // The first attempt failed: now on the default voice.
-    ASSERT_TRUE(waitFor([&] { return synth->spoken.size() == 2; }));
+    advance(kStartup);
+    ASSERT_EQ(synth->spoken.size(), 2u);
     engine->pause();
     ASSERT_TRUE(engine->pausedBeforeStart().has_value());
     EXPECT_EQ(*engine->pausedBeforeStart(), (SpeechRequest { 9, QStringLiteral("From the top."), 1.5 }));
     synth->start(synth->spoken[1]); // too late: that utterance was dropped
     deliver();
-    waitPastStartup();
+    passStartup();
     EXPECT_TRUE(events.empty());
     engine->resume();
     EXPECT_FALSE(engine->pausedBeforeStart().has_value());
@@ -156,9 +176,10 @@ TEST_F(FallbackSpeechEngineTest, PauseBeforeStartSpeaksTheWholeRequestAgainOnRes
     EXPECT_EQ(synth->spoken[2]->voice, kSamantha); // preferred voice again
     EXPECT_EQ(synth->spoken[2]->text, QStringLiteral("From the top."));
     // The retry allowance is back: one more attempt before failing.
-    ASSERT_TRUE(waitFor([&] { return synth->spoken.size() == 4; }));
+    advance(kStartup);
+    ASSERT_EQ(synth->spoken.size(), 4u);
     EXPECT_TRUE(events.empty());
-    ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
+    advance(kStartup);
     EXPECT_EQ(events, (std::vector<std::string> { "failed 9" }));
 }
 
@@ -188,7 +209,7 @@ TEST_F(FallbackSpeechEngineTest, StopSilencesEverything)
     engine->stop();
     synth->finish(synth->spoken[0]);
     deliver();
-    waitPastStartup();
+    passStartup();
     EXPECT_EQ(events, (std::vector<std::string> { "started 1" }));
 }
 
