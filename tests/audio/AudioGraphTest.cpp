@@ -2,6 +2,7 @@
 
 #include "platform/audio/NullAudioSink.h"
 #include "platform/audio/PlaybackAudioFormat.h"
+#include "support/SteppedAudioOutput.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -9,6 +10,8 @@
 
 namespace oravel {
 namespace {
+
+using namespace std::chrono_literals;
 
 AudioBuffer constant(double seconds, float value = 0.25f)
 {
@@ -63,28 +66,29 @@ TEST(AudioGraph, CompletionsArriveInOrderOnceTheirAudioHasBeenHeard)
 
 TEST(AudioGraph, PausedNodeHoldsItsPosition)
 {
-    AudioGraph graph(nullSink());
+    test::SteppedAudioOutput output;
+    AudioGraph graph(output.factory());
     ASSERT_TRUE(graph.start().has_value());
     AudioPlayerNode &node = graph.playerNode();
     bool finished = false;
     node.scheduleBuffer(constant(0.5), [&] { finished = true; });
     node.play();
-    QTest::qWait(150);
+    ASSERT_TRUE(output.advance(150ms));
     node.pause();
     // Once what was buffered in the sink has been heard, the position stays.
     std::int64_t position = -1;
     for (int i = 0; i < 50 && node.renderedFrames() != position; ++i) {
         position = node.renderedFrames();
-        QTest::qWait(100);
+        ASSERT_TRUE(output.advance(100ms));
     }
     EXPECT_GT(position, 0);
-    QTest::qWait(300);
+    ASSERT_TRUE(output.advance(300ms));
     EXPECT_EQ(node.renderedFrames(), position);
     EXPECT_FALSE(node.isPlaying());
     EXPECT_FALSE(finished);
     node.play();
     EXPECT_TRUE(node.isPlaying());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
+    ASSERT_TRUE(output.advanceUntil([&] { return finished; }));
     EXPECT_EQ(node.renderedFrames(), 24000);
 }
 
@@ -94,7 +98,11 @@ TEST(AudioGraph, PlayBeforeStartIsHarmless)
     bool finished = false;
     graph.playerNode().scheduleBuffer(constant(0.05), [&] { finished = true; });
     graph.playerNode().play();
-    QTest::qWait(100);
+    // Anything play() set off on the main loop comes before this.
+    bool delivered = false;
+    QMetaObject::invokeMethod(
+        &graph.playerNode(), [&] { delivered = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, 5000));
     EXPECT_FALSE(graph.isRunning());
     EXPECT_FALSE(finished);
     // Starting later plays what was queued.

@@ -2,6 +2,8 @@
 
 #include "platform/audio/AudioGraph.h"
 #include "platform/audio/WavFileSink.h"
+#include "platform/speech/EspeakWorker.h"
+#include "support/SteppedAudioOutput.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,6 +14,8 @@
 
 namespace oravel {
 namespace {
+
+using namespace std::chrono_literals;
 
 // Records the synthesiser's events in order.
 class RecordingDelegate final : public SpeechSynthesizerDelegate {
@@ -60,7 +64,21 @@ protected:
         return QTest::qWaitFor([&] { return delegate.events.size() >= count; }, 20000);
     }
 
+    // Plays into an output whose time the test moves instead of the file.
+    void useSteppedOutput()
+    {
+        synthesizer.reset();
+        graph = std::make_unique<AudioGraph>(stepped.factory());
+        synthesizer = std::make_unique<EspeakSynthesizer>(*graph);
+        synthesizer->setDelegate(&delegate);
+    }
+    bool advanceUntilEvents(std::size_t count)
+    {
+        return stepped.advanceUntil([&] { return delegate.events.size() >= count; });
+    }
+
     QTemporaryDir dir;
+    test::SteppedAudioOutput stepped;
     QString wavPath;
     std::unique_ptr<AudioGraph> graph;
     std::unique_ptr<EspeakSynthesizer> synthesizer;
@@ -104,25 +122,29 @@ TEST_F(EspeakSynthesizerTest, SpeaksAnUtteranceIntoTheOutput)
 
 TEST_F(EspeakSynthesizerTest, PausesAtAWordAndContinues)
 {
+    useSteppedOutput();
     const auto spoken = utterance("One two three four five six seven eight nine ten.");
     synthesizer->speak(spoken);
-    ASSERT_TRUE(waitForEvents(1));
+    ASSERT_TRUE(advanceUntilEvents(1));
     EXPECT_TRUE(synthesizer->pauseSpeaking(SpeechBoundary::word));
     EXPECT_TRUE(synthesizer->isPaused());
     EXPECT_FALSE(synthesizer->pauseSpeaking(SpeechBoundary::word));
+    // Queued behind the utterance on the synthesis thread: once it answers,
+    // every word is on the node, which cannot run dry before the pause.
+    ASSERT_FALSE(EspeakWorker::instance().voices().empty());
     // The word being spoken ends, then the position holds still.
     const PlayerNode &node = graph->voiceNode();
     std::int64_t position = -1;
     for (int i = 0; i < 50 && node.renderedFrames() != position; ++i) {
         position = node.renderedFrames();
-        QTest::qWait(150);
+        ASSERT_TRUE(stepped.advance(150ms));
     }
-    QTest::qWait(300);
+    ASSERT_TRUE(stepped.advance(300ms));
     EXPECT_EQ(node.renderedFrames(), position);
     EXPECT_EQ(delegate.events.size(), 1u);
     EXPECT_TRUE(synthesizer->continueSpeaking());
     EXPECT_FALSE(synthesizer->isPaused());
-    ASSERT_TRUE(waitForEvents(2));
+    ASSERT_TRUE(advanceUntilEvents(2));
     EXPECT_EQ(delegate.events[1].first, "finish");
 }
 
@@ -132,9 +154,10 @@ TEST_F(EspeakSynthesizerTest, StopDropsTheUtteranceWithoutEvents)
     ASSERT_TRUE(waitForEvents(1));
     EXPECT_TRUE(synthesizer->stopSpeaking(SpeechBoundary::immediate));
     EXPECT_FALSE(synthesizer->isSpeaking());
-    QTest::qWait(300);
     EXPECT_EQ(delegate.events.size(), 1u);
-    // The next utterance plays normally.
+    // The next utterance plays normally. It is synthesised after the stopped
+    // one on the one synthesis thread and heard after it on the node, so a
+    // late event of the stopped one would come before the next one's.
     const auto next = utterance("Next.");
     synthesizer->speak(next);
     ASSERT_TRUE(waitForEvents(3));
