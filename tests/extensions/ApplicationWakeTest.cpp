@@ -2,13 +2,41 @@
 
 #include "FakeApplicationService.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
 
 namespace oravel::test {
 namespace {
+
+// While one lives, this process is the reaper of its orphans, so it adopts
+// any program open() starts detached and can tell when they have all ended.
+class AdoptedPrograms {
+public:
+    AdoptedPrograms() { EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    ~AdoptedPrograms() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    AdoptedPrograms(const AdoptedPrograms &) = delete;
+    AdoptedPrograms &operator=(const AdoptedPrograms &) = delete;
+
+    // At once when nothing was started.
+    [[nodiscard]] bool waitUntilAllEnded() const
+    {
+        for (QDeadlineTimer deadline(5000); !deadline.hasExpired();) {
+            const pid_t ended = waitpid(-1, nullptr, WNOHANG);
+            if (ended < 0 && errno == ECHILD)
+                return true;
+            if (ended == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+};
 
 // Needs a session bus of its own: tests/scripts/companion-session-bus runs
 // these under dbus-run-session.
@@ -66,8 +94,9 @@ TEST_F(ApplicationWakeTest, RefusalOfTheRunningProgramIsNotRetried)
     FakeApplicationService service(true);
     ASSERT_TRUE(service.isRegistered());
     const QString log = installProgram();
+    const AdoptedPrograms started;
     EXPECT_FALSE(ApplicationWake::open(QStringLiteral("oravel://finder")));
-    QTest::qWait(200);
+    ASSERT_TRUE(started.waitUntilAllEnded());
     EXPECT_FALSE(QFile::exists(log));
 }
 
