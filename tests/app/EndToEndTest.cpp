@@ -9,14 +9,17 @@
 #include "playback/SystemPlaybackServices.h"
 #include "support/Async.h"
 #include "support/CapabilityRecord.h"
+#include "support/GeneratedMp3.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace oravel::test {
@@ -50,6 +53,21 @@ protected:
     void SetUp() override
     {
         settings().setBoolean(QStringLiteral("interpreterOn"), false);
+        makeState();
+    }
+    void TearDown() override
+    {
+        state.reset();
+        for (const char *key :
+            { "interpreterOn", "backendBaseURL", "cloudProcessingConsentV1", "macOnboardingVersion" })
+            settings().remove(QLatin1String(key));
+        await(sleepFor(std::chrono::milliseconds(50)));
+    }
+    // A central state (a new one is a restart) over the same settings,
+    // keychain and store.
+    void makeState()
+    {
+        state.reset();
         auto services = makeSystemPlaybackServices(AudioSinkChoice::parse(QStringLiteral("null")));
         graph = static_cast<AudioGraph *>(services.audio.get());
         state = std::make_unique<AppState>(AppState::Environment {
@@ -60,13 +78,6 @@ protected:
             .clipboard = [] { return nullptr; },
             .playbackClient = &BackendClientPlayback::make,
         });
-    }
-    void TearDown() override
-    {
-        state.reset();
-        for (const char *key : { "interpreterOn", "backendBaseURL", "cloudProcessingConsentV1" })
-            settings().remove(QLatin1String(key));
-        await(sleepFor(std::chrono::milliseconds(50)));
     }
     static SettingsStore &settings() { return SettingsStore::shared(); }
     void pointAt(const QUrl &backend)
@@ -129,6 +140,107 @@ TEST_F(EndToEndTest, BackendDownContinuesWithTheSystemVoice)
     EXPECT_TRUE(state->player().isFallbackActive());
     EXPECT_EQ(graph->playerNode().renderedFrames(), 0);
 }
+
+// A restart with no consent (given for another scope, or never) into the
+// reading played last, as the launch takes it up for the home playback.
+struct RestartCase {
+    const char *name;
+    QList<qint64> sentencesWithAudio;
+    qint64 resumeSentence;
+    bool plays; // else held: the consent sheet shows and nothing claims to play
+};
+
+void PrintTo(const RestartCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class EndToEndRestartTest : public EndToEndTest, public testing::WithParamInterface<RestartCase> {
+protected:
+    // Three one-sentence slots; the stored ones hold `mp3`.
+    ListeningSession storeReading(const RestartCase &row, const QByteArray &mp3)
+    {
+        ListeningSession reading;
+        reading.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        reading.title = QStringLiteral("Played before the restart");
+        reading.sourceDescription = QStringLiteral("Clipboard");
+        reading.createdAt = QDateTime::currentDateTimeUtc().addSecs(-120);
+        reading.lastPlayedAt = reading.createdAt.addSecs(60);
+        for (int i = 0; i < 3; ++i) {
+            Sentence sentence;
+            sentence.id = i;
+            sentence.text = QStringLiteral("Sentence number %1 of the reading.").arg(i);
+            if (row.sentencesWithAudio.contains(i)) {
+                sentence.audioFileName = store.writeAudio(mp3, reading.id, i);
+                sentence.durationSeconds = audioSeconds;
+            }
+            reading.sentences.append(sentence);
+        }
+        reading.resumeSentenceIndex = row.resumeSentence;
+        reading.resumeOffsetSeconds = resumeOffset;
+        EXPECT_TRUE(store.save(reading));
+        return reading;
+    }
+
+    static constexpr double audioSeconds = 4.0;
+    static constexpr double resumeOffset = 0.5;
+};
+
+TEST_P(EndToEndRestartTest, StoredAudioPlaysWithoutConsentAndAHeldReadingShowsTheSheet)
+{
+    const RestartCase &row = GetParam();
+    ScriptedHttpServer server;
+    server.setDefault("/v1/capabilities", Response::json(200, capabilityRecord(false, std::nullopt)));
+    server.setDefault("/v1/stream-tts", Response::withBody(200, "application/x-ndjson", speechReply()));
+    pointAt(server.baseUrl());
+    settings().setString(QStringLiteral("macOnboardingVersion"), QLatin1String(AppState::onboardingVersion));
+    // At 22.05 kHz and longer than a stream's ring (2.7 s): its stream must
+    // start before the first decoded block is all in.
+    const GeneratedMp3 mp3(22050, 1, audioSeconds);
+    ASSERT_FALSE(mp3.path().isEmpty());
+    const ListeningSession reading = storeReading(row, mp3.bytes());
+
+    makeState();
+    QSignalSpy sheet(state.get(), &AppState::showCloudProcessingConsentChanged);
+    state->start();
+    state->setMainContentVisible(true);
+
+    if (row.plays) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->player().isPlaying(); }, 10000));
+        EXPECT_TRUE(state->isPlaying(reading.id));
+        EXPECT_EQ(state->player().currentSentenceIndex(), row.resumeSentence);
+        // To the end of the reading, every stored frame after the offset heard.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->player().isPlaying(); }, 20000));
+        EXPECT_TRUE(state->player().errorMessage().isEmpty());
+        EXPECT_GE(graph->playerNode().renderedFrames(),
+            static_cast<std::int64_t>((audioSeconds - resumeOffset) * 48000 * 0.9));
+        EXPECT_EQ(sheet.count(), 0);
+        EXPECT_FALSE(state->showCloudProcessingConsent());
+        EXPECT_TRUE(server.requests("/v1/stream-tts").isEmpty());
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->showCloudProcessingConsent(); }, 10000));
+        EXPECT_FALSE(state->isPlaying(reading.id));
+        EXPECT_FALSE(state->player().isPlaying());
+        EXPECT_FALSE(state->player().isBuffering());
+        EXPECT_FALSE(state->startingSessionID().has_value());
+        EXPECT_EQ(graph->playerNode().renderedFrames(), 0);
+        EXPECT_TRUE(server.requests("/v1/stream-tts").isEmpty());
+        // The terms accepted on the sheet, the reading goes on where it was.
+        ASSERT_TRUE(state->acceptCloudProcessing(state->consentScopeKey()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return graph->playerNode().renderedFrames() > 0; }, 15000));
+        EXPECT_TRUE(state->isPlaying(reading.id));
+        EXPECT_EQ(state->player().currentSentenceIndex(), row.resumeSentence);
+        const auto asked = server.requests("/v1/stream-tts");
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_TRUE(asked.first().body.contains(reading.sentences.at(row.resumeSentence).text.toUtf8()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EndToEndRestartTest,
+    testing::Values(RestartCase { "AudioAtTheResumeSentence", { 0, 2 }, 2, true },
+        RestartCase { "NoAudioAtTheResumeSentence", { 0, 2 }, 1, false },
+        RestartCase { "NeverSynthesised", {}, 1, false }),
+    [](const testing::TestParamInfo<RestartCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace oravel::test
