@@ -147,6 +147,7 @@ struct RestartCase {
     const char *name;
     QList<qint64> sentencesWithAudio;
     qint64 resumeSentence;
+    bool enhance;
     bool plays; // else held: the consent sheet shows and nothing claims to play
 };
 
@@ -192,8 +193,12 @@ TEST_P(EndToEndRestartTest, StoredAudioPlaysWithoutConsentAndAHeldReadingShowsTh
     ScriptedHttpServer server;
     server.setDefault("/v1/capabilities", Response::json(200, capabilityRecord(false, std::nullopt)));
     server.setDefault("/v1/stream-tts", Response::withBody(200, "application/x-ndjson", speechReply()));
+    // Enhance's provider down: the reading goes on without it.
+    server.setDefault(
+        "/v1/interpret-stream", Response::json(503, QByteArray(R"({"error":"provider_unavailable"})")));
     pointAt(server.baseUrl());
     settings().setString(QStringLiteral("macOnboardingVersion"), QLatin1String(AppState::onboardingVersion));
+    settings().setBoolean(QStringLiteral("interpreterOn"), row.enhance);
     // At 22.05 kHz and longer than a stream's ring (2.7 s): its stream must
     // start before the first decoded block is all in.
     const GeneratedMp3 mp3(22050, 1, audioSeconds);
@@ -225,21 +230,24 @@ TEST_P(EndToEndRestartTest, StoredAudioPlaysWithoutConsentAndAHeldReadingShowsTh
         EXPECT_FALSE(state->startingSessionID().has_value());
         EXPECT_EQ(graph->playerNode().renderedFrames(), 0);
         EXPECT_TRUE(server.requests("/v1/stream-tts").isEmpty());
-        // The terms accepted on the sheet, the reading goes on where it was.
+        EXPECT_TRUE(server.requests("/v1/interpret-stream").isEmpty());
+        // The terms accepted on the sheet, the reading goes on where it was:
+        // its resume sentence is the first text sent.
         ASSERT_TRUE(state->acceptCloudProcessing(state->consentScopeKey()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return graph->playerNode().renderedFrames() > 0; }, 15000));
+        const QByteArray path = row.enhance ? "/v1/interpret-stream" : "/v1/stream-tts";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests(path).isEmpty(); }, 15000));
+        const QByteArray resumeText = reading.sentences.at(row.resumeSentence).text.toUtf8();
+        EXPECT_TRUE(server.requests(path).first().body.contains(resumeText));
         EXPECT_TRUE(state->isPlaying(reading.id));
         EXPECT_EQ(state->player().currentSentenceIndex(), row.resumeSentence);
-        const auto asked = server.requests("/v1/stream-tts");
-        ASSERT_FALSE(asked.isEmpty());
-        EXPECT_TRUE(asked.first().body.contains(reading.sentences.at(row.resumeSentence).text.toUtf8()));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EndToEndRestartTest,
-    testing::Values(RestartCase { "AudioAtTheResumeSentence", { 0, 2 }, 2, true },
-        RestartCase { "NoAudioAtTheResumeSentence", { 0, 2 }, 1, false },
-        RestartCase { "NeverSynthesised", {}, 1, false }),
+    testing::Values(RestartCase { "AudioAtTheResumeSentence", { 0, 2 }, 2, false, true },
+        RestartCase { "NoAudioAtTheResumeSentence", { 0, 2 }, 1, false, false },
+        RestartCase { "NoAudioAtTheResumeSentenceWithEnhance", { 0, 2 }, 1, true, false },
+        RestartCase { "NeverSynthesised", {}, 1, false, false }),
     [](const testing::TestParamInfo<RestartCase> &info) { return std::string(info.param.name); });
 
 } // namespace
