@@ -7,6 +7,7 @@
 #include "app/HomePlayback.h"
 #include "app/HotkeyManager.h"
 #include "app/ImportActivity.h"
+#include "app/ReadingStamp.h"
 #include "backend/BackendClient.h"
 #include "import/ImageResolution.h"
 #include "import/ImageSlot.h"
@@ -97,6 +98,15 @@ public:
         QUuid request;
         QString sessionID;
         Voice voice;
+    };
+
+    // How a reading comes to the player.
+    struct PlaybackStart {
+        // The stored copy is loaded: image texts may have been written into it meanwhile.
+        bool preferStoredCopy = false;
+        // A reading just made takes the new-reading voice, unless the user chose a voice since it was
+        // stamped.
+        bool newReading = false;
     };
 
     using ImageSlots = QList<ImagePipeline::ImageSlot>;
@@ -204,8 +214,7 @@ public:
     void beginCloudProcessing(const ListeningSession &reading, QUuid request, const ImageSlots &images);
     void resolveReadingImages(
         const QString &readingID, const ImageSlots &images, std::function<void()> completion);
-    void startPlayback(const ListeningSession &reading, QUuid request, bool preferStoredCopy,
-        int voiceRevision, bool existingReading);
+    void startPlayback(const ListeningSession &reading, const ReadingStamp &stamp, PlaybackStart how);
 
     // Images of a reading.
     // True when the network path is known to be unusable; "online" after 2 s without an answer.
@@ -329,21 +338,23 @@ private:
     static QCoro::Task<> nextMainThreadTurn();
 
     // Intake tasks.
-    [[nodiscard]] bool isCurrent(QUuid request, qint64 generation) const;
+    // The stamp of a step that begins now for the request.
+    [[nodiscard]] ReadingStamp stampFor(QUuid request) const;
+    // Same request, same account.
+    [[nodiscard]] bool isCurrent(const ReadingStamp &stamp) const;
     // Hands a current reading to cloud processing; drops a stale one; shows a failure.
-    void finishIntake(
-        QUuid request, qint64 generation, const PreparedReading &reading, const ImageSlots &images);
-    void applyIntakeFailure(QUuid request, qint64 generation, const std::optional<QString> &message);
-    QCoro::Task<> runStartReading(QUuid request, qint64 generation, QString text, QString title);
-    QCoro::Task<> runOpenLink(QUuid request, qint64 generation, QUrl url, QString address);
-    QCoro::Task<> runOpenFile(QUuid request, qint64 generation, QUrl url,
-        std::shared_ptr<class ReadingFileAccess> access, std::function<void()> completion);
-    void continueAfterStartImage(QUuid request, qint64 generation, QString readingID, int voiceRevision,
-        ImageSlots images, QString startImageID);
+    void finishIntake(const ReadingStamp &stamp, const PreparedReading &reading, const ImageSlots &images);
+    void applyIntakeFailure(const ReadingStamp &stamp, const std::optional<QString> &message);
+    QCoro::Task<> runStartReading(ReadingStamp stamp, QString text, QString title);
+    QCoro::Task<> runOpenLink(ReadingStamp stamp, QUrl url, QString address);
+    QCoro::Task<> runOpenFile(ReadingStamp stamp, QUrl url, std::shared_ptr<class ReadingFileAccess> access,
+        std::function<void()> completion);
+    void continueAfterStartImage(
+        const ReadingStamp &stamp, const QString &readingID, ImageSlots images, const QString &startImageID);
 
     // Playback start.
     [[nodiscard]] bool adoptNewReadingVoice(const ListeningSession &reading, QUuid request);
-    QCoro::Task<> runOrdinaryStart(QUuid request, bool preferStoredCopy, ListeningSession reading);
+    QCoro::Task<> runOrdinaryStart(QUuid request, PlaybackStart how, ListeningSession reading);
     [[nodiscard]] ListeningSession chooseReadingToLoad(
         bool preferStoredCopy, const ListeningSession &reading) const;
     void loadIntoPlayer(const ListeningSession &reading, std::shared_ptr<PlaybackBackend> client);
@@ -360,8 +371,7 @@ private:
         QString readingID;
         ImageSlots images;
         std::function<void()> completion;
-        QUuid request;
-        qint64 generation = 0;
+        ReadingStamp stamp;
     };
     enum class TaskStep { goOn, ended };
     QCoro::Task<> runImageResolution(ImageTask task);

@@ -45,9 +45,9 @@ std::pair<AppState::ClientError, bool> routed(const AppState::ClientError &error
 }
 
 QCoro::Task<std::optional<QString>> describeOnMainThread(QPointer<AppState> state, BackendClient client,
-    Voice voice, QUuid request, qint64 generation, ImagePipeline::PreparedImage image)
+    Voice voice, ReadingStamp stamp, ImagePipeline::PreparedImage image)
 {
-    if (!state || state->readingRequest() != request || state->epoch().generation != generation
+    if (!state || state->readingRequest() != stamp.request || state->epoch().generation != stamp.generation
         || !state->interpreterOn() || state->fallbackActive())
         co_return std::nullopt;
     const auto description = co_await client.interpretImage(image, std::nullopt, voice, describedSlotID);
@@ -72,7 +72,7 @@ void AppState::resolveReadingImages(
             completion();
         return;
     }
-    runImageResolution({ readingID, open, std::move(completion), m_readingRequest, m_epoch.generation });
+    runImageResolution({ readingID, open, std::move(completion), stampFor(m_readingRequest) });
 }
 
 QCoro::Task<> AppState::runImageResolution(ImageTask task)
@@ -85,7 +85,7 @@ QCoro::Task<> AppState::runImageResolution(ImageTask task)
         if (task.completion)
             task.completion();
     };
-    if (!isCurrent(task.request, task.generation)) {
+    if (!isCurrent(task.stamp)) {
         end();
         co_return;
     }
@@ -99,7 +99,7 @@ QCoro::Task<> AppState::runImageResolution(ImageTask task)
     const ImageSlots remaining = co_await recogniseLocally(task);
     if (!self)
         co_return;
-    if (!remaining.isEmpty() && isCurrent(task.request, task.generation))
+    if (!remaining.isEmpty() && isCurrent(task.stamp))
         co_await describeRemaining(task, remaining);
     if (self)
         end();
@@ -130,13 +130,13 @@ QCoro::Task<AppState::TaskStep> AppState::checkCloudAvailability(ImageTask task)
         const auto [error, continuable] = routed(admission.error());
         co_return routeAvailabilityFailure(error, continuable, task);
     }
-    co_return isCurrent(task.request, task.generation) ? TaskStep::goOn : TaskStep::ended;
+    co_return isCurrent(task.stamp) ? TaskStep::goOn : TaskStep::ended;
 }
 
 AppState::TaskStep AppState::routeAvailabilityFailure(
     const ClientError &error, bool continuable, const ImageTask &task)
 {
-    if (!isCurrent(task.request, task.generation))
+    if (!isCurrent(task.stamp))
         return TaskStep::ended;
     if (continuable) {
         enterImageFallback();
@@ -161,7 +161,7 @@ QCoro::Task<AppState::ImageSlots> AppState::recogniseLocally(ImageTask task)
     QPointer<AppState> self(this);
     ImageSlots remaining;
     for (const auto &slot : task.images) {
-        if (!isCurrent(task.request, task.generation))
+        if (!isCurrent(task.stamp))
             co_return ImageSlots {};
         if (!slot.imageData) {
             remaining.append(slot);
@@ -174,7 +174,7 @@ QCoro::Task<AppState::ImageSlots> AppState::recogniseLocally(ImageTask task)
             remaining.append(slot);
             continue;
         }
-        if (!isCurrent(task.request, task.generation))
+        if (!isCurrent(task.stamp))
             co_return ImageSlots {};
         applyImageResolution(Resolution::ocrText(*text), task.readingID, slot.id);
     }
@@ -184,7 +184,7 @@ QCoro::Task<AppState::ImageSlots> AppState::recogniseLocally(ImageTask task)
 QCoro::Task<> AppState::describeRemaining(ImageTask task, ImageSlots remaining)
 {
     QPointer<AppState> self(this);
-    const auto current = [&] { return self && isCurrent(task.request, task.generation); };
+    const auto current = [&] { return self && isCurrent(task.stamp); };
     const bool offline = co_await currentlyOffline();
     if (!current())
         co_return;
@@ -232,10 +232,9 @@ QCoro::Task<std::optional<QByteArray>> AppState::bytesForCloud(ImagePipeline::Im
     if (!allowCloud || !m_interpreterOn || m_fallbackActive || !slot.src)
         co_return std::nullopt;
     QPointer<AppState> self(this);
-    const QUuid request = m_readingRequest;
-    const qint64 generation = m_epoch.generation;
+    const ReadingStamp stamp = stampFor(m_readingRequest);
     const auto bytes = co_await fetchImageData(*slot.src);
-    if (!self || !bytes || !isCurrent(request, generation))
+    if (!self || !bytes || !isCurrent(stamp))
         co_return std::nullopt;
     const auto entry = std::ranges::find_if(
         m_currentCloudImageSlots, [&slot](const ImagePipeline::ImageSlot &s) { return s.id == slot.id; });
@@ -248,8 +247,8 @@ ImagePipeline::CloudDescriber AppState::makeDescriber(
     BackendClient client, Voice voice, const ImageTask &task)
 {
     return [self = QPointer<AppState>(this), client = std::move(client), voice = std::move(voice),
-               request = task.request, generation = task.generation](ImagePipeline::PreparedImage image) {
-        return describeOnMainThread(self, client, voice, request, generation, std::move(image));
+               stamp = task.stamp](ImagePipeline::PreparedImage image) {
+        return describeOnMainThread(self, client, voice, stamp, std::move(image));
     };
 }
 

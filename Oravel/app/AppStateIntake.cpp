@@ -47,28 +47,33 @@ bool isBareWebLink(const QString &text)
 
 } // namespace
 
-bool AppState::isCurrent(QUuid request, qint64 generation) const
+ReadingStamp AppState::stampFor(QUuid request) const
 {
-    return m_readingRequest == request && m_epoch.generation == generation;
+    return { request, m_epoch.generation, m_manualVoiceRevision };
+}
+
+bool AppState::isCurrent(const ReadingStamp &stamp) const
+{
+    return m_readingRequest == stamp.request && m_epoch.generation == stamp.generation;
 }
 
 void AppState::finishIntake(
-    QUuid request, qint64 generation, const PreparedReading &reading, const ImageSlots &images)
+    const ReadingStamp &stamp, const PreparedReading &reading, const ImageSlots &images)
 {
     if (!reading) {
-        applyIntakeFailure(request, generation, reading.error());
+        applyIntakeFailure(stamp, reading.error());
         return;
     }
-    if (isCurrent(request, generation))
-        beginCloudProcessing(*reading, request, images);
+    if (isCurrent(stamp))
+        beginCloudProcessing(*reading, stamp.request, images);
     else
-        finishImport(request);
+        finishImport(stamp.request);
 }
 
-void AppState::applyIntakeFailure(QUuid request, qint64 generation, const std::optional<QString> &message)
+void AppState::applyIntakeFailure(const ReadingStamp &stamp, const std::optional<QString> &message)
 {
-    finishImport(request);
-    if (isCurrent(request, generation) && message)
+    finishImport(stamp.request);
+    if (isCurrent(stamp) && message)
         setStatusMessage(message);
 }
 
@@ -118,13 +123,12 @@ void AppState::startReading(const QString &text, const QString &title)
         openLink(QUrl(trimmed, QUrl::StrictMode), trimmed);
         return;
     }
-    const QUuid request = resetForNewReading();
-    const qint64 generation = m_epoch.generation;
-    setImportActivity(ImportActivity(request, ImportActivity::Kind::text));
-    runStartReading(request, generation, trimmed, title);
+    const ReadingStamp stamp = stampFor(resetForNewReading());
+    setImportActivity(ImportActivity(stamp.request, ImportActivity::Kind::text));
+    runStartReading(stamp, trimmed, title);
 }
 
-QCoro::Task<> AppState::runStartReading(QUuid request, qint64 generation, QString text, QString title)
+QCoro::Task<> AppState::runStartReading(ReadingStamp stamp, QString text, QString title)
 {
     QPointer<AppState> self(this);
     co_await nextMainThreadTurn();
@@ -139,36 +143,35 @@ QCoro::Task<> AppState::runStartReading(QUuid request, qint64 generation, QStrin
     });
     const PreparedReading reading = co_await building;
     if (self)
-        finishIntake(request, generation, reading, {});
+        finishIntake(stamp, reading, {});
 }
 
 void AppState::openLink(const QUrl &url, const QString &address)
 {
-    const QUuid request = resetForNewReading();
-    const qint64 generation = m_epoch.generation;
-    setImportActivity(ImportActivity(request, ImportActivity::Kind::webpage));
-    runOpenLink(request, generation, url, address);
+    const ReadingStamp stamp = stampFor(resetForNewReading());
+    setImportActivity(ImportActivity(stamp.request, ImportActivity::Kind::webpage));
+    runOpenLink(stamp, url, address);
 }
 
-QCoro::Task<> AppState::runOpenLink(QUuid request, qint64 generation, QUrl url, QString address)
+QCoro::Task<> AppState::runOpenLink(ReadingStamp stamp, QUrl url, QString address)
 {
     QPointer<AppState> self(this);
     co_await nextMainThreadTurn();
     if (!self)
         co_return;
-    if (!isCurrent(request, generation)) {
-        finishImport(request);
+    if (!isCurrent(stamp)) {
+        finishImport(stamp.request);
         co_return;
     }
     const auto extracted = co_await TextPipeline::extractWebPage(url, {}, address);
     if (!self)
         co_return;
     if (!extracted) {
-        applyIntakeFailure(request, generation, FileImportError::userMessage(extracted.error()));
+        applyIntakeFailure(stamp, FileImportError::userMessage(extracted.error()));
         co_return;
     }
-    if (!isCurrent(request, generation)) {
-        finishImport(request);
+    if (!isCurrent(stamp)) {
+        finishImport(stamp.request);
         co_return;
     }
     const QString source = url.host().isEmpty() ? QStringLiteral("Web page") : url.host();
@@ -177,26 +180,25 @@ QCoro::Task<> AppState::runOpenLink(QUuid request, qint64 generation, QUrl url, 
     });
     const PreparedReading reading = co_await building;
     if (self)
-        finishIntake(request, generation, reading, extracted->imageSlots);
+        finishIntake(stamp, reading, extracted->imageSlots);
 }
 
 void AppState::openFile(const QUrl &url, std::function<void()> completion)
 {
     auto access = ReadingFileAccess::forLocalFile(url);
-    const QUuid request = resetForNewReading();
-    const qint64 generation = m_epoch.generation;
-    setImportActivity(ImportActivity(request, ImportActivity::Kind::file));
-    runOpenFile(request, generation, url, std::move(access), std::move(completion));
+    const ReadingStamp stamp = stampFor(resetForNewReading());
+    setImportActivity(ImportActivity(stamp.request, ImportActivity::Kind::file));
+    runOpenFile(stamp, url, std::move(access), std::move(completion));
 }
 
-QCoro::Task<> AppState::runOpenFile(QUuid request, qint64 generation, QUrl url,
-    std::shared_ptr<ReadingFileAccess> access, std::function<void()> completion)
+QCoro::Task<> AppState::runOpenFile(
+    ReadingStamp stamp, QUrl url, std::shared_ptr<ReadingFileAccess> access, std::function<void()> completion)
 {
     QPointer<AppState> self(this);
     co_await nextMainThreadTurn();
     if (!self)
         co_return;
-    if (m_readingRequest != request) {
+    if (m_readingRequest != stamp.request) {
         access->endAccess();
         if (completion)
             completion();
@@ -221,9 +223,9 @@ QCoro::Task<> AppState::runOpenFile(QUuid request, qint64 generation, QUrl url,
     if (!self)
         co_return;
     if (prepared)
-        finishIntake(request, generation, prepared->reading, prepared->images);
+        finishIntake(stamp, prepared->reading, prepared->images);
     else
-        finishIntake(request, generation, std::unexpected(prepared.error()), {});
+        finishIntake(stamp, std::unexpected(prepared.error()), {});
     access->endAccess();
     if (completion)
         completion();

@@ -37,7 +37,7 @@ void AppState::beginCloudProcessing(const ListeningSession &reading, QUuid reque
     if (m_readingRequest != request)
         return;
     setStatusMessage(std::nullopt);
-    const int voiceRevision = m_manualVoiceRevision;
+    const ReadingStamp stamp = stampFor(request);
     m_currentCloudImageSlots = images;
     if (indexOfReading(m_sessions, reading.id) < 0) {
         QList<ListeningSession> sessions = m_sessions;
@@ -65,7 +65,7 @@ void AppState::beginCloudProcessing(const ListeningSession &reading, QUuid reque
             startImages.append(image);
     }
     if (startImages.isEmpty()) {
-        startPlayback(reading, request, !images.isEmpty(), voiceRevision, false);
+        startPlayback(reading, stamp, { .preferStoredCopy = !images.isEmpty(), .newReading = true });
         resolveReadingImages(reading.id, images, {});
         return;
     }
@@ -73,42 +73,42 @@ void AppState::beginCloudProcessing(const ListeningSession &reading, QUuid reque
     activity.update(ImportActivity::Kind::image, request);
     setImportActivity(activity);
     setStartingSessionID(reading.id);
-    const qint64 generation = m_epoch.generation;
     QPointer<AppState> self(this);
-    resolveReadingImages(reading.id, startImages,
-        [self, request, generation, id = reading.id, voiceRevision, images, start = *startImageID] {
+    resolveReadingImages(
+        reading.id, startImages, [self, stamp, id = reading.id, images, start = *startImageID] {
             if (self)
-                self->continueAfterStartImage(request, generation, id, voiceRevision, images, start);
+                self->continueAfterStartImage(stamp, id, images, start);
         });
 }
 
-void AppState::continueAfterStartImage(QUuid request, qint64 generation, QString readingID, int voiceRevision,
-    ImageSlots images, QString startImageID)
+void AppState::continueAfterStartImage(
+    const ReadingStamp &stamp, const QString &readingID, ImageSlots images, const QString &startImageID)
 {
-    if (m_readingRequest != request)
+    if (m_readingRequest != stamp.request)
         return;
     setStartingSessionID(std::nullopt);
-    if (m_epoch.generation != generation) {
-        finishImport(request);
+    if (m_epoch.generation != stamp.generation) {
+        finishImport(stamp.request);
         return;
     }
     const auto stored = storedReading(readingID);
     if (!stored) {
-        finishImport(request);
+        finishImport(stamp.request);
         return;
     }
-    startPlayback(*stored, request, true, voiceRevision, false);
+    startPlayback(*stored, stamp, { .preferStoredCopy = true, .newReading = true });
     images.removeIf(
         [&startImageID](const ImagePipeline::ImageSlot &image) { return image.id == startImageID; });
     resolveReadingImages(readingID, images, {});
 }
 
-void AppState::startPlayback(const ListeningSession &reading, QUuid request, bool preferStoredCopy,
-    int voiceRevision, bool existingReading)
+void AppState::startPlayback(const ListeningSession &reading, const ReadingStamp &stamp, PlaybackStart how)
 {
+    const QUuid request = stamp.request;
     if (m_readingRequest != request)
         return;
-    if (!existingReading && voiceRevision == m_manualVoiceRevision && !adoptNewReadingVoice(reading, request))
+    if (how.newReading && stamp.voiceRevision == m_manualVoiceRevision
+        && !adoptNewReadingVoice(reading, request))
         return;
 
     refreshPolicy();
@@ -127,7 +127,7 @@ void AppState::startPlayback(const ListeningSession &reading, QUuid request, boo
     if (m_fallbackActive)
         leaveFallbackAfterGate();
     setStartingSessionID(reading.id);
-    runOrdinaryStart(request, preferStoredCopy, reading);
+    runOrdinaryStart(request, how, reading);
 }
 
 // False when the reading waits for a sign-in because its voice needs one.
@@ -151,7 +151,7 @@ bool AppState::adoptNewReadingVoice(const ListeningSession &reading, QUuid reque
     return true;
 }
 
-QCoro::Task<> AppState::runOrdinaryStart(QUuid request, bool preferStoredCopy, ListeningSession reading)
+QCoro::Task<> AppState::runOrdinaryStart(QUuid request, PlaybackStart how, ListeningSession reading)
 {
     QPointer<AppState> self(this);
     co_await nextMainThreadTurn();
@@ -169,7 +169,7 @@ QCoro::Task<> AppState::runOrdinaryStart(QUuid request, bool preferStoredCopy, L
         co_return;
     }
     setStartingSessionID(std::nullopt);
-    const ListeningSession toLoad = chooseReadingToLoad(preferStoredCopy, reading);
+    const ListeningSession toLoad = chooseReadingToLoad(how.preferStoredCopy, reading);
     if (client) {
         m_epoch.playbackGeneration = m_epoch.generation;
         loadIntoPlayer(toLoad, m_environment.playbackClient(std::move(*client)));
@@ -301,7 +301,7 @@ void AppState::restartReading(const ListeningSession &reading, std::optional<qin
         copy.resumeSentenceIndex = *sentenceIndex;
         copy.resumeOffsetSeconds = 0;
     }
-    startPlayback(copy, request, false, 0, true);
+    startPlayback(copy, stampFor(request), {});
 }
 
 void AppState::deleteReading(const ListeningSession &reading)

@@ -57,7 +57,7 @@ TEST_F(AppStateFixture, StaleRequestChangesNothing)
     makeState();
     storeConsent();
     const ListeningSession session = reading(readingID(1), 2);
-    state->startPlayback(session, QUuid::createUuid(), false, 0, false);
+    state->startPlayback(session, { QUuid::createUuid() }, { .newReading = true });
     EXPECT_FALSE(state->startingSessionID());
     EXPECT_FALSE(state->importActivity().isActive());
     settle();
@@ -112,13 +112,13 @@ TEST_F(AppStateFixture, WithoutConsentANewReadingIsHeldAndReadingWithAudioPlays)
 {
     makeState();
     const ListeningSession fresh = reading(readingID(1), 1);
-    state->startPlayback(fresh, state->readingRequest(), false, 0, true);
+    state->startPlayback(fresh, { state->readingRequest() }, {});
     EXPECT_EQ(state->pendingCloudSession(), fresh);
     EXPECT_TRUE(state->showCloudProcessingConsent());
 
     ListeningSession synthesised = reading(readingID(2), 1);
     synthesised.sentences[0].audioFileName = QStringLiteral("sentence-0.mp3");
-    state->startPlayback(synthesised, state->readingRequest(), false, 0, true);
+    state->startPlayback(synthesised, { state->readingRequest() }, {});
     EXPECT_EQ(state->startingSessionID(), synthesised.id);
     settle();
 }
@@ -127,7 +127,7 @@ TEST_F(AppStateFixture, WithoutConsentDuringOnboardingNoSecondSheetOpens)
 {
     makeState();
     state->setShowOnboarding(true);
-    state->startPlayback(reading(readingID(1), 1), state->readingRequest(), false, 0, true);
+    state->startPlayback(reading(readingID(1), 1), { state->readingRequest() }, {});
     EXPECT_TRUE(state->pendingCloudSession());
     EXPECT_FALSE(state->showCloudProcessingConsent());
 }
@@ -138,7 +138,7 @@ TEST_F(AppStateFixture, ServiceContinuityStartsWithTheSystemVoice)
     storeConsent();
     state->enterServiceContinuityFallback();
     const ListeningSession session = reading(readingID(1), 2);
-    state->startPlayback(session, state->readingRequest(), false, 0, true);
+    state->startPlayback(session, { state->readingRequest() }, {});
     EXPECT_FALSE(state->startingSessionID());
     ASSERT_TRUE(state->player().session());
     EXPECT_TRUE(state->player().isFallbackActive());
