@@ -198,13 +198,13 @@ void BM_WebPageToFirstAudioAndLastImage(benchmark::State &state)
             if (!heard && graph->playerNode().renderedFrames() > 0)
                 heard = double(clock.nsecsElapsed()) / 1e6;
             // Every slot settled: described, or refused because playback had reached it.
-            if (heard && app->currentCloudImageSlots().isEmpty())
+            if (heard && app->images().openSlots().isEmpty())
                 break;
         }
         const double done = double(clock.nsecsElapsed()) / 1e6;
 
         state.PauseTiming();
-        if (!heard || !app->currentCloudImageSlots().isEmpty()) {
+        if (!heard || !app->images().openSlots().isEmpty()) {
             state.SkipWithError("no audio, or images left open");
             break;
         }

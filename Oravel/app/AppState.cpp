@@ -60,6 +60,8 @@ AppState::AppState(Environment environment, QObject *parent)
     m_player = std::make_unique<PlaybackEngine>(std::move(services), this);
     m_hotkeys = std::make_unique<HotkeyManager>(
         m_environment.settings, m_environment.keyGrabber ? m_environment.keyGrabber() : nullptr);
+    m_images = std::make_unique<ReadingImages>(
+        static_cast<ReadingImages::Host &>(*this), m_environment.reachability);
     readSettings();
     wirePlayerCallbacks();
 }

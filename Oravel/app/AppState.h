@@ -7,9 +7,9 @@
 #include "app/HomePlayback.h"
 #include "app/HotkeyManager.h"
 #include "app/ImportActivity.h"
+#include "app/ReadingImages.h"
 #include "app/ReadingStamp.h"
 #include "backend/BackendClient.h"
-#include "import/ImageResolution.h"
 #include "import/ImageSlot.h"
 #include "model/AutoDeletePolicy.h"
 #include "model/ListeningSession.h"
@@ -47,7 +47,7 @@ class SettingsStore;
 // readings, what the windows show and the bookkeeping that lets every
 // asynchronous step of a reading see that its result went stale. Every
 // reading runs through it from intake to playback. Main thread only.
-class AppState : public QObject {
+class AppState : public QObject, private ReadingImages::Host {
     Q_OBJECT
     Q_PROPERTY(QString selectedSessionID READ selectedSessionIDText WRITE setSelectedSessionIDText NOTIFY
             selectedSessionIDChanged)
@@ -112,8 +112,7 @@ public:
     using ImageSlots = QList<ImagePipeline::ImageSlot>;
     // A reading made from an intake, or the sentence its failure shows (none: silent).
     using PreparedReading = std::expected<ListeningSession, std::optional<QString>>;
-    // Why a backend client could not be made.
-    using ClientError = std::variant<BackendError, AuthStore::AuthError, Cancelled>;
+    using ClientError = oravel::ClientError;
 
     static constexpr auto onboardingVersion = "2026-12-mac-three-step-v1";
 
@@ -123,6 +122,7 @@ public:
     [[nodiscard]] AuthStore &auth() const { return *m_auth; }
     [[nodiscard]] PlaybackEngine &player() const { return *m_player; }
     [[nodiscard]] HotkeyManager &hotkeys() const { return *m_hotkeys; }
+    [[nodiscard]] ReadingImages &images() const { return *m_images; }
     [[nodiscard]] SettingsStore &settings() const { return m_environment.settings; }
 
     // Published state.
@@ -137,7 +137,7 @@ public:
     [[nodiscard]] bool fallbackActive() const { return m_fallbackActive; }
     [[nodiscard]] bool serviceContinuityActive() const { return m_serviceContinuityActive; }
     [[nodiscard]] bool fallbackBannerDismissed() const { return m_fallbackBannerDismissed; }
-    [[nodiscard]] bool interpreterOn() const { return m_interpreterOn; }
+    [[nodiscard]] bool interpreterOn() const override { return m_interpreterOn; }
     [[nodiscard]] const NewReadingVoicePreferences &newReadingVoicePreferences() const
     {
         return m_newReadingVoicePreferences;
@@ -158,7 +158,6 @@ public:
         return m_pendingCloudSession;
     }
     [[nodiscard]] const ImageSlots &pendingCloudImages() const { return m_pendingCloudImages; }
-    [[nodiscard]] const ImageSlots &currentCloudImageSlots() const { return m_currentCloudImageSlots; }
     [[nodiscard]] const std::optional<ListeningSession> &pendingSessionAfterGate() const
     {
         return m_pendingSessionAfterGate;
@@ -212,21 +211,8 @@ public:
 
     // From a prepared reading to playback.
     void beginCloudProcessing(const ListeningSession &reading, QUuid request, const ImageSlots &images);
-    void resolveReadingImages(
-        const QString &readingID, const ImageSlots &images, std::function<void()> completion);
     void startPlayback(const ListeningSession &reading, const ReadingStamp &stamp, PlaybackStart how);
 
-    // Images of a reading.
-    // True when the network path is known to be unusable; "online" after 2 s without an answer.
-    QCoro::Task<bool> currentlyOffline();
-    // The bytes of an image's web address, or nothing; never fails.
-    QCoro::Task<std::optional<QByteArray>> fetchImageData(QString src);
-    // Writes recognised text or a cloud description into whichever copy holds the reading.
-    void applyImageResolution(
-        const ImagePipeline::Resolution &outcome, const QString &readingID, const QString &slotID);
-    // False when the image sentence is not unique, has audio or playback has reached it.
-    static bool writeImageDescription(
-        ListeningSession &reading, const QString &slotID, const QString &text, bool generated);
     [[nodiscard]] Q_INVOKABLE bool isPlaying(const QString &readingID) const;
     void togglePlayback(const ListeningSession &reading);
     void storePlayerSession();
@@ -242,7 +228,7 @@ public:
     void holdForCloudRecovery(const QString &readingID, const std::optional<QString> &message);
 
     // Backend clients and gates.
-    QCoro::Task<std::expected<BackendClient, ClientError>> makeBackendClient();
+    QCoro::Task<std::expected<BackendClient, ClientError>> makeBackendClient() override;
     void handleGateRequired(const BackendError &error);
     void routeStartError(const ClientError &error, const std::optional<ListeningSession> &reading);
     // The user's sentence for the error; empty for a cancellation.
@@ -341,7 +327,7 @@ private:
     // The stamp of a step that begins now for the request.
     [[nodiscard]] ReadingStamp stampFor(QUuid request) const;
     // Same request, same account.
-    [[nodiscard]] bool isCurrent(const ReadingStamp &stamp) const;
+    [[nodiscard]] bool isCurrent(const ReadingStamp &stamp) const override;
     // Hands a current reading to cloud processing; drops a stale one; shows a failure.
     void finishIntake(const ReadingStamp &stamp, const PreparedReading &reading, const ImageSlots &images);
     void applyIntakeFailure(const ReadingStamp &stamp, const std::optional<QString> &message);
@@ -366,24 +352,15 @@ private:
     [[nodiscard]] std::optional<ListeningSession> readingToContinue() const;
     [[nodiscard]] std::optional<ListeningSession> storedReading(const QString &id) const;
 
-    // Image resolution of a reading.
-    struct ImageTask {
-        QString readingID;
-        ImageSlots images;
-        std::function<void()> completion;
-        ReadingStamp stamp;
-    };
-    enum class TaskStep { goOn, ended };
-    QCoro::Task<> runImageResolution(ImageTask task);
-    QCoro::Task<TaskStep> checkCloudAvailability(ImageTask task);
-    TaskStep routeAvailabilityFailure(const ClientError &error, bool continuable, const ImageTask &task);
-    QCoro::Task<ImageSlots> recogniseLocally(ImageTask task);
-    QCoro::Task<> describeRemaining(ImageTask task, ImageSlots remaining);
-    QCoro::Task<std::optional<QByteArray>> bytesForCloud(ImagePipeline::ImageSlot slot, bool allowCloud);
-    [[nodiscard]] ImagePipeline::CloudDescriber makeDescriber(
-        BackendClient client, Voice voice, const ImageTask &task);
-    // The reading goes on with the system voice; its open images wait for a retry.
-    void enterImageFallback();
+    // The reading's images as their resolution sees the central state (AppStateImages.cpp).
+    [[nodiscard]] ReadingStamp currentStamp() const override;
+    [[nodiscard]] bool systemVoiceReads() const override { return m_fallbackActive; }
+    [[nodiscard]] Voice currentVoice() const override { return m_voice; }
+    [[nodiscard]] bool cloudProcessingAllowed() override;
+    void continueWithSystemVoice() override;
+    void holdAfterImageFailure(const QString &readingID, const ClientError &error) override;
+    void writeImageText(
+        const QString &readingID, const QString &slotID, const QString &text, bool generated) override;
 
     Environment m_environment;
     std::shared_ptr<PlaybackClock> m_clock;
@@ -393,6 +370,7 @@ private:
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<PlaybackEngine> m_player;
     std::unique_ptr<HotkeyManager> m_hotkeys;
+    std::unique_ptr<ReadingImages> m_images;
 
     QList<ListeningSession> m_sessions;
     std::optional<QString> m_selectedSessionID;
@@ -402,7 +380,6 @@ private:
     bool m_showCloudProcessingConsent = false;
     std::optional<ListeningSession> m_pendingCloudSession;
     ImageSlots m_pendingCloudImages;
-    ImageSlots m_currentCloudImageSlots;
     std::optional<QString> m_statusMessage;
     ImportActivity m_importActivity;
     bool m_fallbackActive = false;

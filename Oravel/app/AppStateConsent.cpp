@@ -98,8 +98,7 @@ bool AppState::completeOnboarding(bool agrees, const QString &scope)
 void AppState::handleServerChanged()
 {
     const std::optional<ListeningSession> reading = readingToContinue();
-    const ImageSlots images
-        = m_pendingCloudImages.isEmpty() ? m_currentCloudImageSlots : m_pendingCloudImages;
+    const ImageSlots images = m_pendingCloudImages.isEmpty() ? m_images->openSlots() : m_pendingCloudImages;
     if (reading) {
         resetForNewReading();
     } else if (m_player->isPlaying() || m_player->isBuffering()) {
@@ -141,7 +140,7 @@ void AppState::retryCloudProcessing()
 
 void AppState::holdForCloudRecovery(const QString &readingID, const std::optional<QString> &message)
 {
-    const ImageSlots images = m_currentCloudImageSlots;
+    const ImageSlots images = m_images->openSlots();
     resetForNewReading();
     const auto &held = m_player->session();
     m_pendingCloudSession = held && held->id == readingID ? held : storedReading(readingID);

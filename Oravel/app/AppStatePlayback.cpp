@@ -38,7 +38,7 @@ void AppState::beginCloudProcessing(const ListeningSession &reading, QUuid reque
         return;
     setStatusMessage(std::nullopt);
     const ReadingStamp stamp = stampFor(request);
-    m_currentCloudImageSlots = images;
+    m_images->setOpenSlots(images);
     if (indexOfReading(m_sessions, reading.id) < 0) {
         QList<ListeningSession> sessions = m_sessions;
         sessions.prepend(reading);
@@ -66,7 +66,7 @@ void AppState::beginCloudProcessing(const ListeningSession &reading, QUuid reque
     }
     if (startImages.isEmpty()) {
         startPlayback(reading, stamp, { .preferStoredCopy = !images.isEmpty(), .newReading = true });
-        resolveReadingImages(reading.id, images, {});
+        m_images->resolve(reading.id, images, {});
         return;
     }
     ImportActivity activity = m_importActivity;
@@ -74,11 +74,10 @@ void AppState::beginCloudProcessing(const ListeningSession &reading, QUuid reque
     setImportActivity(activity);
     setStartingSessionID(reading.id);
     QPointer<AppState> self(this);
-    resolveReadingImages(
-        reading.id, startImages, [self, stamp, id = reading.id, images, start = *startImageID] {
-            if (self)
-                self->continueAfterStartImage(stamp, id, images, start);
-        });
+    m_images->resolve(reading.id, startImages, [self, stamp, id = reading.id, images, start = *startImageID] {
+        if (self)
+            self->continueAfterStartImage(stamp, id, images, start);
+    });
 }
 
 void AppState::continueAfterStartImage(
@@ -99,7 +98,7 @@ void AppState::continueAfterStartImage(
     startPlayback(*stored, stamp, { .preferStoredCopy = true, .newReading = true });
     images.removeIf(
         [&startImageID](const ImagePipeline::ImageSlot &image) { return image.id == startImageID; });
-    resolveReadingImages(readingID, images, {});
+    m_images->resolve(readingID, images, {});
 }
 
 void AppState::startPlayback(const ListeningSession &reading, const ReadingStamp &stamp, PlaybackStart how)
@@ -254,7 +253,7 @@ QUuid AppState::resetForNewReading()
     m_readingRequest = QUuid::createUuid();
     m_pendingCloudSession.reset();
     m_pendingCloudImages.clear();
-    m_currentCloudImageSlots.clear();
+    m_images->setOpenSlots({});
     setImportActivity(ImportActivity {});
     setStatusMessage(std::nullopt);
     m_player->clearErrorMessage();

@@ -116,7 +116,7 @@ protected:
     {
         store.save(reading);
         int completions = 0;
-        state->resolveReadingImages(reading.id, images(), [&completions] { ++completions; });
+        state->images().resolve(reading.id, images(), [&completions] { ++completions; });
         if (whileRunning)
             whileRunning();
         const bool ended = QTest::qWaitFor([&] { return completions > 0; }, 20000);
@@ -140,7 +140,7 @@ TEST_F(AppStateImagesTest, ResultsAreWrittenIntoThePlayingReadingInOrderAndSaved
         });
     const ListeningSession reading = imageReading();
     state->beginCloudProcessing(reading, state->resetForNewReading(), images());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentCloudImageSlots().isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->images().openSlots().isEmpty(); }, 20000));
     settle();
 
     EXPECT_TRUE(playingBeforeTheFirstDescription);
@@ -227,7 +227,7 @@ TEST_F(AppStateImagesTest, PlaybackBeginningOnAnImageWaitsForIt)
     EXPECT_EQ(first->text, QStringLiteral("Image: A chart of sales."));
     EXPECT_EQ(state->player().currentSentenceIndex(), 0);
     // The other images follow while it plays.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentCloudImageSlots().isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->images().openSlots().isEmpty(); }, 20000));
     EXPECT_EQ(imageSentence(state->player().session(), "image-3")->text,
         QStringLiteral("Image: A map of the harbour."));
 }
@@ -321,7 +321,7 @@ TEST_F(AppStateImagesTest, AReadingHeldForSignInIsUpdatedAndStaysHeld)
     store.save(reading);
     state->routeStartError(BackendError::of(BackendError::Kind::accountRequired), reading);
     ASSERT_EQ(state->pendingSessionAfterGate(), reading);
-    state->applyImageResolution(
+    state->images().apply(
         Resolution::cloudSummary(QStringLiteral("Image: A chart.")), reading.id, QStringLiteral("image-1"));
     for (const auto &copy : { state->pendingSessionAfterGate(), stored(reading.id) })
         EXPECT_EQ(imageSentence(copy, "image-1")->text, QStringLiteral("Image: A chart."));
@@ -358,7 +358,7 @@ TEST_F(AppStateImagesTest, OfflineProbeAnswersAtOnce)
     };
     for (const auto &c : cases) {
         reachability->state = c.known;
-        QCoro::Task<bool> probe = state->currentlyOffline();
+        QCoro::Task<bool> probe = state->images().currentlyOffline();
         ASSERT_TRUE(probe.isReady()) << c.name;
         EXPECT_EQ(test::await(std::move(probe)), c.offline) << c.name;
     }
@@ -400,7 +400,7 @@ TEST_F(AppStateImagesTest, DescriptionsReachOnlySentencesNotYetVoiced)
         ListeningSession reading = base;
         c.change(reading);
         const ListeningSession before = reading;
-        const bool written = AppState::writeImageDescription(
+        const bool written = ReadingImages::writeDescription(
             reading, QStringLiteral("image-1"), QStringLiteral("Image: A chart."), true);
         EXPECT_EQ(written, c.written) << c.name;
         if (!written) {
@@ -427,9 +427,8 @@ TEST_F(AppStateImagesTest, OnlyTextOutcomesSettleASlot)
     };
     for (const auto &c : cases) {
         state->beginCloudProcessing(reading, state->resetForNewReading(), images());
-        state->applyImageResolution(c.outcome, reading.id, QStringLiteral("image-1"));
-        EXPECT_EQ(ids(state->currentCloudImageSlots()).contains(QStringLiteral("image-1")), !c.settled)
-            << c.name;
+        state->images().apply(c.outcome, reading.id, QStringLiteral("image-1"));
+        EXPECT_EQ(ids(state->images().openSlots()).contains(QStringLiteral("image-1")), !c.settled) << c.name;
         EXPECT_EQ(imageSentence(stored(reading.id), "image-1")->text, cue) << c.name;
         // The work that started goes stale.
         state->resetForNewReading();
