@@ -92,7 +92,7 @@ void AppState::wirePlayerCallbacks()
     m_player->onGateRequired = [self](const BackendError &error) {
         if (!self || !self->m_epoch.playerIsCurrent())
             return;
-        self->m_resumeAfterGate = true;
+        self->m_held.gate.resumePlayer = true;
         self->handleGateRequired(error);
     };
     m_player->onAvailabilityFallback = [self] {
@@ -115,7 +115,7 @@ void AppState::setInterpreterOn(bool on)
 void AppState::setVoice(const Voice &voice)
 {
     if (!m_auth->isSignedIn() && isStudioVoice(voice)) {
-        m_pendingVoiceAfterSignIn = voice;
+        m_held.voice = HeldReading::WaitingVoice { voice, std::nullopt };
         setVoice(AppConfig::defaultVoice());
         setShowAccountGate(true);
         return;

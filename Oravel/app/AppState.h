@@ -4,6 +4,7 @@
 #include "accounts/CloudProcessingPolicy.h"
 #include "app/AccountEpoch.h"
 #include "app/FileDialogSavePanel.h"
+#include "app/HeldReading.h"
 #include "app/HomePlayback.h"
 #include "app/HotkeyManager.h"
 #include "app/ImportActivity.h"
@@ -29,7 +30,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 
 class QMimeData;
 
@@ -94,12 +94,6 @@ public:
         std::function<std::unique_ptr<KeyGrabber>()> keyGrabber = {};
     };
 
-    struct PendingNewReadingVoice {
-        QUuid request;
-        QString sessionID;
-        Voice voice;
-    };
-
     // How a reading comes to the player.
     struct PlaybackStart {
         // The stored copy is loaded: image texts may have been written into it meanwhile.
@@ -152,25 +146,10 @@ public:
     [[nodiscard]] QString signInProvider() const { return m_signInProvider; }
     [[nodiscard]] QString signInError() const { return m_signInError; }
 
-    // Held and bookkeeping state.
-    [[nodiscard]] const std::optional<ListeningSession> &pendingCloudSession() const
-    {
-        return m_pendingCloudSession;
-    }
-    [[nodiscard]] const ImageSlots &pendingCloudImages() const { return m_pendingCloudImages; }
-    [[nodiscard]] const std::optional<ListeningSession> &pendingSessionAfterGate() const
-    {
-        return m_pendingSessionAfterGate;
-    }
-    [[nodiscard]] const std::optional<PendingNewReadingVoice> &pendingNewReadingVoice() const
-    {
-        return m_pendingNewReadingVoice;
-    }
-    [[nodiscard]] const std::optional<Voice> &pendingVoiceAfterSignIn() const
-    {
-        return m_pendingVoiceAfterSignIn;
-    }
-    [[nodiscard]] bool resumeAfterGate() const { return m_resumeAfterGate; }
+    // Why the current reading waits, and for what.
+    [[nodiscard]] const HeldReading &heldReading() const { return m_held; }
+
+    // Bookkeeping.
     [[nodiscard]] QUuid readingRequest() const { return m_readingRequest; }
     [[nodiscard]] AccountEpoch &epoch() { return m_epoch; }
     [[nodiscard]] HomePlayback &homePlayback() { return m_homePlayback; }
@@ -378,8 +357,6 @@ private:
     bool m_showAccountGate = false;
     bool m_showOnboarding = false;
     bool m_showCloudProcessingConsent = false;
-    std::optional<ListeningSession> m_pendingCloudSession;
-    ImageSlots m_pendingCloudImages;
     std::optional<QString> m_statusMessage;
     ImportActivity m_importActivity;
     bool m_fallbackActive = false;
@@ -389,15 +366,12 @@ private:
     NewReadingVoicePreferences m_newReadingVoicePreferences;
     int m_manualVoiceRevision = 0;
     bool m_adoptingNewReadingVoice = false;
-    std::optional<PendingNewReadingVoice> m_pendingNewReadingVoice;
     Voice m_voice;
     AutoDeletePolicy m_autoDeletePolicy = AutoDeletePolicy::days7;
-    bool m_resumeAfterGate = false;
     QUuid m_readingRequest = QUuid::createUuid();
     HomePlayback m_homePlayback;
     std::optional<QString> m_pausedFallbackReadingID;
-    std::optional<ListeningSession> m_pendingSessionAfterGate;
-    std::optional<Voice> m_pendingVoiceAfterSignIn;
+    HeldReading m_held;
     AccountEpoch m_epoch;
     QSet<QString> m_consumingInboxIDs;
     QString m_signInProvider;

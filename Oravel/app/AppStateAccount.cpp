@@ -47,17 +47,17 @@ QCoro::Task<std::expected<void, std::optional<QString>>> AppState::signIn(AuthSt
 
 void AppState::applyVoiceAfterSignIn()
 {
-    if (m_pendingVoiceAfterSignIn) {
-        const Voice voice = *std::exchange(m_pendingVoiceAfterSignIn, std::nullopt);
-        m_pendingNewReadingVoice.reset();
-        setVoice(voice);
+    if (const auto chosen = m_held.chosenVoice()) {
+        m_held.voice.reset();
+        setVoice(*chosen);
         return;
     }
-    if (m_pendingNewReadingVoice && m_pendingNewReadingVoice->request == m_readingRequest) {
-        const PendingNewReadingVoice pending = *std::exchange(m_pendingNewReadingVoice, std::nullopt);
-        const auto &held = m_player->session();
-        adoptVoiceForCurrentReading(pending.voice, held && held->id == pending.sessionID);
-    }
+    // A new reading's voice waits for its own reading only.
+    if (!m_held.voice || m_held.voice->newReading->request != m_readingRequest)
+        return;
+    const HeldReading::WaitingVoice waiting = *std::exchange(m_held.voice, std::nullopt);
+    const auto &held = m_player->session();
+    adoptVoiceForCurrentReading(waiting.voice, held && held->id == waiting.newReading->id);
 }
 
 void AppState::beginSignIn(const QString &provider)
@@ -101,7 +101,7 @@ void AppState::signOut()
 void AppState::resetAfterAccountChange()
 {
     refreshPolicy();
-    m_pendingCloudSession.reset();
+    m_held.cloud.reading.reset();
     setShowCloudProcessingConsent(false);
     ++m_epoch.generation;
     resetForNewReading();

@@ -54,8 +54,8 @@ void AppState::refreshPolicy()
 // The held reading, else the player's when no import runs; never a deleted one.
 std::optional<ListeningSession> AppState::readingToContinue() const
 {
-    if (m_pendingCloudSession)
-        return m_pendingCloudSession;
+    if (m_held.cloud.reading)
+        return m_held.cloud.reading;
     const auto &held = m_player->session();
     if (m_importActivity.isActive() || !held || m_readingStore->isDeleted(held->id))
         return std::nullopt;
@@ -67,14 +67,13 @@ bool AppState::acceptCloudProcessing(const QString &scope)
     if (scope != consentScopeKey())
         return false;
     const std::optional<ListeningSession> reading = readingToContinue();
-    const ImageSlots images = m_pendingCloudImages;
+    const ImageSlots images = m_held.cloud.images;
     if (reading)
         resetForNewReading();
     m_player->invalidateClientBinding();
     CloudProcessingConsent::accepted(consentScopeKey()).store(m_environment.settings);
     refreshPolicy();
-    m_pendingCloudSession.reset();
-    m_pendingCloudImages.clear();
+    m_held.cloud = {};
     setShowCloudProcessingConsent(false);
     if (reading) {
         if (!images.isEmpty())
@@ -98,7 +97,7 @@ bool AppState::completeOnboarding(bool agrees, const QString &scope)
 void AppState::handleServerChanged()
 {
     const std::optional<ListeningSession> reading = readingToContinue();
-    const ImageSlots images = m_pendingCloudImages.isEmpty() ? m_images->openSlots() : m_pendingCloudImages;
+    const ImageSlots images = m_held.cloud.images.isEmpty() ? m_images->openSlots() : m_held.cloud.images;
     if (reading) {
         resetForNewReading();
     } else if (m_player->isPlaying() || m_player->isBuffering()) {
@@ -107,27 +106,26 @@ void AppState::handleServerChanged()
     }
     m_player->invalidateClientBinding();
     refreshPolicy();
-    m_pendingCloudSession = reading;
-    m_pendingCloudImages = reading ? images : ImageSlots {};
+    m_held.cloud = { reading, reading ? images : ImageSlots {} };
     setShowCloudProcessingConsent(false);
     setStatusMessage(QStringLiteral("The server address changed. Review terms before continuing."));
 }
 
 bool AppState::needsCloudRecovery() const
 {
-    return m_pendingCloudSession.has_value() || !m_player->errorMessage().isEmpty()
+    return m_held.cloud.reading.has_value() || !m_player->errorMessage().isEmpty()
         || m_serviceContinuityActive;
 }
 
 void AppState::retryCloudProcessing()
 {
-    std::optional<ListeningSession> reading = m_pendingCloudSession;
+    std::optional<ListeningSession> reading = m_held.cloud.reading;
     const auto &held = m_player->session();
     if (!reading && held && !m_readingStore->isDeleted(held->id))
         reading = held;
     if (!reading)
         return;
-    const ImageSlots images = m_pendingCloudImages;
+    const ImageSlots images = m_held.cloud.images;
     if (!images.isEmpty()) {
         const QUuid request = resetForNewReading();
         beginCloudProcessing(*reading, request, images);
@@ -143,8 +141,7 @@ void AppState::holdForCloudRecovery(const QString &readingID, const std::optiona
     const ImageSlots images = m_images->openSlots();
     resetForNewReading();
     const auto &held = m_player->session();
-    m_pendingCloudSession = held && held->id == readingID ? held : storedReading(readingID);
-    m_pendingCloudImages = images;
+    m_held.cloud = { held && held->id == readingID ? held : storedReading(readingID), images };
     setStatusMessage(message);
 }
 
@@ -198,7 +195,7 @@ void AppState::routeStartError(const ClientError &error, const std::optional<Lis
         if (backend->kind == Kind::accountRequired || backend->kind == Kind::studioVoiceRequiresAccount
             || backend->kind == Kind::cloudProcessingChoiceRequired) {
             if (reading)
-                m_pendingSessionAfterGate = reading;
+                m_held.gate.reading = reading;
             handleGateRequired(*backend);
             return;
         }
@@ -206,7 +203,7 @@ void AppState::routeStartError(const ClientError &error, const std::optional<Lis
     if (const auto *auth = std::get_if<AuthStore::AuthError>(&error);
         auth && auth->kind == AuthStore::AuthError::Kind::sessionExpired) {
         if (reading)
-            m_pendingSessionAfterGate = reading;
+            m_held.gate.reading = reading;
         setShowAccountGate(true);
         return;
     }
@@ -237,9 +234,8 @@ QCoro::Task<> AppState::continueAfterGate()
 {
     QPointer<AppState> self(this);
     const QUuid request = m_readingRequest;
-    if (m_pendingSessionAfterGate) {
-        const ListeningSession reading = *std::exchange(m_pendingSessionAfterGate, std::nullopt);
-        m_resumeAfterGate = false;
+    if (m_held.gate.reading) {
+        const ListeningSession reading = *std::exchange(m_held.gate, {}).reading;
         auto client = co_await makeBackendClient();
         if (!self || m_readingRequest != request)
             co_return;
@@ -260,10 +256,8 @@ QCoro::Task<> AppState::continueAfterGate()
             m_player->rebind(m_environment.playbackClient(std::move(*client)));
         }
     }
-    if (m_resumeAfterGate) {
-        m_resumeAfterGate = false;
+    if (std::exchange(m_held.gate.resumePlayer, false))
         m_player->resume();
-    }
 }
 
 } // namespace oravel

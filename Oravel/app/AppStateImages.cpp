@@ -19,8 +19,8 @@ bool AppState::cloudProcessingAllowed()
 
 void AppState::continueWithSystemVoice()
 {
-    if (m_pendingCloudImages.isEmpty())
-        m_pendingCloudImages = m_images->openSlots();
+    if (m_held.cloud.images.isEmpty())
+        m_held.cloud.images = m_images->openSlots();
     enterServiceContinuityFallback();
 }
 
@@ -28,7 +28,7 @@ void AppState::holdAfterImageFailure(const QString &readingID, const ClientError
 {
     const QString sentence = errorSentence(error);
     holdForCloudRecovery(readingID, sentence.isEmpty() ? std::nullopt : std::optional(sentence));
-    routeStartError(error, m_pendingCloudSession);
+    routeStartError(error, m_held.cloud.reading);
 }
 
 // The player's copy, else the one held behind a gate, else the stored one.
@@ -40,10 +40,10 @@ void AppState::writeImageText(
             reloadSessions();
         return;
     }
-    if (m_pendingSessionAfterGate && m_pendingSessionAfterGate->id == readingID) {
-        ListeningSession held = *m_pendingSessionAfterGate;
+    if (m_held.gateHolds(readingID)) {
+        ListeningSession held = *m_held.gate.reading;
         if (ReadingImages::writeDescription(held, slotID, text, generated)) {
-            m_pendingSessionAfterGate = held;
+            m_held.gate.reading = held;
             m_readingStore->save(held);
             reloadSessions();
         }

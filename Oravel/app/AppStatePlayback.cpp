@@ -47,8 +47,7 @@ void AppState::beginCloudProcessing(const ListeningSession &reading, QUuid reque
     m_readingStore->save(reading);
     refreshPolicy();
     if (storedCloudProcessingPolicy() == CloudProcessingPolicy::unselected) {
-        m_pendingCloudSession = reading;
-        m_pendingCloudImages = images;
+        m_held.cloud = { reading, images };
         finishImport(request);
         if (!m_showOnboarding)
             setShowCloudProcessingConsent(true);
@@ -113,7 +112,7 @@ void AppState::startPlayback(const ListeningSession &reading, const ReadingStamp
     refreshPolicy();
     if (storedCloudProcessingPolicy() == CloudProcessingPolicy::unselected
         && !ReadingExport::hasDownloadableAudio(reading)) {
-        m_pendingCloudSession = reading;
+        m_held.cloud.reading = reading;
         finishImport(request);
         if (!m_showOnboarding)
             setShowCloudProcessingConsent(true);
@@ -139,9 +138,9 @@ bool AppState::adoptNewReadingVoice(const ListeningSession &reading, QUuid reque
         ? AppConfig::voice(preferences.defaultVoiceID)
         : lastVoice;
     if (!m_auth->isSignedIn() && isStudioVoice(target)) {
-        m_pendingVoiceAfterSignIn.reset();
-        m_pendingNewReadingVoice = PendingNewReadingVoice { request, reading.id, target };
-        m_pendingSessionAfterGate = reading;
+        m_held.voice = HeldReading::WaitingVoice { target,
+            HeldReading::WaitingVoice::NewReading { request, reading.id } };
+        m_held.gate.reading = reading;
         finishImport(request);
         handleGateRequired(BackendError::of(BackendError::Kind::studioVoiceRequiresAccount));
         return false;
@@ -251,17 +250,13 @@ QUuid AppState::resetForNewReading()
         leaveFallbackAfterGate();
     m_homePlayback.pending = false;
     m_readingRequest = QUuid::createUuid();
-    m_pendingCloudSession.reset();
-    m_pendingCloudImages.clear();
+    m_held.clearForNewReading();
     m_images->setOpenSlots({});
     setImportActivity(ImportActivity {});
     setStatusMessage(std::nullopt);
     m_player->clearErrorMessage();
     m_pausedFallbackReadingID.reset();
-    m_pendingNewReadingVoice.reset();
     setStartingSessionID(std::nullopt);
-    m_pendingSessionAfterGate.reset();
-    m_resumeAfterGate = false;
     if (m_player->isPlaying() || m_player->isBuffering()) {
         m_player->persistProgress();
         m_player->stop();
@@ -305,14 +300,11 @@ void AppState::restartReading(const ListeningSession &reading, std::optional<qin
 
 void AppState::deleteReading(const ListeningSession &reading)
 {
-    const bool held = m_pendingSessionAfterGate && m_pendingSessionAfterGate->id == reading.id;
-    if (m_startingSessionID == reading.id || held)
+    if (m_startingSessionID == reading.id || m_held.gateHolds(reading.id))
         resetForNewReading();
     // Holds that a later "Agree and continue" or retry would play.
-    if (m_pendingCloudSession && m_pendingCloudSession->id == reading.id) {
-        m_pendingCloudSession.reset();
-        m_pendingCloudImages.clear();
-    }
+    if (m_held.cloudHolds(reading.id))
+        m_held.cloud = {};
     if (m_pausedFallbackReadingID == reading.id)
         m_pausedFallbackReadingID.reset();
     if (m_player->session() && m_player->session()->id == reading.id) {
@@ -340,9 +332,9 @@ void AppState::chooseVoice(const Voice &voice)
 {
     const bool continuityWasActive = m_serviceContinuityActive;
     ++m_manualVoiceRevision;
-    m_pendingNewReadingVoice.reset();
+    m_held.dropReadingVoice();
     if (!m_auth->isSignedIn() && isStudioVoice(voice)) {
-        m_pendingVoiceAfterSignIn = voice;
+        m_held.voice = HeldReading::WaitingVoice { voice, std::nullopt };
         setShowAccountGate(true);
         return;
     }

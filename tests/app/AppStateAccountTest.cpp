@@ -58,7 +58,7 @@ TEST_F(AppStateAccountTest, StudioVoiceChosenSignedOutIsAppliedAfterSignIn)
     const Voice selka = AppConfig::voice(u"selka");
     state->chooseVoice(selka);
     EXPECT_TRUE(state->showAccountGate());
-    EXPECT_EQ(state->pendingVoiceAfterSignIn(), selka);
+    EXPECT_EQ(state->heldReading().chosenVoice(), selka);
     EXPECT_EQ(state->voice().id, QStringLiteral("glimra"));
     const qint64 generation = state->epoch().generation;
 
@@ -66,7 +66,7 @@ TEST_F(AppStateAccountTest, StudioVoiceChosenSignedOutIsAppliedAfterSignIn)
     EXPECT_FALSE(state->showAccountGate());
     EXPECT_EQ(state->voice(), selka);
     EXPECT_EQ(settings->string(QStringLiteral("voiceID")), QStringLiteral("selka"));
-    EXPECT_FALSE(state->pendingVoiceAfterSignIn());
+    EXPECT_FALSE(state->heldReading().chosenVoice());
     EXPECT_EQ(state->epoch().generation, generation + 1);
     EXPECT_NE(state->consentScopeKey(), guestScope);
     // The player now speaks for the new account.

@@ -153,7 +153,7 @@ TEST_F(AppStateConsentTest, AcceptingStoresOrdinaryForThisScopeAndPlaysTheHeldRe
     store.save(held);
     state->beginCloudProcessing(held, state->readingRequest(), {});
     ASSERT_TRUE(state->showCloudProcessingConsent());
-    ASSERT_EQ(state->pendingCloudSession(), held);
+    ASSERT_EQ(state->heldReading().cloud.reading, held);
 
     EXPECT_FALSE(state->acceptCloudProcessing(QString(64, QLatin1Char('a'))));
     EXPECT_TRUE(state->showCloudProcessingConsent());
@@ -163,7 +163,7 @@ TEST_F(AppStateConsentTest, AcceptingStoresOrdinaryForThisScopeAndPlaysTheHeldRe
     EXPECT_EQ(state->storedCloudProcessingPolicy(), CloudProcessingPolicy::ordinary);
     EXPECT_EQ(CloudProcessingPolicyState::shared().value().policy, CloudProcessingPolicy::ordinary);
     EXPECT_FALSE(state->showCloudProcessingConsent());
-    EXPECT_FALSE(state->pendingCloudSession());
+    EXPECT_FALSE(state->heldReading().cloud.reading);
     EXPECT_NE(state->readingRequest(), before);
     EXPECT_EQ(state->startingSessionID(), held.id);
     settle();
@@ -223,8 +223,8 @@ TEST_F(AppStateConsentTest, ServerChangeAsksAgainAndKeepsTheReadingHeld)
     state->handleServerChanged();
     EXPECT_EQ(state->storedCloudProcessingPolicy(), CloudProcessingPolicy::unselected);
     EXPECT_EQ(CloudProcessingPolicyState::shared().value().policy, CloudProcessingPolicy::unselected);
-    ASSERT_TRUE(state->pendingCloudSession());
-    EXPECT_EQ(state->pendingCloudSession()->id, playing.id);
+    ASSERT_TRUE(state->heldReading().cloud.reading);
+    EXPECT_EQ(state->heldReading().cloud.reading->id, playing.id);
     EXPECT_FALSE(state->showCloudProcessingConsent());
     EXPECT_EQ(state->statusMessage(),
         QStringLiteral("The server address changed. Review terms before continuing."));
@@ -235,8 +235,8 @@ TEST_F(AppStateConsentTest, ServerChangeWhileIdleOnlyShowsTheMessage)
 {
     makeState();
     state->handleServerChanged();
-    EXPECT_FALSE(state->pendingCloudSession());
-    EXPECT_TRUE(state->pendingCloudImages().isEmpty());
+    EXPECT_FALSE(state->heldReading().cloud.reading);
+    EXPECT_TRUE(state->heldReading().cloud.images.isEmpty());
     EXPECT_EQ(state->statusMessage(),
         QStringLiteral("The server address changed. Review terms before continuing."));
 }

@@ -39,10 +39,10 @@ TEST_F(AppStateDeletionTest, DeletedReadingHeldForConsentIsNotPlayedOnAgreement)
     settings->remove(QStringLiteral("cloudProcessingConsentV1"));
     const ListeningSession session = reading(readingID(1), 2);
     state->beginCloudProcessing(session, state->readingRequest(), {});
-    ASSERT_TRUE(state->pendingCloudSession());
+    ASSERT_TRUE(state->heldReading().cloud.reading);
 
     state->deleteReading(session);
-    EXPECT_FALSE(state->pendingCloudSession());
+    EXPECT_FALSE(state->heldReading().cloud.reading);
     EXPECT_TRUE(state->acceptCloudProcessing(state->consentScopeKey()));
     settle();
     EXPECT_FALSE(state->startingSessionID());
@@ -74,12 +74,12 @@ TEST_F(AppStateDeletionTest, DeletingAReadingHeldForSignInClearsTheHoldAndItsVoi
     storeConsent();
     const ListeningSession session = reading(readingID(1), 1);
     state->beginCloudProcessing(session, state->readingRequest(), {});
-    ASSERT_TRUE(state->pendingSessionAfterGate());
-    ASSERT_TRUE(state->pendingNewReadingVoice());
+    ASSERT_TRUE(state->heldReading().gate.reading);
+    ASSERT_TRUE(state->heldReading().voice && state->heldReading().voice->newReading);
 
     state->deleteReading(session);
-    EXPECT_FALSE(state->pendingSessionAfterGate());
-    EXPECT_FALSE(state->pendingNewReadingVoice());
+    EXPECT_FALSE(state->heldReading().gate.reading);
+    EXPECT_FALSE(state->heldReading().voice);
     EXPECT_FALSE(folderExists(session.id));
 }
 

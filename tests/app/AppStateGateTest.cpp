@@ -43,7 +43,7 @@ TEST_P(AppStateGateTest, RouteStartErrorHoldsTheReadingAndOpensItsGate)
     EXPECT_EQ(state->showAccountGate(), row.accountGate);
     EXPECT_EQ(state->showCloudProcessingConsent(), row.consentSheet);
     EXPECT_EQ(state->statusMessage(), row.status);
-    EXPECT_EQ(state->pendingSessionAfterGate().has_value(), row.holdsReading);
+    EXPECT_EQ(state->heldReading().gate.reading.has_value(), row.holdsReading);
 }
 
 class AppStatePlayerGateTest : public AppStateGateTest { };
@@ -53,11 +53,11 @@ TEST_P(AppStatePlayerGateTest, PlayerGateOpensTheSameSheets)
     const GateCase &row = GetParam();
     prepare(row);
     state->player().onGateRequired(std::get<BackendError>(row.error));
-    EXPECT_TRUE(state->resumeAfterGate());
+    EXPECT_TRUE(state->heldReading().gate.resumePlayer);
     EXPECT_EQ(state->showAccountGate(), row.accountGate);
     EXPECT_EQ(state->showCloudProcessingConsent(), row.consentSheet);
     EXPECT_EQ(state->statusMessage(), row.status);
-    EXPECT_FALSE(state->pendingSessionAfterGate());
+    EXPECT_FALSE(state->heldReading().gate.reading);
 }
 
 const AuthStore::AuthError sessionExpired { AuthStore::AuthError::Kind::sessionExpired, {} };
@@ -113,7 +113,7 @@ TEST_F(AppStateFixture, GateFromAPlayerOfAnEarlierAccountIsIgnored)
     state->player().onGateRequired(BackendError::of(Kind::accountRequired));
     state->player().onAvailabilityFallback();
     EXPECT_FALSE(state->showAccountGate());
-    EXPECT_FALSE(state->resumeAfterGate());
+    EXPECT_FALSE(state->heldReading().gate.resumePlayer);
     EXPECT_FALSE(state->fallbackActive());
 }
 

@@ -268,7 +268,7 @@ TEST_F(AppStateImagesTest, OfflineOrABridgeableFailureSwitchesToTheSystemVoiceAn
 
         EXPECT_TRUE(state->serviceContinuityActive()) << c.name;
         EXPECT_FALSE(state->statusMessage()) << c.name;
-        EXPECT_EQ(ids(state->pendingCloudImages()), c.kept) << c.name;
+        EXPECT_EQ(ids(state->heldReading().cloud.images), c.kept) << c.name;
         QList<QByteArray> fetched;
         qsizetype descriptions = 0;
         for (const auto &request : server.requests().mid(before)) {
@@ -278,9 +278,9 @@ TEST_F(AppStateImagesTest, OfflineOrABridgeableFailureSwitchesToTheSystemVoiceAn
         }
         EXPECT_EQ(fetched, c.fetched) << c.name;
         EXPECT_EQ(descriptions, c.descriptions) << c.name;
-        const auto first = std::ranges::find_if(
-            state->pendingCloudImages(), [](const ImageSlot &s) { return s.id == QLatin1String("image-1"); });
-        ASSERT_NE(first, state->pendingCloudImages().end()) << c.name;
+        const auto first = std::ranges::find_if(state->heldReading().cloud.images,
+            [](const ImageSlot &s) { return s.id == QLatin1String("image-1"); });
+        ASSERT_NE(first, state->heldReading().cloud.images.end()) << c.name;
         EXPECT_EQ(first->imageData.has_value(), !c.fetched.isEmpty()) << c.name;
         EXPECT_EQ(imageSentence(stored(reading.id), "image-1")->text, cue) << c.name;
     }
@@ -320,10 +320,10 @@ TEST_F(AppStateImagesTest, AReadingHeldForSignInIsUpdatedAndStaysHeld)
     const ListeningSession reading = imageReading();
     store.save(reading);
     state->routeStartError(BackendError::of(BackendError::Kind::accountRequired), reading);
-    ASSERT_EQ(state->pendingSessionAfterGate(), reading);
+    ASSERT_EQ(state->heldReading().gate.reading, reading);
     state->images().apply(
         Resolution::cloudSummary(QStringLiteral("Image: A chart.")), reading.id, QStringLiteral("image-1"));
-    for (const auto &copy : { state->pendingSessionAfterGate(), stored(reading.id) })
+    for (const auto &copy : { state->heldReading().gate.reading, stored(reading.id) })
         EXPECT_EQ(imageSentence(copy, "image-1")->text, QStringLiteral("Image: A chart."));
     EXPECT_FALSE(state->player().session());
 }
@@ -336,8 +336,8 @@ TEST_F(AppStateImagesTest, AFailureTheSystemVoiceCannotBridgeHoldsTheReading)
     EXPECT_EQ(
         state->statusMessage(), QStringLiteral("Review and accept the cloud processing terms to continue."));
     EXPECT_TRUE(state->showCloudProcessingConsent());
-    ASSERT_TRUE(state->pendingCloudSession());
-    EXPECT_EQ(state->pendingCloudSession()->id, reading.id);
+    ASSERT_TRUE(state->heldReading().cloud.reading);
+    EXPECT_EQ(state->heldReading().cloud.reading->id, reading.id);
     EXPECT_FALSE(state->fallbackActive());
     // The task ended at the check: nothing was recognised.
     EXPECT_EQ(imageSentence(stored(reading.id), "image-2")->text, cue);

@@ -87,8 +87,8 @@ TEST_F(AppStateInboxTest, SharedTextBecomesAReadingFromShared)
     ASSERT_TRUE(id.has_value());
     state->consumeInbox(*id);
     ASSERT_TRUE(waitIdle());
-    ASSERT_TRUE(state->pendingCloudSession());
-    EXPECT_EQ(state->pendingCloudSession()->sourceDescription, QStringLiteral("Shared"));
+    ASSERT_TRUE(state->heldReading().cloud.reading);
+    EXPECT_EQ(state->heldReading().cloud.reading->sourceDescription, QStringLiteral("Shared"));
 }
 
 TEST_F(AppStateInboxTest, FileItemStaysUntilItsImportEnds)
@@ -106,8 +106,8 @@ TEST_F(AppStateInboxTest, FileItemStaysUntilItsImportEnds)
     ASSERT_TRUE(waitIdle());
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->consumingInboxIDs().isEmpty(); }, 5000));
     EXPECT_FALSE(QFileInfo::exists(itemFolder(id)));
-    ASSERT_TRUE(state->pendingCloudSession());
-    EXPECT_EQ(state->pendingCloudSession()->sourceDescription, QStringLiteral("notes.txt"));
+    ASSERT_TRUE(state->heldReading().cloud.reading);
+    EXPECT_EQ(state->heldReading().cloud.reading->sourceDescription, QStringLiteral("notes.txt"));
     EXPECT_EQ(recorder.phases(),
         (QList { Phase::inboxRequested, Phase::inboxRead, Phase::inboxRequested, Phase::duplicateInbox,
             Phase::filePreparationFinished }));

@@ -106,8 +106,8 @@ TEST_F(AppStateIntakeTest, PastedTextIsSavedCleanedAndHeldForConsent)
         + QStringLiteral(" inside.");
     state->startReading(text, QStringLiteral("Clipboard"));
     ASSERT_TRUE(waitIdle());
-    ASSERT_TRUE(state->pendingCloudSession());
-    const ListeningSession &held = *state->pendingCloudSession();
+    ASSERT_TRUE(state->heldReading().cloud.reading);
+    const ListeningSession &held = *state->heldReading().cloud.reading;
     EXPECT_EQ(held.sourceDescription, QStringLiteral("Clipboard"));
     EXPECT_FALSE(held.title.isEmpty());
     for (const Sentence &sentence : held.sentences) {
@@ -150,11 +150,11 @@ TEST_F(AppStateIntakeTest, OnlyTheNewestOfTwoIntakesApplies)
     const QUuid second = state->readingRequest();
     ASSERT_NE(first, second);
     // The text finishes first, then the page arrives and is dropped.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->pendingCloudSession().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->heldReading().cloud.reading.has_value(); }, 5000));
     QTest::qWait(800);
     settle();
     ASSERT_EQ(state->sessions().size(), 1);
-    EXPECT_EQ(state->pendingCloudSession()->sourceDescription, QStringLiteral("Clipboard"));
+    EXPECT_EQ(state->heldReading().cloud.reading->sourceDescription, QStringLiteral("Clipboard"));
     EXPECT_EQ(state->readingRequest(), second);
     EXPECT_FALSE(state->importActivity().isActive());
     EXPECT_FALSE(state->statusMessage());
@@ -172,7 +172,7 @@ TEST_F(AppStateIntakeTest, AccountChangeDuringAnIntakeDropsItsResult)
     ++state->epoch().generation;
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(state->sessions().isEmpty());
-    EXPECT_FALSE(state->pendingCloudSession());
+    EXPECT_FALSE(state->heldReading().cloud.reading);
     EXPECT_FALSE(state->statusMessage());
 }
 

@@ -102,10 +102,11 @@ TEST_F(AppStateFixture, StudioDefaultVoiceWhileSignedOutWaitsForSignIn)
     EXPECT_TRUE(state->showAccountGate());
     EXPECT_FALSE(state->player().session());
     EXPECT_FALSE(state->importActivity().isActive());
-    ASSERT_TRUE(state->pendingNewReadingVoice());
-    EXPECT_EQ(state->pendingNewReadingVoice()->request, request);
-    EXPECT_EQ(state->pendingNewReadingVoice()->voice.id, QStringLiteral("selka"));
-    EXPECT_EQ(state->pendingSessionAfterGate(), session);
+    const auto &waiting = state->heldReading().voice;
+    ASSERT_TRUE(waiting && waiting->newReading);
+    EXPECT_EQ(waiting->newReading->request, request);
+    EXPECT_EQ(waiting->voice.id, QStringLiteral("selka"));
+    EXPECT_EQ(state->heldReading().gate.reading, session);
 }
 
 TEST_F(AppStateFixture, WithoutConsentANewReadingIsHeldAndReadingWithAudioPlays)
@@ -113,7 +114,7 @@ TEST_F(AppStateFixture, WithoutConsentANewReadingIsHeldAndReadingWithAudioPlays)
     makeState();
     const ListeningSession fresh = reading(readingID(1), 1);
     state->startPlayback(fresh, { state->readingRequest() }, {});
-    EXPECT_EQ(state->pendingCloudSession(), fresh);
+    EXPECT_EQ(state->heldReading().cloud.reading, fresh);
     EXPECT_TRUE(state->showCloudProcessingConsent());
 
     ListeningSession synthesised = reading(readingID(2), 1);
@@ -128,7 +129,7 @@ TEST_F(AppStateFixture, WithoutConsentDuringOnboardingNoSecondSheetOpens)
     makeState();
     state->setShowOnboarding(true);
     state->startPlayback(reading(readingID(1), 1), { state->readingRequest() }, {});
-    EXPECT_TRUE(state->pendingCloudSession());
+    EXPECT_TRUE(state->heldReading().cloud.reading);
     EXPECT_FALSE(state->showCloudProcessingConsent());
 }
 

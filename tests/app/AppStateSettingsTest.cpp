@@ -85,7 +85,7 @@ TEST_F(AppStateSettingsTest, StudioVoiceSignedOutIsHeldForSignIn)
 {
     makeState();
     state->setVoice(AppConfig::voice(u"tavel"));
-    EXPECT_EQ(state->pendingVoiceAfterSignIn()->id, QStringLiteral("tavel"));
+    EXPECT_EQ(state->heldReading().chosenVoice()->id, QStringLiteral("tavel"));
     EXPECT_EQ(state->voice().id, QStringLiteral("glimra"));
     EXPECT_EQ(settings->string(QStringLiteral("voiceID")), QStringLiteral("glimra"));
     EXPECT_EQ(state->player().voice().id, QStringLiteral("glimra"));

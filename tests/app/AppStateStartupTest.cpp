@@ -52,7 +52,7 @@ TEST_F(AppStateStartupTest, ReadingHandedOverAtLaunchWaitsBehindOnboarding)
         [this] { return state->libraryReady() && !state->importActivity().isActive(); }, 10000));
     EXPECT_TRUE(state->showOnboarding());
     EXPECT_FALSE(state->showCloudProcessingConsent());
-    EXPECT_TRUE(state->pendingCloudSession()) << "the reading waits for the terms";
+    EXPECT_TRUE(state->heldReading().cloud.reading) << "the reading waits for the terms";
 }
 
 TEST_F(AppStateStartupTest, LaunchDeletesExpiredListsTheRestAndStartsTheHomeReadingOnce)

@@ -89,8 +89,9 @@ protected:
     ListeningSession readAndAgree(const QString &text)
     {
         state->startReading(text, QStringLiteral("Clipboard"));
-        EXPECT_TRUE(QTest::qWaitFor([this] { return state->pendingCloudSession().has_value(); }, 10000));
-        const ListeningSession held = *state->pendingCloudSession();
+        EXPECT_TRUE(
+            QTest::qWaitFor([this] { return state->heldReading().cloud.reading.has_value(); }, 10000));
+        const ListeningSession held = *state->heldReading().cloud.reading;
         EXPECT_TRUE(state->showCloudProcessingConsent());
         EXPECT_EQ(store.loadAll().size(), 1);
         EXPECT_TRUE(state->acceptCloudProcessing(state->consentScopeKey()));

@@ -211,14 +211,14 @@ TEST_F(MainWindowTest, HeldReadingAsksForTheTermsAndReviewTermsAsksAgain)
     ASSERT_TRUE(opened());
     click("consent-not-now");
     EXPECT_FALSE(state->showCloudProcessingConsent());
-    ASSERT_TRUE(state->pendingCloudSession());
+    ASSERT_TRUE(state->heldReading().cloud.reading);
 
     click("review-terms");
     ASSERT_TRUE(opened()) << "a dismissed sheet opens again";
     click("consent-agreement");
     click("consent-agree");
     EXPECT_FALSE(state->showCloudProcessingConsent());
-    EXPECT_FALSE(state->pendingCloudSession());
+    EXPECT_FALSE(state->heldReading().cloud.reading);
     EXPECT_EQ(state->storedCloudProcessingPolicy(), CloudProcessingPolicy::ordinary);
 }
 
@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, SignInSheetFollowsTheGateAndNotNowLowersIt)
     ASSERT_TRUE(opened());
     click("account-gate-not-now");
     EXPECT_FALSE(state->showAccountGate());
-    EXPECT_TRUE(state->pendingVoiceAfterSignIn());
+    EXPECT_TRUE(state->heldReading().chosenVoice());
 
     state->player().onGateRequired(BackendError::of(BackendError::Kind::accountRequired));
     ASSERT_TRUE(opened());
