@@ -2,6 +2,7 @@
 
 #include "import/HtmlEntities.h"
 #include "import/HtmlSource.h"
+#include "model/HtmlTagSyntax.h"
 #include "model/UnicodeText.h"
 
 #include <array>
@@ -13,11 +14,6 @@ namespace {
 using UnicodeText::isAsciiDigit;
 using UnicodeText::isAsciiLetter;
 using UnicodeText::isAsciiPunctuation;
-
-bool isTagSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
-}
 
 // Closing one of these ends a block: its text does not run into what follows.
 bool closesBlock(QStringView name)
@@ -224,15 +220,15 @@ private:
             return;
         }
         const qsizetype nameStart = q;
-        while (q < rest.size() && (isAsciiLetter(rest[q]) || isAsciiDigit(rest[q]) || rest[q] == u'-'))
-            ++q;
+        q = HtmlTagSyntax::tagNameEnd(rest, q);
         const QStringView name = rest.sliced(nameStart, q - nameStart);
         if (!closing && name.compare(u"img", Qt::CaseInsensitive) == 0) {
             // Images become image slots later.
             copy(1);
             return;
         }
-        const qsizetype end = closing ? closingTagEnd(rest, q) : openTagEnd(rest, q);
+        const qsizetype end
+            = closing ? HtmlTagSyntax::closingTagEnd(rest, q) : HtmlTagSyntax::openTagEnd(rest, q);
         if (end < 0) {
             copy(1);
             return;
@@ -243,62 +239,6 @@ private:
             replace(m_p + end, u" ");
         else
             replace(m_p + end, {});
-    }
-
-    static qsizetype skipTagSpace(QStringView rest, qsizetype q)
-    {
-        while (q < rest.size() && isTagSpace(rest[q]))
-            ++q;
-        return q;
-    }
-
-    static qsizetype closingTagEnd(QStringView rest, qsizetype q)
-    {
-        q = skipTagSpace(rest, q);
-        return q < rest.size() && rest[q] == u'>' ? q + 1 : -1;
-    }
-
-    static bool isAttributeNameCharacter(QChar c)
-    {
-        return isAsciiLetter(c) || isAsciiDigit(c) || c == u'_' || c == u'.' || c == u':' || c == u'-';
-    }
-
-    static qsizetype openTagEnd(QStringView rest, qsizetype q)
-    {
-        for (;;) {
-            const qsizetype spaced = skipTagSpace(rest, q);
-            if (spaced < rest.size() && rest[spaced] == u'>')
-                return spaced + 1;
-            if (spaced + 1 < rest.size() && rest[spaced] == u'/' && rest[spaced + 1] == u'>')
-                return spaced + 2;
-            if (spaced == q || spaced >= rest.size()
-                || !(isAsciiLetter(rest[spaced]) || rest[spaced] == u'_' || rest[spaced] == u':'))
-                return -1;
-            q = spaced;
-            while (q < rest.size() && isAttributeNameCharacter(rest[q]))
-                ++q;
-            const qsizetype equals = skipTagSpace(rest, q);
-            if (equals < rest.size() && rest[equals] == u'=') {
-                q = attributeValueEnd(rest, skipTagSpace(rest, equals + 1));
-                if (q < 0)
-                    return -1;
-            }
-        }
-    }
-
-    static qsizetype attributeValueEnd(QStringView rest, qsizetype q)
-    {
-        if (q >= rest.size())
-            return -1;
-        if (rest[q] == u'"' || rest[q] == u'\'') {
-            const qsizetype close = rest.indexOf(rest[q], q + 1);
-            return close < 0 ? -1 : close + 1;
-        }
-        const qsizetype start = q;
-        while (q < rest.size() && !isTagSpace(rest[q]) && rest[q] != u'"' && rest[q] != u'\''
-            && rest[q] != u'=' && rest[q] != u'<' && rest[q] != u'>' && rest[q] != u'`')
-            ++q;
-        return q == start ? -1 : q;
     }
 
     void entity()

@@ -1,5 +1,6 @@
 #include "model/InlineMarkdown.h"
 
+#include "model/HtmlTagSyntax.h"
 #include "model/TranscriptRun.h"
 #include "model/UnicodeText.h"
 
@@ -13,6 +14,7 @@ namespace oravel::InlineMarkdown {
 namespace {
 
 using Intent = TranscriptRun::Intent;
+using UnicodeText::isAsciiAlnum;
 using UnicodeText::isAsciiDigit;
 using UnicodeText::isAsciiLetter;
 using UnicodeText::isAsciiPunctuation;
@@ -71,11 +73,6 @@ bool isPunctuation(char32_t c)
     default:
         return false;
     }
-}
-
-bool isAsciiAlnum(QChar c)
-{
-    return isAsciiLetter(c) || isAsciiDigit(c);
 }
 
 const QHash<QString, QString> &namedEntities()
@@ -696,60 +693,11 @@ private:
         }
     }
 
-    qsizetype skipHtmlSpace(qsizetype p) const
+    qsizetype scanOpenTag(qsizetype p) const
     {
-        while (p < m_s.size() && (m_s[p] == u' ' || m_s[p] == u'\t' || m_s[p] == u'\n' || m_s[p] == u'\r'))
-            ++p;
-        return p;
-    }
-
-    qsizetype scanTagName(qsizetype p) const
-    {
-        if (!isAsciiLetter(at(p)))
-            return -1;
-        while (p < m_s.size() && (isAsciiAlnum(m_s[p]) || m_s[p] == u'-'))
-            ++p;
-        return p;
-    }
-
-    qsizetype scanOpenTag(qsizetype p)
-    {
-        qsizetype q = scanTagName(p + 1);
-        if (q < 0)
-            return -1;
-        for (;;) {
-            const qsizetype afterSpace = skipHtmlSpace(q);
-            const QChar c = at(afterSpace);
-            if (c == u'>')
-                return afterSpace + 1 - p;
-            if (c == u'/')
-                return at(afterSpace + 1) == u'>' ? afterSpace + 2 - p : -1;
-            if (afterSpace == q || !(isAsciiLetter(c) || c == u'_' || c == u':'))
-                return -1;
-            q = afterSpace;
-            while (q < m_s.size()
-                && (isAsciiAlnum(m_s[q]) || m_s[q] == u'_' || m_s[q] == u'.' || m_s[q] == u':'
-                    || m_s[q] == u'-'))
-                ++q;
-            const qsizetype beforeEquals = skipHtmlSpace(q);
-            if (at(beforeEquals) != u'=')
-                continue;
-            const qsizetype valueStart = skipHtmlSpace(beforeEquals + 1);
-            const QChar quote = at(valueStart);
-            if (quote == u'"' || quote == u'\'') {
-                const qsizetype close = find(QStringView(&quote, 1), valueStart + 1);
-                if (close < 0)
-                    return -1;
-                q = close + 1;
-            } else {
-                q = valueStart;
-                static const QString forbidden = u"\"'=<>`"_qs;
-                while (q < m_s.size() && m_s[q].unicode() > 0x20 && !forbidden.contains(m_s[q]))
-                    ++q;
-                if (q == valueStart)
-                    return -1;
-            }
-        }
+        const qsizetype name = HtmlTagSyntax::tagNameEnd(m_s, p + 1);
+        const qsizetype end = name < 0 ? -1 : HtmlTagSyntax::openTagEnd(m_s, name);
+        return end < 0 ? -1 : end - p;
     }
 
     qsizetype scanUntil(qsizetype from, QStringView terminator, qsizetype p)
@@ -779,16 +727,14 @@ private:
             const qsizetype nameStart = q;
             while (q < m_s.size() && m_s[q] >= u'A' && m_s[q] <= u'Z')
                 ++q;
-            if (q == nameStart || skipHtmlSpace(q) == q)
+            if (q == nameStart || HtmlTagSyntax::skipTagSpace(m_s, q) == q)
                 return -1;
             return scanUntil(q, u">", p);
         }
         if (rest.startsWith(u"</")) {
-            const qsizetype q = scanTagName(p + 2);
-            if (q < 0)
-                return -1;
-            const qsizetype close = skipHtmlSpace(q);
-            return at(close) == u'>' ? close + 1 - p : -1;
+            const qsizetype name = HtmlTagSyntax::tagNameEnd(m_s, p + 2);
+            const qsizetype end = name < 0 ? -1 : HtmlTagSyntax::closingTagEnd(m_s, name);
+            return end < 0 ? -1 : end - p;
         }
         return scanOpenTag(p);
     }

@@ -39,6 +39,10 @@ namespace oravel::UnicodeText {
 {
     return isAsciiDigit(char32_t(c.unicode()));
 }
+[[nodiscard]] constexpr bool isAsciiAlnum(QChar c)
+{
+    return isAsciiLetter(c) || isAsciiDigit(c);
+}
 [[nodiscard]] constexpr bool isAsciiPunctuation(QChar c)
 {
     return isAsciiPunctuation(char32_t(c.unicode()));

@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(InlineSyntax, InlineMarkdownOracle,
         u"caf\u00e9 *\u00e9t\u00e9* \u201c_q_\u201d", u"*\u00a0a*", u"**a *b* c**", u"_a __b__ c_",
         u"a**b**c", u"a__b__c", u"[a](b) [c](d)", u"*[a](b)*", u"[*a*](b)", u"`a **b** c`", u"**a `b` c**",
         u"\\[a](b)", u"[a\\](b)", u"x <b> y", u"x <a href='x'> y", u"a < b > c", u"x <?php echo 1; ?> y",
-        u"x ****a**** y", u"*a _b* c_", u"**a*", u"*a**"));
+        u"x ****a**** y", u"*a _b* c_", u"**a*", u"*a**", u"x <a\fhref=y> z", u"x <a\vb> z",
+        u"x <a b=c\u0001d> z", u"x <a b = c > z", u"x <a b=> z", u"x </a\f> z", u"x <ab/> z"));
 
 struct BlockCase {
     const char16_t *line;
