@@ -1,30 +1,28 @@
 #include "import/FileValidation.h"
 
-#include "import/ImportableFileTypes.h"
-
 #include <QFile>
 #include <cerrno>
 #include <sys/stat.h>
 
 namespace oravel {
 
-ImportResult<void> validateImportFile(const QUrl &url)
+ImportResult<ImportableFileTypes::FileKind> validateImportFile(const QUrl &url)
 {
-    const QString extension = ImportableFileTypes::lowercasedExtension(url);
-    if (!ImportableFileTypes::isSupported(url))
-        return std::unexpected(FileImportError::unsupported(extension));
+    using ImportableFileTypes::FileKind;
+    const FileKind kind = ImportableFileTypes::fileKind(url);
+    if (kind == FileKind::unsupported)
+        return std::unexpected(FileImportError::unsupported(ImportableFileTypes::lowercasedExtension(url)));
     struct stat info { };
     if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) != 0)
         return std::unexpected(SystemError::fileRead(errno));
     if (S_ISDIR(info.st_mode))
         return std::unexpected(FileImportError::of(FileImportError::Kind::folder));
-    const bool limited
-        = extension == QLatin1String("docx") || ImportableFileTypes::imageExtensions().contains(extension);
+    const bool limited = kind == FileKind::docx || kind == FileKind::image;
     if (limited && S_ISREG(info.st_mode) && info.st_size > importSizeLimit)
         return std::unexpected(FileImportError::tooLarge(
-            extension == QLatin1String("docx") ? QStringLiteral("Word") : QStringLiteral("image"),
+            kind == FileKind::docx ? QStringLiteral("Word") : QStringLiteral("image"),
             importSizeLimitMegabytes));
-    return {};
+    return kind;
 }
 
 ImportResult<QByteArray> readImageFile(const QUrl &url)

@@ -1,8 +1,11 @@
 #include "import/ImportableFileTypes.h"
 
+#include <QHash>
 #include <QMimeDatabase>
 
 namespace oravel::ImportableFileTypes {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -27,6 +30,20 @@ bool isTextMimeType(const QMimeType &type)
     return name.startsWith(QLatin1String("text/")) || type.inherits(QStringLiteral("text/plain"));
 }
 
+const QHash<QString, FileKind> &documentKinds()
+{
+    static const QHash<QString, FileKind> kinds {
+        { u"docx"_s, FileKind::docx },
+        { u"pdf"_s, FileKind::pdf },
+        { u"rtf"_s, FileKind::rtf },
+        { u"html"_s, FileKind::html },
+        { u"htm"_s, FileKind::html },
+        { u"md"_s, FileKind::markdown },
+        { u"markdown"_s, FileKind::markdown },
+    };
+    return kinds;
+}
+
 } // namespace
 
 const QSet<QString> &imageExtensions()
@@ -37,7 +54,7 @@ const QSet<QString> &imageExtensions()
 
 const QSet<QString> &documentExtensions()
 {
-    static const QSet<QString> set = setOf({ "docx", "pdf", "rtf", "html", "htm", "md", "markdown" });
+    static const QSet<QString> set(documentKinds().keyBegin(), documentKinds().keyEnd());
     return set;
 }
 
@@ -72,19 +89,25 @@ QString lowercasedExtension(const QUrl &url)
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
-bool isSupported(const QUrl &url)
+FileKind fileKind(const QUrl &url)
 {
     const QString extension = lowercasedExtension(url);
     if (unsupportedExtensions().contains(extension))
-        return false;
-    if (extension.isEmpty())
-        return true;
-    if (documentExtensions().contains(extension) || imageExtensions().contains(extension)
-        || textExtensions().contains(extension))
-        return true;
+        return FileKind::unsupported;
+    if (extension.isEmpty() || textExtensions().contains(extension))
+        return FileKind::text;
+    if (imageExtensions().contains(extension))
+        return FileKind::image;
+    if (const auto document = documentKinds().constFind(extension); document != documentKinds().cend())
+        return *document;
     // By extension only: sniffing content would read the file.
     const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(QStringLiteral("file.") + extension);
-    return !types.isEmpty() && isTextMimeType(types.first());
+    return !types.isEmpty() && isTextMimeType(types.first()) ? FileKind::text : FileKind::unsupported;
+}
+
+bool isSupported(const QUrl &url)
+{
+    return fileKind(url) != FileKind::unsupported;
 }
 
 } // namespace oravel::ImportableFileTypes

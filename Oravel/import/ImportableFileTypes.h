@@ -20,8 +20,11 @@ QString lastPathComponent(const QUrl &url);
 // The text after the last dot of the URL's last path component, lower-cased; empty without a dot.
 QString lowercasedExtension(const QUrl &url);
 
-// Pure: reads no file. Extensions outside the four sets are accepted only when the
-// desktop's MIME database types them as text.
+// What a file is read as. Pure: reads no file. Extensions outside the four sets are
+// text only when the desktop's MIME database types them as text; no extension is text.
+enum class FileKind { text, markdown, html, rtf, pdf, docx, image, unsupported };
+FileKind fileKind(const QUrl &url);
+
 bool isSupported(const QUrl &url);
 
 } // namespace ImportableFileTypes

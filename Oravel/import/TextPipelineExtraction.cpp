@@ -116,37 +116,50 @@ ImportResult<Extracted> extractImage(const QUrl &url, const QString &title)
     return Extracted { title, imageSlotMarker(slot.id, spoken), { std::move(slot) } };
 }
 
-ImportResult<Extracted> extractByExtension(const QUrl &url, const QString &extension, const QString &title)
+ImportResult<Extracted> extractRtf(const QString &path, const QString &title)
 {
+    auto bytes = readTextBytes(path);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    auto text = RtfReader::plainText(*bytes);
+    if (!text)
+        return std::unexpected(SystemError::of(FileErrorCode::readUnknown));
+    return Extracted { title, literalDocumentText(removeImageMarkCharacters(std::move(*text))), {} };
+}
+
+ImportResult<Extracted> extractByKind(
+    const QUrl &url, ImportableFileTypes::FileKind kind, const QString &title)
+{
+    using ImportableFileTypes::FileKind;
     const QString path = url.toLocalFile();
     const QString folder = QFileInfo(path).absolutePath();
-    if (extension == "pdf"_L1)
+    switch (kind) {
+    case FileKind::pdf:
         return extractPdf(path, title);
-    if (extension == "docx"_L1) {
+    case FileKind::docx: {
         auto document = WordDocumentEngine::convertFile(url);
         if (!document)
             return std::unexpected(document.error());
         // The converter writes its images inline as data URIs: no folder, no base address.
         return fromConverted(title, htmlToText(document->html, std::nullopt, std::nullopt));
     }
-    if (extension == "rtf"_L1) {
-        auto bytes = readTextBytes(path);
-        if (!bytes)
-            return std::unexpected(bytes.error());
-        auto text = RtfReader::plainText(*bytes);
-        if (!text)
-            return std::unexpected(SystemError::of(FileErrorCode::readUnknown));
-        return Extracted { title, literalDocumentText(removeImageMarkCharacters(std::move(*text))), {} };
-    }
-    if (ImportableFileTypes::imageExtensions().contains(extension))
+    case FileKind::rtf:
+        return extractRtf(path, title);
+    case FileKind::image:
         return extractImage(url, title);
-    const bool html = extension == "html"_L1 || extension == "htm"_L1;
+    case FileKind::html:
+    case FileKind::markdown:
+    case FileKind::text:
+    case FileKind::unsupported:
+        break;
+    }
+    const bool html = kind == FileKind::html;
     auto text = readText(path, html);
     if (!text)
         return std::unexpected(text.error());
     if (html)
         return fromConverted(title, htmlToText(*text, folder, std::nullopt));
-    if (extension == "md"_L1 || extension == "markdown"_L1)
+    if (kind == FileKind::markdown)
         return fromConverted(title, markdownToText(*text, folder));
     return Extracted { title, std::move(*text), {} };
 }
@@ -155,9 +168,10 @@ ImportResult<Extracted> extractByExtension(const QUrl &url, const QString &exten
 
 ImportResult<Extracted> extractFile(const QUrl &url)
 {
-    if (auto valid = validateImportFile(url); !valid)
-        return std::unexpected(valid.error());
-    return extractByExtension(url, ImportableFileTypes::lowercasedExtension(url), titleOf(url));
+    const auto kind = validateImportFile(url);
+    if (!kind)
+        return std::unexpected(kind.error());
+    return extractByKind(url, *kind, titleOf(url));
 }
 
 QString webPageTitle(const QUrl &url, QStringView address)

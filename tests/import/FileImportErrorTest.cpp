@@ -109,7 +109,7 @@ protected:
         EXPECT_TRUE(file.resize(size));
         return path;
     }
-    static std::optional<FileImportError> errorOf(const ImportResult<void> &result)
+    template <typename T> static std::optional<FileImportError> errorOf(const ImportResult<T> &result)
     {
         if (result)
             return std::nullopt;

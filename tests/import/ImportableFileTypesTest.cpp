@@ -7,9 +7,11 @@ using namespace oravel;
 
 namespace {
 
+using Kind = ImportableFileTypes::FileKind;
+
 struct TypeCase {
     const char *name;
-    bool supported;
+    Kind kind;
 };
 
 class ImportableFileTypesTest : public testing::TestWithParam<TypeCase> { };
@@ -17,20 +19,26 @@ class ImportableFileTypesTest : public testing::TestWithParam<TypeCase> { };
 TEST_P(ImportableFileTypesTest, judgesByExtension)
 {
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/") + QString::fromUtf8(GetParam().name));
-    EXPECT_EQ(ImportableFileTypes::isSupported(url), GetParam().supported) << GetParam().name;
+    EXPECT_EQ(ImportableFileTypes::fileKind(url), GetParam().kind) << GetParam().name;
+    EXPECT_EQ(ImportableFileTypes::isSupported(url), GetParam().kind != Kind::unsupported) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ImportableFileTypesTest,
-    testing::Values(TypeCase { "Report.PDF", true }, TypeCase { "notes.TXT", true },
-        TypeCase { "README", true }, TypeCase { "letter.docx", true }, TypeCase { "photo.HEIC", true },
-        TypeCase { "main.tsx", true }, TypeCase { "book.epub", false }, TypeCase { "sheet.xlsx", false },
-        TypeCase { "song.MP3", false }, TypeCase { "old.doc", false }, TypeCase { "OLD.DOC", false },
-        TypeCase { "archive.tar.gz", false },
+    testing::Values(TypeCase { "Report.PDF", Kind::pdf }, TypeCase { "notes.TXT", Kind::text },
+        TypeCase { "README", Kind::text }, TypeCase { "letter.docx", Kind::docx },
+        TypeCase { "page.htm", Kind::html }, TypeCase { "guide.Markdown", Kind::markdown },
+        TypeCase { "memo.rtf", Kind::rtf }, TypeCase { "photo.HEIC", Kind::image },
+        TypeCase { "main.tsx", Kind::text }, TypeCase { "book.epub", Kind::unsupported },
+        TypeCase { "sheet.xlsx", Kind::unsupported }, TypeCase { "song.MP3", Kind::unsupported },
+        TypeCase { "old.doc", Kind::unsupported }, TypeCase { "OLD.DOC", Kind::unsupported },
+        TypeCase { "archive.tar.gz", Kind::unsupported },
         // Outside the sets: the MIME database decides, text only.
-        TypeCase { "Main.hs", true }, TypeCase { "script.pl", true }, TypeCase { "invite.ics", true },
-        TypeCase { "subtitles.srt", true }, TypeCase { "drawing.svg", false }, TypeCase { "print.ps", false },
-        TypeCase { "mail.eml", false }, TypeCase { "picture.bmp", false }, TypeCase { "setup.exe", false },
-        TypeCase { "data.qqqzzz", false }, TypeCase { "trailing.", true }),
+        TypeCase { "Main.hs", Kind::text }, TypeCase { "script.pl", Kind::text },
+        TypeCase { "invite.ics", Kind::text }, TypeCase { "subtitles.srt", Kind::text },
+        TypeCase { "drawing.svg", Kind::unsupported }, TypeCase { "print.ps", Kind::unsupported },
+        TypeCase { "mail.eml", Kind::unsupported }, TypeCase { "picture.bmp", Kind::unsupported },
+        TypeCase { "setup.exe", Kind::unsupported }, TypeCase { "data.qqqzzz", Kind::unsupported },
+        TypeCase { "trailing.", Kind::text }),
     [](const testing::TestParamInfo<TypeCase> &info) {
         std::string name = info.param.name;
         std::ranges::replace_if(
