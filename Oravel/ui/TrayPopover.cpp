@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMetaProperty>
 #include <QScreen>
+#include <utility>
 
 namespace oravel {
 
@@ -17,9 +18,10 @@ constexpr qint64 reopenGuardMilliseconds = 300;
 
 } // namespace
 
-TrayPopover::TrayPopover(QWindow &window, QObject *parent)
+TrayPopover::TrayPopover(QWindow &window, std::function<bool()> composites, QObject *parent)
     : QObject(parent)
     , m_window(&window)
+    , m_composites(std::move(composites))
 {
     connect(&window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible)
@@ -53,6 +55,10 @@ void TrayPopover::toggle(const QRect &trayGeometry)
     if (m_sinceHidden.isValid() && m_sinceHidden.elapsed() < reopenGuardMilliseconds)
         return;
     m_trayGeometry = trayGeometry;
+    const bool composited = m_composites();
+    m_window->setProperty("composited", composited);
+    if (composited)
+        refuseCompositorShadow(*m_window);
     place();
     m_window->show();
     m_window->requestActivate();
@@ -68,9 +74,10 @@ void TrayPopover::place()
     if (!screen)
         return;
     const QSize size = m_window->property("contentSize").toSizeF().toSize();
+    const int margin = m_window->property("shadowMargin").toInt();
+    const QRect placed(popoverPosition(m_trayGeometry, size, screen->availableGeometry(), cursor), size);
     m_window->setScreen(screen);
-    m_window->setGeometry(
-        QRect(popoverPosition(m_trayGeometry, size, screen->availableGeometry(), cursor), size));
+    m_window->setGeometry(placed.marginsAdded({ margin, margin, margin, margin }));
 }
 
 } // namespace oravel

@@ -1,22 +1,28 @@
 #pragma once
 
+#include "platform/display/Compositing.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QWindow>
+#include <functional>
 
 namespace oravel {
 
 // Opens the popover window beside the tray icon on a click and closes it on
 // the next, or when the focus leaves it. The window says the size it needs in its "contentSize"
 // property; it is placed again whenever that changes, so a popover growing
-// on a bottom panel grows upwards.
+// on a bottom panel grows upwards. As it opens the window learns whether a
+// compositor runs ("composited"); its "shadowMargin", the transparent edge
+// that then holds its shadow, lies around the placed size.
 class TrayPopover : public QObject {
     Q_OBJECT
 
 public:
-    explicit TrayPopover(QWindow &window, QObject *parent = nullptr);
+    explicit TrayPopover(
+        QWindow &window, std::function<bool()> composites = desktopComposites, QObject *parent = nullptr);
 
     // The icon's geometry as the tray reports it; empty where unknown.
     void toggle(const QRect &trayGeometry);
@@ -28,6 +34,7 @@ private:
     void place();
 
     QPointer<QWindow> m_window;
+    std::function<bool()> m_composites;
     QRect m_trayGeometry;
     QElapsedTimer m_sinceHidden;
 };

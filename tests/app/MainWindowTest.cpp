@@ -9,12 +9,16 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QImage>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
+#include <ostream>
+#include <string>
 
 namespace oravel::test {
 namespace {
@@ -515,11 +519,12 @@ TEST_F(MainWindowTest, QuitComesFromTheMenuAndCtrlQ)
 // The tray popover of the window, opened as a click on the icon opens it.
 class MenuBarPopoverTest : public MainWindowTest {
 protected:
-    void openPopover(const QRect &trayGeometry = {})
+    // A compositor runs or not as `composited` says.
+    void openPopover(const QRect &trayGeometry = {}, bool composited = false)
     {
         popover = window->findChild<QQuickWindow *>(u"menu-bar-popover"_s);
         ASSERT_TRUE(popover);
-        tray.emplace(*popover);
+        tray.emplace(*popover, [composited] { return composited; });
         tray->toggle(trayGeometry);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
         settle();
@@ -630,6 +635,125 @@ TEST_F(MenuBarPopoverTest, EscapeLosingFocusAndASecondClickCloseIt)
     tray->toggle({});
     EXPECT_FALSE(popover->isVisible());
 }
+
+TEST_F(MenuBarPopoverTest, ShadowEdgeIsDecidedAtEachOpeningAroundThePlacedCard)
+{
+    onboardingDone();
+    open();
+    const QRect screen = window->screen()->availableGeometry();
+    const QRect icon(screen.center().x(), screen.bottom() - 20, 20, 20);
+    bool compositorRuns = true;
+    popover = window->findChild<QQuickWindow *>(u"menu-bar-popover"_s);
+    ASSERT_TRUE(popover);
+    tray.emplace(*popover, [&] { return compositorRuns; });
+    tray->toggle(icon);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    const int margin = popover->property("shadowMargin").toInt();
+    ASSERT_GT(margin, 0);
+    const QRect card = popover->geometry().marginsRemoved({ margin, margin, margin, margin });
+    EXPECT_EQ(card.width(), 340);
+    EXPECT_TRUE(screen.contains(card));
+    EXPECT_LT(card.bottom(), icon.top()) << "the card, not its shadow, sits beside the icon";
+
+    // The compositor stopped while the popover was closed.
+    tray->toggle(icon);
+    QTest::qWait(400);
+    compositorRuns = false;
+    tray->toggle(icon);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    EXPECT_EQ(popover->property("shadowMargin").toInt(), 0);
+    EXPECT_EQ(popover->width(), 340);
+    EXPECT_EQ(popover->geometry().bottom(), card.bottom());
+}
+
+// The popover's edge against the desktop, as its pixels show. The theme's card
+// border runs all round; where a compositor runs the corners are rounded over a
+// soft shadow that fades outwards; where none runs the transparent edge would
+// be black, so the window is the card, opaque, with square corners. The sign-in
+// sheet takes the same card instead of sitting in a dimmed band of its own.
+struct PopoverEdge {
+    const char *name;
+    bool composited;
+    bool signingIn;
+};
+
+void PrintTo(const PopoverEdge &edge, std::ostream *out)
+{
+    *out << edge.name;
+}
+
+class PopoverEdgeTest : public MenuBarPopoverTest, public testing::WithParamInterface<PopoverEdge> {
+protected:
+    // The popover as drawn, with its transparent pixels, which the window's
+    // own grab fills in.
+    [[nodiscard]] QImage drawn() const
+    {
+        const QSharedPointer<QQuickItemGrabResult> result = popover->contentItem()->grabToImage();
+        if (!result || !QTest::qWaitFor([&] { return !result->image().isNull(); }))
+            return {};
+        return result->image();
+    }
+};
+
+TEST_P(PopoverEdgeTest, CardBorderAllRoundAndAShadowOnlyWhereACompositorRuns)
+{
+    const PopoverEdge &edge = GetParam();
+    onboardingDone();
+    open();
+    openPopover({}, edge.composited);
+    if (edge.signingIn) {
+        state->setShowAccountGate(true);
+        auto *sheet = popover->findChild<QObject *>(u"account-gate"_s);
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+        settle();
+    }
+    const QImage image = drawn();
+    ASSERT_FALSE(image.isNull());
+    const int margin = popover->property("shadowMargin").toInt();
+    EXPECT_EQ(margin > 0, edge.composited);
+    const QRect card = image.rect().marginsRemoved({ margin, margin, margin, margin });
+    EXPECT_EQ(card.width(), edge.signingIn ? 360 : 340);
+    const auto colour = [&](QPoint at) { return QColor::fromRgba(image.pixel(at)); };
+
+    const QPoint middle = card.center();
+    const std::pair<QPoint, QPoint> edges[] = {
+        { { middle.x(), card.top() }, { 0, 1 } },
+        { { middle.x(), card.bottom() }, { 0, -1 } },
+        { { card.left(), middle.y() }, { 1, 0 } },
+        { { card.right(), middle.y() }, { -1, 0 } },
+    };
+    for (const auto &[onEdge, inwards] : edges) {
+        EXPECT_EQ(colour(onEdge), theme.border()) << onEdge.x() << "," << onEdge.y();
+        EXPECT_EQ(colour(onEdge + inwards), theme.background()) << "inside the border, undimmed";
+        EXPECT_EQ(colour(onEdge + 8 * inwards), theme.background()) << "no band round the sheet";
+    }
+
+    const QPoint corners[] = { card.topLeft(), card.topRight(), card.bottomLeft(), card.bottomRight() };
+    for (const QPoint corner : corners) {
+        if (edge.composited)
+            EXPECT_LT(colour(corner).alpha(), 255)
+                << "rounded: the shadow shows at " << corner.x() << "," << corner.y();
+        else
+            EXPECT_EQ(colour(corner), theme.border()) << "square at " << corner.x() << "," << corner.y();
+    }
+    if (edge.composited) {
+        EXPECT_EQ(colour({ 0, 0 }).alpha(), 0);
+        const int near = colour({ middle.x(), card.bottom() + 2 }).alpha();
+        const int far = colour({ middle.x(), card.bottom() + margin - 2 }).alpha();
+        EXPECT_GT(near, far) << "fading outwards";
+        EXPECT_GT(far, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CompositedOrNot, PopoverEdgeTest,
+    testing::Values(PopoverEdge { "no compositor", false, false },
+        PopoverEdge { "no compositor, signing in", false, true }, PopoverEdge { "compositor", true, false },
+        PopoverEdge { "compositor, signing in", true, true }),
+    [](const testing::TestParamInfo<PopoverEdge> &info) {
+        return std::string(info.param.composited ? "Composited" : "Opaque")
+            + (info.param.signingIn ? "SigningIn" : "");
+    });
 
 // A sign-in started in the popover's or the Settings window's sheet, against
 // a fake identity provider: whichever sheet is on screen when the browser's

@@ -5,12 +5,15 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <string>
 
 // Renders the program's windows in both colour schemes to PNG files, bound
 // to the central state and the player over fakes, the objects the program
@@ -143,12 +146,30 @@ protected:
         return int(seen.size());
     }
 
-    // The tray popover, opened as a click on an icon whose place is unknown opens it.
-    QQuickWindow &openPopover()
+    // The popover as drawn, transparent edge and all, on a plain desktop a
+    // little larger than it, as <name>-<scheme>.png.
+    void captureOnDesktop(QQuickWindow &popover, const char *name)
+    {
+        QTest::qWait(80);
+        const QSharedPointer<QQuickItemGrabResult> result = popover.contentItem()->grabToImage();
+        ASSERT_TRUE(result);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !result->image().isNull(); }, 2000)) << name;
+        constexpr int around = 24;
+        QImage desktop(result->image().size() + QSize(2 * around, 2 * around), QImage::Format_RGB32);
+        desktop.fill(GetParam() ? QColor(44, 48, 56) : QColor(196, 202, 210));
+        QPainter(&desktop).drawImage(around, around, result->image());
+        const QString file = QDir(folder).filePath(
+            QString::fromLatin1(name) + (GetParam() ? u"-dark.png"_s : u"-light.png"_s));
+        EXPECT_TRUE(desktop.save(file)) << file.toStdString();
+    }
+
+    // The tray popover, opened as a click on an icon whose place is unknown
+    // opens it, where a compositor runs or not.
+    QQuickWindow &openPopover(bool composited = false)
     {
         auto *popover = window->findChild<QQuickWindow *>(u"menu-bar-popover"_s);
         EXPECT_TRUE(popover);
-        tray.emplace(*popover);
+        tray.emplace(*popover, [composited] { return composited; });
         tray->toggle({});
         EXPECT_TRUE(QTest::qWaitForWindowExposed(popover));
         settle();
@@ -255,6 +276,28 @@ TEST_P(Screenshots, TrayPopoverEmptyWithAReadingAndSigningIn)
     ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->property("opened").toBool(); }, 2000));
     settle();
     capture(popover, "popover-account-gate");
+}
+
+// The popover and its sign-in sheet against the desktop: the card's border
+// and square corners without a compositor, rounded corners over a shadow
+// with one.
+TEST_P(Screenshots, TrayPopoverEdgeWithAndWithoutACompositor)
+{
+    open();
+    for (const bool composited : { false, true }) {
+        const std::string suffix = composited ? "-composited" : "";
+        QQuickWindow &popover = openPopover(composited);
+        captureOnDesktop(popover, ("popover-edge" + suffix).c_str());
+        state->setShowAccountGate(true);
+        QObject *sheet = popover.findChild<QObject *>(u"account-gate"_s);
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->property("opened").toBool(); }, 2000));
+        settle();
+        captureOnDesktop(popover, ("popover-account-gate-edge" + suffix).c_str());
+        state->setShowAccountGate(false);
+        popover.hide();
+        settle();
+    }
 }
 
 // Keyboard focus, as Tab gives it, on a button, a Recent row and a switch.

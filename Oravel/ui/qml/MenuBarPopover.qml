@@ -1,11 +1,15 @@
 import QtQuick
+import QtQuick.Templates as T
 import QtQuick.Window
 import Oravel.Ui
 
 // The tray popover: a frameless pop-up window of fixed width around the
 // popover content, bound to the central state and the player, with its own
-// sign-in sheet. It closes on Escape; the tray places and shows it and
-// closes it when the focus moves elsewhere.
+// sign-in sheet. It is drawn as a card: the theme's border round it and,
+// where a compositor runs, rounded corners and a soft shadow on the desktop;
+// without one the transparent edge would be black, so the card fills the
+// window with square corners. It closes on Escape; the tray places and shows
+// it and closes it when the focus moves elsewhere.
 Window {
     id: popover
 
@@ -22,18 +26,45 @@ Window {
     objectName: "menu-bar-popover"
     title: "Oravel"
     flags: Qt.Popup | Qt.FramelessWindowHint
-    color: Theme.background
-    // The size the tray gives the window as it places it. The sheet is wider
-    // than the popover: the window grows to hold it.
-    readonly property size contentSize: Qt.size(
-        Math.max(content.implicitWidth, accountGate.visible ? accountGate.width + 28 : 0),
-        Math.max(content.implicitHeight, accountGate.visible ? accountGate.height + 28 : 0))
+    // Set by the tray each time it opens the window.
+    property bool composited: false
+    // The transparent edge round the card that holds its shadow.
+    readonly property int shadowMargin: composited ? shadow.spread + shadow.offset : 0
+    // Transparent from the start: whether the window has an alpha channel is
+    // settled once, as it is first shown, and a compositor may start later.
+    color: "transparent"
+    // The card's size, which the tray gives the window as it places it. The
+    // sheet takes the whole card while it shows, and is wider than the
+    // popover: the card grows to hold it.
+    readonly property size contentSize: accountGate.visible
+                                        ? Qt.size(accountGate.width, accountGate.implicitHeight)
+                                        : Qt.size(content.implicitWidth, content.implicitHeight)
+
+    CardShadow {
+        id: shadow
+        anchors.fill: card
+        radius: card.radius
+        visible: popover.composited
+    }
+    Rectangle {
+        id: card
+        anchors.fill: parent
+        anchors.margins: popover.shadowMargin
+        radius: popover.composited ? 10 : 0
+        color: Theme.background
+        border.color: Theme.border
+    }
 
     MenuBarView {
         id: content
 
+        x: card.x
+        y: card.y
         width: implicitWidth
-        height: popover.height
+        height: card.height
+        visible: !accountGate.visible
+        // The card draws the background, inside its border and corners.
+        color: "transparent"
         focus: true
         Keys.onEscapePressed: popover.hide()
 
@@ -83,5 +114,9 @@ Window {
         appState: popover.appState
         auth: popover.auth
         shown: popover.showsAccountGate
+        // The sheet is the popover's whole card: the card draws its surface,
+        // and nothing is left behind it to dim.
+        background: null
+        T.Overlay.modal: null
     }
 }
