@@ -2,6 +2,7 @@
 #include "PlayerFixture.h"
 
 #include <cmath>
+#include <functional>
 
 namespace oravel::test {
 namespace {
@@ -86,6 +87,32 @@ TEST_F(PlaybackTransport, CompletedReadingRestartsFromTheFirstSlot)
     EXPECT_EQ(store->saves.first().resumeSentenceIndex, 0)
         << "the restart point is saved before the slot starts";
     EXPECT_EQ(store->saves.first().isCompleted, false);
+}
+
+// A reading heard to its end stays so through a stop or a pause; a move
+// inside it (from its start, where it was loaded) takes it up again there.
+TEST_F(PlaybackTransport, ACompletedReadingStaysCompletedUntilPlayedOrMoved)
+{
+    struct Case {
+        const char *name;
+        std::function<void(PlaybackEngine &)> act;
+        bool completed;
+        qint64 resumeIndex;
+    } const cases[] = {
+        { "stop", [](PlaybackEngine &player) { player.stop(); }, true, 0 },
+        { "pause", [](PlaybackEngine &player) { player.pause(); }, true, 0 },
+        { "seek", [](PlaybackEngine &player) { player.seek(2); }, false, 2 },
+        { "next slot", [](PlaybackEngine &player) { player.nextSlot(); }, false, 1 },
+    };
+    for (const auto &c : cases) {
+        auto session = reading({ QStringLiteral("One."), QStringLiteral("Two."), QStringLiteral("Three.") });
+        session.isCompleted = true;
+        load(session, false, false);
+        c.act(*engine);
+        engine->persistProgress();
+        EXPECT_EQ(store->lastSaved().isCompleted, c.completed) << c.name;
+        EXPECT_EQ(store->lastSaved().resumeSentenceIndex, c.resumeIndex) << c.name;
+    }
 }
 
 TEST_F(PlaybackTransport, PauseWhileBufferingDropsTheLateAudioAndPlayUsesTheStoredCopy)

@@ -451,6 +451,63 @@ TEST_F(SlotPlayback, SystemVoiceGapEndingWhilePausedAdvancesOnPlay)
     EXPECT_EQ(lastSpokenText(), QStringLiteral("Two."));
 }
 
+// Play after a pause goes on with the same utterance, from where it stopped.
+TEST_F(SlotPlayback, PlayAfterPausingTheSystemVoiceResumesItsUtterance)
+{
+    holdSynthesis();
+    const QString longText(160, u'a');
+    load(reading({ longText, longText }));
+    advance(20s);
+    synth->startCurrent();
+    settle();
+    advance(2s);
+    engine->pause();
+    EXPECT_TRUE(synth->isPaused());
+    advance(5s);
+    EXPECT_DOUBLE_EQ(engine->currentOffset(), 2.0) << "the position is frozen while paused";
+    engine->play();
+    EXPECT_FALSE(synth->isPaused());
+    EXPECT_EQ(synth->spoken.size(), 1) << "resumed, not spoken again";
+    advance(1s);
+    EXPECT_DOUBLE_EQ(engine->currentOffset(), 3.0);
+}
+
+// However a pause falls around the end of a slot the system voice read, play
+// goes on with the next slot once the rest of the wait after it has passed.
+TEST_F(SlotPlayback, PauseAroundTheEndOfASystemVoiceSlot)
+{
+    struct Case {
+        const char *name;
+        bool finishWhilePaused;
+        std::chrono::milliseconds waitAfterPlay;
+    } const cases[] = {
+        { "finished while paused", true, 0ms },
+        { "paused and played during the wait", false, 50ms },
+    };
+    holdSynthesis();
+    for (const auto &c : cases) {
+        load(reading(threeSentences));
+        advance(20s);
+        synth->startCurrent();
+        if (!c.finishWhilePaused)
+            synth->finishCurrent();
+        settle();
+        engine->pause();
+        if (c.finishWhilePaused)
+            synth->finishCurrent();
+        advance(50ms);
+        EXPECT_EQ(engine->currentSentenceIndex(), 0) << c.name;
+        engine->play();
+        settle();
+        if (c.waitAfterPlay > 0ms) {
+            EXPECT_EQ(engine->currentSentenceIndex(), 0) << c.name << ": the wait goes on";
+            advance(c.waitAfterPlay);
+        }
+        EXPECT_EQ(engine->currentSentenceIndex(), 1) << c.name;
+        EXPECT_EQ(lastSpokenText(), QStringLiteral("Two.")) << c.name;
+    }
+}
+
 TEST_F(SlotPlayback, SystemVoiceFinishingWhilePausedInTheLastSlotCompletes)
 {
     holdSynthesis();
