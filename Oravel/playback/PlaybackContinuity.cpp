@@ -1,16 +1,11 @@
 #include "playback/PlaybackContinuity.h"
 
+#include "platform/Overloaded.h"
 #include "shared/json/StrictJson.h"
 
 namespace oravel {
 
 namespace {
-
-template <typename... Ts> struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-// clang 16 deduces no aggregate's arguments by itself.
-template <typename... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 bool isBusyReply(const QByteArray &body)
 {

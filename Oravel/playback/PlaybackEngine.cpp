@@ -3,6 +3,7 @@
 #include "model/AppConfig.h"
 #include "model/ListeningSessionRules.h"
 #include "model/UnicodeText.h"
+#include "platform/Overloaded.h"
 #include "platform/audio/SpeedRange.h"
 #include "playback/BackendClientPlayback.h"
 #include "playback/FallbackSpeechEngine.h"
@@ -51,9 +52,11 @@ PlaybackEngine::PlaybackEngine(Services services, QObject *parent)
 // instead of waiting for a reply nobody will read.
 PlaybackEngine::~PlaybackEngine()
 {
-    for (auto *source : { &m_activePlaybackTask, &m_startupDeadline, &m_fallbackGapTask })
+    for (auto *source : { &m_activePlaybackTask, &m_startupDeadline })
         if (*source)
             (*source)->cancel();
+    if (auto *gap = std::get_if<transport::SystemVoiceGap>(&m_phase))
+        gap->wait.cancel();
     m_slotAudio.cancelFetches();
     m_enhance.cancel();
     m_audio->playerNode().stop();
@@ -68,9 +71,14 @@ void PlaybackEngine::setPlaying(bool on)
         Q_EMIT isPlayingChanged();
 }
 
-void PlaybackEngine::setBuffering(bool on)
+// A system-voice gap left for any reason never ends the slot later.
+void PlaybackEngine::setPhase(TransportPhase phase)
 {
-    if (std::exchange(m_isBuffering, on) != on)
+    const bool wasBuffering = isBuffering();
+    TransportPhase previous = std::exchange(m_phase, std::move(phase));
+    if (auto *gap = std::get_if<transport::SystemVoiceGap>(&previous))
+        gap->wait.cancel();
+    if (wasBuffering != isBuffering())
         Q_EMIT isBufferingChanged();
 }
 
@@ -144,9 +152,18 @@ qint64 PlaybackEngine::firstIndexOf(const PlaybackSlot &slot)
     return slot.sentenceIndices.isEmpty() ? 0 : slot.sentenceIndices.first();
 }
 
-bool PlaybackEngine::anyGapFlag() const
+bool PlaybackEngine::isBetweenSlots() const
 {
-    return m_silenceInFlight || m_pendingSilenceAdvance || m_fallbackGapPending || m_pendingFallbackAdvance;
+    return isIn<transport::InSilence>() || isIn<transport::SlotEnded>() || isIn<transport::SystemVoiceGap>()
+        || isIn<transport::SystemVoiceEnded>();
+}
+
+bool PlaybackEngine::isSilenceQueued() const
+{
+    if (const auto *playing = std::get_if<transport::PlayingSlot>(&m_phase))
+        return playing->silenceQueued;
+    const auto *ended = std::get_if<transport::SlotEnded>(&m_phase);
+    return ended && ended->silenceQueued;
 }
 
 qint64 PlaybackEngine::firstSentenceOfFirstSlot() const
@@ -193,8 +210,8 @@ double PlaybackEngine::clampedRate(double speed)
 // the moment the slot (re)started or the speed last changed.
 double PlaybackEngine::currentOffset() const
 {
-    if (m_fallbackInFlight && !m_isPlaying)
-        return m_fallbackBankedElapsed;
+    if (const auto *voice = std::get_if<transport::SystemVoice>(&m_phase); voice && !m_isPlaying)
+        return voice->bankedElapsed;
     if (!m_sentenceStartedAt || !m_isPlaying)
         return m_startOffsetSeconds;
     const std::chrono::duration<double> elapsed = m_clock->now() - *m_sentenceStartedAt;
@@ -244,7 +261,10 @@ void PlaybackEngine::load(const ListeningSession &reading, const Voice &voice, b
     m_client->resetAcronyms(reading.expandedAcronyms.value_or(QStringList()));
     setFallbackFlag(false);
     m_configurationChangedDuringFallback = false;
-    m_readingCompleted = reading.isCompleted.value_or(false);
+    if (reading.isCompleted.value_or(false))
+        setPhase(transport::Completed {});
+    else
+        setPhase(transport::Idle {});
 
     const auto [resumeIndex, resumeOffset] = resumePosition(reading);
     const qint64 clamped = std::min<qint64>(resumeIndex, std::max<qint64>(reading.sentences.size() - 1, 0));
@@ -269,48 +289,52 @@ void PlaybackEngine::play()
 {
     if (!m_session)
         return;
-    if (m_readingCompleted) {
-        stop();
-        m_readingCompleted = false;
-        setCurrentSentenceIndex(firstSentenceOfFirstSlot());
-        m_startOffsetSeconds = 0;
-        persistProgress();
-    }
-    if (std::exchange(m_pendingSilenceAdvance, false)) {
-        // The slot ended while paused: its silence, queued but unheard, goes.
-        if (std::exchange(m_silenceQueued, false))
-            m_audio->playerNode().stop();
-        setPlaying(true);
-        advanceToNextSlot();
-        return;
-    }
-    if (m_silenceInFlight) {
-        setPlaying(true);
-        if (!m_audio->isRunning())
-            (void)m_audio->start();
-        m_audio->playerNode().play();
-        return;
-    }
-    if (std::exchange(m_pendingFallbackAdvance, false)) {
-        setPlaying(true);
-        advanceToNextSlot();
-        return;
-    }
-    if (m_fallbackGapPending) {
-        setPlaying(true);
-        return;
-    }
-    if (m_fallbackInFlight
-        && (m_fallbackEngine->synthesizer().isPaused() || m_fallbackEngine->pausedBeforeStart())) {
-        setPlaying(true);
-        const double elapsed = m_fallbackBankedElapsed / m_fallbackSpeechRate;
-        m_sentenceStartedAt = m_clock->now()
-            - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(elapsed));
-        m_playingRate = m_fallbackSpeechRate;
-        m_fallbackEngine->resume();
-        return;
-    }
+    if (isIn<transport::Completed>())
+        restartReading();
+    std::visit(
+        Overloaded {
+            [this](transport::SlotEnded ended) {
+                // The slot ended while paused: its silence, queued but unheard, goes.
+                if (ended.silenceQueued)
+                    m_audio->playerNode().stop();
+                setPlaying(true);
+                advanceToNextSlot();
+            },
+            [this](transport::InSilence) {
+                setPlaying(true);
+                if (!m_audio->isRunning())
+                    (void)m_audio->start();
+                m_audio->playerNode().play();
+            },
+            [this](transport::SystemVoiceEnded) {
+                setPlaying(true);
+                advanceToNextSlot();
+            },
+            [this](const transport::SystemVoiceGap &) { setPlaying(true); },
+            [this](transport::SystemVoice voice) {
+                if (m_fallbackEngine->synthesizer().isPaused() || m_fallbackEngine->pausedBeforeStart())
+                    resumeSystemVoice(voice);
+                else
+                    startOrResumeSlot();
+            },
+            [this](const auto &) { startOrResumeSlot(); },
+        },
+        m_phase);
+}
+
+void PlaybackEngine::restartReading()
+{
+    stop();
+    setPhase(transport::Idle {});
+    setCurrentSentenceIndex(firstSentenceOfFirstSlot());
+    m_startOffsetSeconds = 0;
+    persistProgress();
+}
+
+// Cloud audio resumes where it was paused, is waited for again or starts;
+// an output that cannot start leaves the whole reading to the system voice.
+void PlaybackEngine::startOrResumeSlot()
+{
     const auto slot = currentSlot();
     const bool systemVoiceOnly = m_isFallbackActive && (!slot || readsWithSystemVoice(*slot));
     if (!systemVoiceOnly && !m_audio->isRunning() && !m_audio->start()) {
@@ -319,31 +343,52 @@ void PlaybackEngine::play()
         return;
     }
     setPlaying(true);
-    if (std::exchange(m_cloudAudioPaused, false)) {
+    if (auto *playing = std::get_if<transport::PlayingSlot>(&m_phase); playing && playing->paused) {
+        playing->paused = false;
         startPlayingClock(clampedRate(m_speed));
         m_audio->playerNode().play();
-    } else if (m_isBuffering) {
+    } else if (isBuffering()) {
         armStartupDeadline();
     } else {
         startCurrentSlot();
     }
 }
 
+void PlaybackEngine::resumeSystemVoice(const transport::SystemVoice &voice)
+{
+    setPlaying(true);
+    const double elapsed = voice.bankedElapsed / voice.speechRate;
+    m_sentenceStartedAt = m_clock->now()
+        - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(elapsed));
+    m_playingRate = voice.speechRate;
+    m_fallbackEngine->resume();
+}
+
 void PlaybackEngine::pause()
 {
     if (m_startupDeadline)
         m_startupDeadline->cancel();
-    if (m_fallbackInFlight) {
-        m_fallbackBankedElapsed = currentOffset();
-        m_fallbackEngine->pause();
-    } else if (anyGapFlag()) {
-        m_audio->playerNode().pause();
-    } else if (!m_isBuffering && m_sentenceStartedAt) {
-        m_startOffsetSeconds = currentOffset();
-        m_sentenceStartedAt.reset();
-        m_cloudAudioPaused = true;
-        m_audio->playerNode().pause();
-    }
+    std::visit(Overloaded {
+                   [this](transport::SystemVoice &voice) {
+                       voice.bankedElapsed = currentOffset();
+                       m_fallbackEngine->pause();
+                   },
+                   [this](transport::PlayingSlot &playing) {
+                       if (!m_sentenceStartedAt)
+                           return;
+                       m_startOffsetSeconds = currentOffset();
+                       m_sentenceStartedAt.reset();
+                       playing.paused = true;
+                       m_audio->playerNode().pause();
+                   },
+                   [](transport::Idle) {},
+                   [](transport::Buffering) {},
+                   [](transport::Completed) {},
+                   // Between slots: the silence, or nothing, waits on the output.
+                   [this](const auto &) { m_audio->playerNode().pause(); },
+               },
+        m_phase);
     setPlaying(false);
     persistProgress();
 }
@@ -359,14 +404,13 @@ void PlaybackEngine::stop()
     cancelStartOfSlot();
     m_slotAudio.forget();
     m_nativeOnlySlots.clear();
-    m_cloudAudioPaused = false;
     ++m_generation;
     setPlaying(false);
-    setBuffering(false);
+    endPhase();
     m_sentenceStartedAt.reset();
     m_audio->playerNode().stop();
-    silenceSystemVoice();
-    clearGapState();
+    m_fallbackEngine->stop();
+    dropStagedSlot();
     m_slotAudio.cancelFetches();
     cancelInterpretation();
 }
@@ -379,23 +423,26 @@ void PlaybackEngine::cancelStartOfSlot()
         m_activePlaybackTask->cancel();
 }
 
-void PlaybackEngine::silenceSystemVoice()
+void PlaybackEngine::endPhase()
 {
-    m_fallbackInFlight = false;
-    m_fallbackBankedElapsed = 0;
-    m_fallbackEngine->stop();
+    if (!isIn<transport::Completed>())
+        setPhase(transport::Idle {});
+}
+
+void PlaybackEngine::endBuffering()
+{
+    if (isBuffering())
+        setPhase(transport::Idle {});
 }
 
 void PlaybackEngine::transportReset()
 {
     ++m_generation;
-    m_cloudAudioPaused = false;
-    setBuffering(false);
+    setPhase(transport::Idle {});
     m_sentenceStartedAt.reset();
     m_audio->playerNode().stop();
-    silenceSystemVoice();
-    clearGapState();
-    m_readingCompleted = false;
+    m_fallbackEngine->stop();
+    dropStagedSlot();
 }
 
 void PlaybackEngine::moveTo(qint64 index, double offset)
@@ -457,7 +504,7 @@ void PlaybackEngine::previousSlot()
 // keeps the speed it started the utterance with.
 void PlaybackEngine::setSpeed(double speed)
 {
-    if (m_isPlaying && m_sentenceStartedAt && !m_fallbackInFlight) {
+    if (m_isPlaying && m_sentenceStartedAt && !isIn<transport::SystemVoice>()) {
         m_startOffsetSeconds = currentOffset();
         startPlayingClock(clampedRate(speed));
     }
@@ -512,7 +559,7 @@ void PlaybackEngine::invalidateClientBinding()
     cancelStartOfSlot();
     m_slotAudio.forget();
     m_clientEpoch = { m_clientEpoch.revision + 1, false };
-    setBuffering(false);
+    endBuffering();
     cancelInterpretation();
     m_slotAudio.cancelFetches();
 }
@@ -525,7 +572,8 @@ void PlaybackEngine::rebind(std::shared_ptr<PlaybackBackend> client)
     m_client = std::move(client);
     m_clientEpoch = { m_clientEpoch.revision + 1, true };
     m_client->resetAcronyms(m_session ? m_session->expandedAcronyms.value_or(QStringList()) : QStringList());
-    if (m_isPlaying && !m_audio->playerNode().isPlaying() && !m_fallbackInFlight && !anyGapFlag())
+    if (m_isPlaying && !m_audio->playerNode().isPlaying() && !isIn<transport::SystemVoice>()
+        && !isBetweenSlots())
         startCurrentSlot();
 }
 
@@ -539,20 +587,21 @@ void PlaybackEngine::persistProgress()
     if (!m_session)
         return;
     ListeningSession copy = *m_session;
-    copy.isCompleted = m_readingCompleted;
+    const bool completed = isIn<transport::Completed>();
+    copy.isCompleted = completed;
     const auto slot = currentSlot();
     const auto following = slot ? slotAfterCurrent(*slot) : std::nullopt;
-    if (m_readingCompleted) {
+    if (completed) {
         copy.resumeSentenceIndex = firstSentenceOfFirstSlot();
         copy.resumeOffsetSeconds = 0;
-    } else if (anyGapFlag() && following) {
+    } else if (isBetweenSlots() && following) {
         copy.resumeSentenceIndex = firstIndexOf(*following);
         copy.resumeOffsetSeconds = 0;
     } else {
         copy.resumeSentenceIndex = m_currentSentenceIndex;
         // The system voice always starts a slot from its beginning, and its
         // time says nothing about where the slot's cloud audio stands.
-        copy.resumeOffsetSeconds = m_fallbackInFlight ? 0 : currentOffset();
+        copy.resumeOffsetSeconds = isIn<transport::SystemVoice>() ? 0 : currentOffset();
     }
     if (m_client)
         copy.expandedAcronyms = m_client->expandedAcronyms();
@@ -568,8 +617,8 @@ std::optional<bool> PlaybackEngine::applyImageDescription(
     const auto found = soleImageSentence(*m_session, slotID);
     if (!found || m_session->sentences.at(*found).audioFileName || m_slotAudio.isFetching(*found))
         return false;
-    const bool untouched = !m_isPlaying && !m_isBuffering && !m_fallbackInFlight && !anyGapFlag()
-        && !m_sentenceStartedAt && m_startOffsetSeconds == 0;
+    const bool untouched = !m_isPlaying && !isBuffering() && !isIn<transport::SystemVoice>()
+        && !isBetweenSlots() && !m_sentenceStartedAt && m_startOffsetSeconds == 0;
     if (!(m_currentSentenceIndex < *found || (*found == m_currentSentenceIndex && untouched)))
         return false;
     m_enhance.supersede(slotID);
@@ -598,19 +647,6 @@ void PlaybackEngine::discardUpcomingAudio()
 void PlaybackEngine::cancelInterpretation()
 {
     m_enhance.cancel();
-}
-
-void PlaybackEngine::clearGapState()
-{
-    m_silenceQueued = false;
-    dropStagedSlot();
-    m_silenceInFlight = false;
-    m_pendingSilenceAdvance = false;
-    if (m_fallbackGapTask)
-        m_fallbackGapTask->cancel();
-    m_fallbackGapTask.reset();
-    m_fallbackGapPending = false;
-    m_pendingFallbackAdvance = false;
 }
 
 bool PlaybackEngine::isFastPathEligible(const PlaybackSlot &slot)

@@ -15,6 +15,7 @@
 #include "playback/PlaybackTiming.h"
 #include "playback/ReadingStore.h"
 #include "playback/SlotAudioCache.h"
+#include "playback/TransportPhase.h"
 
 #include <QHash>
 #include <QObject>
@@ -72,7 +73,7 @@ public:
     ~PlaybackEngine() override;
 
     [[nodiscard]] bool isPlaying() const { return m_isPlaying; }
-    [[nodiscard]] bool isBuffering() const { return m_isBuffering; }
+    [[nodiscard]] bool isBuffering() const { return isIn<transport::Buffering>(); }
     [[nodiscard]] qint64 currentSentenceIndex() const { return m_currentSentenceIndex; }
     [[nodiscard]] bool isFallbackActive() const { return m_isFallbackActive; }
     [[nodiscard]] double speed() const { return m_speed; }
@@ -168,7 +169,12 @@ private:
 
     // Published state.
     void setPlaying(bool on);
-    void setBuffering(bool on);
+    // Publishes isBuffering as the phase enters or leaves buffering.
+    void setPhase(TransportPhase phase);
+    template <typename State> [[nodiscard]] bool isIn() const
+    {
+        return std::holds_alternative<State>(m_phase);
+    }
     void setCurrentSentenceIndex(qint64 index);
     void setFallbackFlag(bool on);
     void setErrorMessage(std::optional<QString> message);
@@ -183,16 +189,26 @@ private:
     [[nodiscard]] std::optional<QString> storedSpokenText(const PlaybackSlot &slot) const;
     [[nodiscard]] std::optional<QString> storedAudioPath(
         const QString &readingID, const QString &fileName) const;
-    [[nodiscard]] bool anyGapFlag() const;
+    // The current slot is over: its silence or the wait after the system
+    // voice runs, or one of them ended while paused.
+    [[nodiscard]] bool isBetweenSlots() const;
+    [[nodiscard]] bool isSilenceQueued() const;
     [[nodiscard]] qint64 firstSentenceOfFirstSlot() const;
     void startPlayingClock(double rate);
 
     // Transport.
+    // A completed reading plays again from its first slot.
+    void restartReading();
+    void startOrResumeSlot();
+    void resumeSystemVoice(const transport::SystemVoice &voice);
     void transportReset();
     void moveTo(qint64 index, double offset);
     // The startup deadline and the playback task of the current slot.
     void cancelStartOfSlot();
-    void silenceSystemVoice();
+    // Whatever ran for the current slot ends; a completed reading stays so.
+    void endPhase();
+    // The current slot's audio is no longer waited for.
+    void endBuffering();
 
     // Slot start and outcome.
     [[nodiscard]] bool readsWithSystemVoice(const PlaybackSlot &slot) const;
@@ -238,7 +254,6 @@ private:
     QCoro::Task<> runSystemVoiceGap(
         std::chrono::milliseconds wait, qint64 generation, CancellationToken token);
     void stopForGate(const BackendError &error);
-    void clearGapState();
 
     // The next slot's audio, obtained while the current slot plays.
     void stageNextSlot();
@@ -281,18 +296,15 @@ private:
     PlaybackTiming m_timing;
     SlotAudioCache m_slotAudio;
 
+    // Play or pause, as last asked for; the phase says what runs.
     bool m_isPlaying = false;
-    bool m_isBuffering = false;
+    TransportPhase m_phase;
     qint64 m_currentSentenceIndex = 0;
     bool m_isFallbackActive = false;
     double m_speed = 1.0;
     std::optional<QString> m_errorMessage;
 
     std::unique_ptr<FallbackSpeechEngine> m_fallbackEngine;
-    bool m_fallbackInFlight = false;
-    double m_fallbackBankedElapsed = 0;
-    double m_fallbackSpeechRate = 1.0;
-    bool m_cloudAudioPaused = false;
     bool m_configurationChangedDuringFallback = false;
     std::optional<ListeningSession> m_session;
     SlotTable m_slotTable; // follows m_session
@@ -305,13 +317,6 @@ private:
     std::optional<CancellationSource> m_activePlaybackTask;
     std::optional<CancellationSource> m_startupDeadline;
     std::optional<AudioFormat> m_lastBufferFormat;
-    // The silence after the current slot is on the node right behind it.
-    bool m_silenceQueued = false;
-    bool m_silenceInFlight = false;
-    bool m_pendingSilenceAdvance = false;
-    std::optional<CancellationSource> m_fallbackGapTask;
-    bool m_fallbackGapPending = false;
-    bool m_pendingFallbackAdvance = false;
     // The slot after the current one, obtained while the current one plays and
     // put on the node behind its silence as that silence begins, so that no
     // hand-off between slots waits for the output buffer.
@@ -338,7 +343,6 @@ private:
     QString m_restartedSlotID;
     QList<PlaybackClock::TimePoint> m_slotRestarts;
     ClientBindingEpoch m_clientEpoch;
-    bool m_readingCompleted = false;
     qint64 m_generation = 0;
     std::optional<PlaybackClock::TimePoint> m_sentenceStartedAt;
     double m_startOffsetSeconds = 0;

@@ -42,7 +42,7 @@ void PlaybackEngine::startCurrentSlot()
     if (startStagedSlot(*slot))
         return;
     m_startingStream.reset();
-    setBuffering(true);
+    setPhase(transport::Buffering {});
     armStartupDeadline();
     // A task this replaces is let go, not cancelled: the new generation or
     // binding makes its outcome void.
@@ -74,7 +74,7 @@ bool PlaybackEngine::acceptSlotAudio(qint64 generation, qint64 revision)
         return false;
     if (m_startupDeadline)
         m_startupDeadline->cancel();
-    setBuffering(false);
+    endBuffering();
     return m_isPlaying;
 }
 
@@ -110,7 +110,7 @@ void PlaybackEngine::handleSlotBuffer(PlayableAudio audio, qint64 generation, qi
 void PlaybackEngine::playScheduledSlot(qint64 generation)
 {
     startPlayingClock(clampedRate(m_speed));
-    queueSilenceAhead(generation);
+    setPhase(transport::PlayingSlot { .silenceQueued = queueSilenceAhead(generation) });
     m_audio->playerNode().play();
     prefetchNextSlot();
     stageNextSlot();
@@ -198,7 +198,7 @@ void PlaybackEngine::handleSlotFailure(const PlaybackFailure &failure, qint64 ge
         }
         // Paused while buffering: the system voice takes the slot when play
         // resumes; an audio failure is never shown.
-        setBuffering(false);
+        endBuffering();
         if (const auto slot = currentSlot())
             m_slotAudio.rememberFirstFailure(slot->id, failure);
         return;
@@ -240,7 +240,7 @@ void PlaybackEngine::restartAfterCancellation(
 
 void PlaybackEngine::stopWithError(const PlaybackFailure &failure)
 {
-    setBuffering(false);
+    endBuffering();
     setPlaying(false);
     m_sentenceStartedAt.reset();
     persistProgress();
@@ -267,7 +267,7 @@ QCoro::Task<> PlaybackEngine::runStartupDeadline(
     if (!self || !elapsed)
         co_return;
     const auto slot = currentSlot();
-    if (generation == m_generation && m_isPlaying && m_isBuffering && m_clientEpoch.isReady
+    if (generation == m_generation && m_isPlaying && isBuffering() && m_clientEpoch.isReady
         && m_clientEpoch.revision == revision && slot && slot->id == slotID) {
         qCInfo(lcPlayback).noquote() << "Slot" << slotID << "gave no audio within"
                                      << m_timing.startupDeadline.count() << "ms";
@@ -302,16 +302,17 @@ QCoro::Task<bool> PlaybackEngine::runFetchTask(PlaybackSlot slot, qint64 firstIn
     co_return true;
 }
 
+// The current slot is over, whatever ended it.
 void PlaybackEngine::advanceToNextSlot()
 {
+    setPhase(transport::Idle {});
     const auto slot = currentSlot();
     if (!m_session || !slot)
         return;
     const auto following = slotAfterCurrent(*slot);
     if (!following) {
-        m_readingCompleted = true;
+        setPhase(transport::Completed {});
         setPlaying(false);
-        setBuffering(false);
         m_sentenceStartedAt.reset();
         m_startOffsetSeconds = 0;
         persistProgress();
@@ -339,8 +340,10 @@ void PlaybackEngine::fallBackToSystemVoice(bool wholeReading)
     cancelStartOfSlot();
     ++m_generation;
     m_audio->playerNode().stop();
-    m_cloudAudioPaused = false;
-    clearGapState();
+    // A slot waited for buffers until the system voice takes it.
+    if (!isBuffering())
+        endPhase();
+    dropStagedSlot();
     m_nativeOnlySlots.insert(slot->id);
     m_nativeOnlyReading = m_nativeOnlyReading || wholeReading;
     qCInfo(lcPlayback) << "Continuing with the system voice from slot" << slot->id
@@ -357,31 +360,28 @@ void PlaybackEngine::speakWithSystemVoice()
     const auto slot = currentSlot();
     if (!m_session || !slot)
         return;
-    setBuffering(false);
-    m_fallbackInFlight = true;
-    m_fallbackBankedElapsed = 0;
+    setPhase(transport::SystemVoice { .speechRate = clampedRate(m_speed) });
     m_sentenceStartedAt.reset();
     m_startOffsetSeconds = 0;
     persistProgress();
     QString text = storedSpokenText(*slot).value_or(
         slot->kind == SlotKind::table ? TableDetection::fallbackSpeech(slot->text) : slot->text);
-    m_fallbackSpeechRate = clampedRate(m_speed);
     m_fallbackEngine->speak(
         static_cast<int>(firstIndexOf(*slot)), SpokenFormNormalizer::normalize(text), m_speed);
 }
 
 void PlaybackEngine::handleSystemVoiceStarted(int index)
 {
-    if (index == m_currentSentenceIndex && m_fallbackInFlight && !m_sentenceStartedAt)
-        startPlayingClock(m_fallbackSpeechRate);
+    const auto *voice = std::get_if<transport::SystemVoice>(&m_phase);
+    if (index == m_currentSentenceIndex && voice && !m_sentenceStartedAt)
+        startPlayingClock(voice->speechRate);
 }
 
 void PlaybackEngine::handleSystemVoiceFinished(int index)
 {
-    if (!m_fallbackInFlight || index != m_currentSentenceIndex || !m_session)
+    if (!isIn<transport::SystemVoice>() || index != m_currentSentenceIndex || !m_session)
         return;
-    m_fallbackInFlight = false;
-    m_fallbackBankedElapsed = 0;
+    setPhase(transport::Idle {});
     if (m_isPlaying) {
         scheduleSystemVoiceGap();
         return;
@@ -390,20 +390,19 @@ void PlaybackEngine::handleSystemVoiceFinished(int index)
     if (slot && !slotAfterCurrent(*slot))
         advanceToNextSlot();
     else
-        m_pendingFallbackAdvance = true;
+        setPhase(transport::SystemVoiceEnded {});
 }
 
 void PlaybackEngine::handleSystemVoiceInterrupted(int index)
 {
-    if (m_fallbackInFlight && index == m_currentSentenceIndex)
+    if (isIn<transport::SystemVoice>() && index == m_currentSentenceIndex)
         failSystemVoicePlayback();
 }
 
 void PlaybackEngine::failSystemVoicePlayback()
 {
-    m_fallbackInFlight = false;
+    setPhase(transport::Idle {});
     m_fallbackEngine->stop();
-    setBuffering(false);
     setPlaying(false);
     m_sentenceStartedAt.reset();
     persistProgress();
@@ -429,7 +428,7 @@ void PlaybackEngine::slotBufferFinished(qint64 generation)
 {
     if (generation != m_generation || !m_session)
         return;
-    m_cloudAudioPaused = false;
+    const bool silenceQueued = isSilenceQueued();
     const auto slot = currentSlot();
     if (slot && !slotAfterCurrent(*slot)) {
         advanceToNextSlot();
@@ -437,14 +436,14 @@ void PlaybackEngine::slotBufferFinished(qint64 generation)
     }
     if (!m_isPlaying) {
         // A silence already queued stays until play drops it.
-        m_pendingSilenceAdvance = true;
+        setPhase(transport::SlotEnded { silenceQueued });
         return;
     }
-    if (!std::exchange(m_silenceQueued, false)) {
+    if (!silenceQueued) {
         scheduleSilenceGap(generation);
         return;
     }
-    m_silenceInFlight = true;
+    setPhase(transport::InSilence {});
     scheduleStagedSlot();
 }
 
@@ -465,7 +464,6 @@ bool PlaybackEngine::queueSilenceAhead(qint64 generation)
     const auto silence = silenceAfterCurrent();
     if (!silence)
         return false;
-    m_silenceQueued = true;
     QPointer<PlaybackEngine> self(this);
     m_audio->playerNode().scheduleBuffer(*silence, [self, generation] {
         if (self)
@@ -480,20 +478,18 @@ void PlaybackEngine::scheduleSilenceGap(qint64 generation)
         advanceToNextSlot();
         return;
     }
-    m_silenceQueued = false;
-    m_silenceInFlight = true;
+    setPhase(transport::InSilence {});
     m_audio->playerNode().play();
 }
 
 void PlaybackEngine::silenceFinished(qint64 generation)
 {
-    if (generation != m_generation || !m_silenceInFlight)
+    if (generation != m_generation || !isIn<transport::InSilence>())
         return;
-    m_silenceInFlight = false;
     if (m_isPlaying)
         advanceToNextSlot();
     else
-        m_pendingSilenceAdvance = true;
+        setPhase(transport::SlotEnded {});
 }
 
 std::optional<AudioBuffer> PlaybackEngine::makeSilenceBuffer(
@@ -514,10 +510,10 @@ void PlaybackEngine::scheduleSystemVoiceGap()
         advanceToNextSlot();
         return;
     }
-    m_fallbackGapPending = true;
-    // A handle stored before is let go, not cancelled.
-    m_fallbackGapTask.emplace();
-    runSystemVoiceGap(std::chrono::milliseconds(wait), m_generation, m_fallbackGapTask->token());
+    transport::SystemVoiceGap gap;
+    const auto token = gap.wait.token();
+    setPhase(std::move(gap));
+    runSystemVoiceGap(std::chrono::milliseconds(wait), m_generation, token);
 }
 
 QCoro::Task<> PlaybackEngine::runSystemVoiceGap(
@@ -525,14 +521,12 @@ QCoro::Task<> PlaybackEngine::runSystemVoiceGap(
 {
     QPointer<PlaybackEngine> self(this);
     co_await m_clock->sleep(wait, token);
-    if (!self || token.isCancelled() || generation != m_generation || !m_fallbackGapPending)
+    if (!self || token.isCancelled() || generation != m_generation || !isIn<transport::SystemVoiceGap>())
         co_return;
-    m_fallbackGapPending = false;
-    m_fallbackGapTask.reset();
     if (m_isPlaying)
         advanceToNextSlot();
     else
-        m_pendingFallbackAdvance = true;
+        setPhase(transport::SystemVoiceEnded {});
 }
 
 // MARK: the next slot's audio ahead of time
@@ -542,7 +536,7 @@ void PlaybackEngine::stageNextSlot()
     dropStagedSlot();
     const auto slot = currentSlot();
     const auto following = slot ? slotAfterCurrent(*slot) : std::nullopt;
-    if (!m_isPlaying || !m_silenceQueued || !following || m_slotAudio.hasFailed(following->id)
+    if (!m_isPlaying || !isSilenceQueued() || !following || m_slotAudio.hasFailed(following->id)
         || readsWithSystemVoice(*following))
         return;
     m_staged.emplace(StagedSlot { following->id, m_generation, m_clientEpoch.revision, {}, {}, {} });
@@ -577,7 +571,7 @@ void PlaybackEngine::handleStagedSlot(
     else // decoding begins now, while the current slot plays
         m_staged->buffer = std::make_shared<AudioStream>(
             std::get<std::shared_ptr<PlaybackAudioFormat::BlockDecoder>>(std::move(result->source)), 0);
-    if (m_silenceInFlight)
+    if (isIn<transport::InSilence>())
         scheduleStagedSlot();
 }
 
@@ -616,7 +610,6 @@ bool PlaybackEngine::startStagedSlot(const PlaybackSlot &slot)
     if (m_staged->scheduledFormat) {
         m_lastBufferFormat = m_staged->scheduledFormat;
         m_staged.reset();
-        setBuffering(false);
         playScheduledSlot(m_generation);
         return true;
     }
@@ -649,12 +642,12 @@ void PlaybackEngine::stopForGate(const BackendError &error)
     ++m_generation;
     m_slotAudio.cancelFetches();
     cancelInterpretation();
-    clearGapState();
-    setBuffering(false);
+    endPhase();
+    dropStagedSlot();
     setPlaying(false);
     m_sentenceStartedAt.reset();
     m_audio->playerNode().pause();
-    silenceSystemVoice();
+    m_fallbackEngine->stop();
     persistProgress();
     if (onGateRequired)
         onGateRequired(error);
