@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QTest>
 #include <QUuid>
 #include <QVariantMap>
@@ -79,7 +80,16 @@ TEST(DesktopNotificationTest, WithoutAServerNothingHappens)
     if (qEnvironmentVariable("ORAVEL_SESSION_BUS") != "1"_L1)
         GTEST_SKIP() << "needs a private session bus; run tests/scripts/companion-session-bus";
     DesktopNotification::show(u"Nobody shows this."_s);
-    QTest::qWait(200);
+    // The bus answers one connection's calls in order: once a later call is
+    // back and the loop has gone round, the refusal of the first was handled.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusMessage ping = bus.call(QDBusMessage::createMethodCall(
+        u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus.Peer"_s, u"Ping"_s));
+    ASSERT_EQ(ping.type(), QDBusMessage::ReplyMessage);
+    bool handled = false;
+    QMetaObject::invokeMethod(
+        qApp, [&] { handled = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled; }, 5000));
 }
 
 } // namespace
