@@ -1,6 +1,6 @@
 // Stored slots of MP3s that lame makes at every rate mpg123 decodes, played
 // through the real audio graph into a null output that runs forty times
-// faster than a sound card.
+// faster than a sound card, or one whose time the test moves.
 #include "FakePlaybackBackend.h"
 #include "model/AppConfig.h"
 #include "model/ListeningSessionRules.h"
@@ -12,6 +12,7 @@
 #include "playback/LocalReadingStore.h"
 #include "playback/PlaybackEngine.h"
 #include "support/GeneratedMp3.h"
+#include "support/SteppedAudioOutput.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,30 +26,38 @@ namespace {
 
 constexpr int kSpeedUp = 40;
 
-// The null output, noting how many frames that reach it are not silent.
+// The null output sped up.
+AudioSinkFactory fastOutput()
+{
+    return [] {
+        return std::make_unique<NullAudioSink>([start = std::chrono::steady_clock::now()] {
+            return start + (std::chrono::steady_clock::now() - start) * kSpeedUp;
+        });
+    };
+}
+
+// An output, noting how many frames that reach it are not silent.
 class CountingSink final : public AudioSink {
 public:
-    explicit CountingSink(std::atomic<std::int64_t> &loudFrames)
-        : m_sink([start = std::chrono::steady_clock::now()] {
-            return start + (std::chrono::steady_clock::now() - start) * kSpeedUp;
-        })
+    CountingSink(std::unique_ptr<AudioSink> sink, std::atomic<std::int64_t> &loudFrames)
+        : m_sink(std::move(sink))
         , m_loudFrames(loudFrames)
     {
     }
-    std::expected<void, AudioEngineError> open(AudioFormat format) override { return m_sink.open(format); }
-    std::size_t writableFrames() override { return m_sink.writableFrames(); }
-    std::size_t bufferedFrames() override { return m_sink.bufferedFrames(); }
+    std::expected<void, AudioEngineError> open(AudioFormat format) override { return m_sink->open(format); }
+    std::size_t writableFrames() override { return m_sink->writableFrames(); }
+    std::size_t bufferedFrames() override { return m_sink->bufferedFrames(); }
     void write(const float *interleaved, std::size_t frames) override
     {
         std::int64_t loud = 0;
         for (std::size_t frame = 0; frame < frames; ++frame)
             loud += interleaved[2 * frame] != 0.0f || interleaved[2 * frame + 1] != 0.0f;
         m_loudFrames += loud;
-        m_sink.write(interleaved, frames);
+        m_sink->write(interleaved, frames);
     }
 
 private:
-    NullAudioSink m_sink;
+    std::unique_ptr<AudioSink> m_sink;
     std::atomic<std::int64_t> &m_loudFrames;
 };
 
@@ -71,10 +80,13 @@ struct LoudRange {
 
 class GraphPlayback : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { build(fastOutput()); }
+
+    void build(AudioSinkFactory sink)
     {
-        auto output
-            = std::make_unique<AudioGraph>([this] { return std::make_unique<CountingSink>(loudFrames); });
+        engine.reset();
+        auto output = std::make_unique<AudioGraph>(
+            [this, sink] { return std::make_unique<CountingSink>(sink(), loudFrames); });
         graph = output.get();
         auto voice = std::make_unique<EspeakSynthesizer>(*graph);
         engine
@@ -211,14 +223,16 @@ TEST_F(GraphPlayback, PlayAfterPauseGoesOnWithTheSlot)
     const GeneratedMp3 mp3(22050, 1, 10);
     const auto decoded = PlaybackAudioFormat::decode(mp3.path());
     ASSERT_TRUE(decoded);
+    SteppedAudioOutput output;
+    build(output.factory());
     play(reading(mp3.bytes(), decoded->duration(), 1));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return heardFrames() > 0; }, 20000)) << "nothing was heard";
+    ASSERT_TRUE(output.advanceUntil([this] { return heardFrames() > 0; })) << "nothing was heard";
     engine->pause();
     const std::int64_t heardWhilePaused = heardFrames();
-    QTest::qWait(50);
+    ASSERT_TRUE(output.advance(std::chrono::seconds(2)));
     EXPECT_LE(heardFrames() - heardWhilePaused, 4800) << "the slot went on while paused";
     engine->play();
-    ASSERT_TRUE(waitForEnd()) << "the reading did not end";
+    ASSERT_TRUE(output.advanceUntil([this] { return !engine->isPlaying(); })) << "the reading did not end";
     expectPlayedThrough();
     EXPECT_EQ(heardFrames(), static_cast<std::int64_t>(decoded->frameLength()));
 }

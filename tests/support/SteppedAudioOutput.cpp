@@ -13,6 +13,7 @@ namespace oravel::test {
 namespace {
 const std::size_t kStepFrames = static_cast<std::size_t>(PlaybackAudioFormat::canonical().sampleRate
     * std::chrono::duration<double>(SteppedAudioOutput::kStep).count());
+static_assert(std::chrono::duration<double>(SteppedAudioOutput::kStep).count() <= kOutputBufferSeconds);
 } // namespace
 
 class SteppedAudioOutput::Sink final : public AudioSink {

@@ -17,8 +17,9 @@ namespace oravel::test {
 // might take. One graph per output.
 class SteppedAudioOutput {
 public:
-    // One block of the renderer.
-    static constexpr std::chrono::milliseconds kStep { 10 };
+    // What the output holds: a longer step would lose time instead of
+    // letting it be heard.
+    static constexpr std::chrono::milliseconds kStep { 50 };
 
     SteppedAudioOutput();
 
@@ -43,7 +44,7 @@ private:
 
     std::shared_ptr<State> m_state = std::make_shared<State>();
     // Frames written once the audio thread has caught up: first the whole
-    // output buffer, then one block a step.
+    // output buffer, then a step's worth each step.
     std::size_t m_expected;
 };
 
