@@ -1,6 +1,6 @@
 # Every outside library is found once, here. scripts/install-deps installs them.
 find_package(Qt6 6.4 REQUIRED COMPONENTS
-  Core Gui Widgets Network Concurrent Multimedia Qml Quick QuickControls2 Svg DBus Test)
+  Core Gui Widgets Network Concurrent Multimedia Qml Quick QuickControls2 QuickTest Svg DBus Test)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network Qml)
 find_package(Qt6Keychain REQUIRED)
 find_package(PkgConfig REQUIRED)

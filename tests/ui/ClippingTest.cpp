@@ -2,6 +2,7 @@
 #include "ui/OnboardingController.h"
 
 #include <QQuickItem>
+#include <QtQuickTest/quicktest.h>
 
 // Views of a fixed size show every text whole: none is elided, runs past
 // the window or is cut by a clipping parent.
@@ -61,7 +62,7 @@ protected:
     }
     QStringList cutIn(QQuickItem &item)
     {
-        QTest::qWait(20); // layouts settle on the next frame
+        EXPECT_TRUE(QQuickTest::qWaitForPolish(&window)); // layouts settle on the next frame
         return cutTexts(&item, QRectF(QPointF(0, 0), window.size()));
     }
 };

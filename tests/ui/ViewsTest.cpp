@@ -7,6 +7,7 @@
 #include "ui/TranscriptController.h"
 
 #include <QSignalSpy>
+#include <QtQuickTest/quicktest.h>
 #include <gmock/gmock.h>
 
 namespace oravel {
@@ -196,7 +197,7 @@ TEST_F(Views, PlayerBarKeepsTheTransportCentred)
         { std::pair { u"dorin"_s, false }, std::pair { u"glimra"_s, true } }) {
         picker->setProperty("currentVoiceId", voice);
         picker->setProperty("fallbackActive", fallback);
-        QTest::qWait(50);
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(&window));
         const double centre = transport->mapToItem(bar.get(), QPointF(transport->width() / 2, 0)).x();
         EXPECT_NEAR(centre, bar->width() / 2, 1.0) << picker->property("labelText").toString().toStdString();
     }
