@@ -2,6 +2,9 @@
 #include "support/QmlViews.h"
 #include "ui/TranscriptController.h"
 
+#include <QCoreApplication>
+#include <QtQuickTest/quicktest.h>
+
 namespace oravel {
 namespace {
 
@@ -64,6 +67,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view->property("scrolling").toBool(); }, 2000));
     }
 
+    // Waits until nothing moves the view any more: no scroll runs and no
+    // item waits for its layout.
+    void waitUntilStill()
+    {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !view->property("scrolling").toBool() && !QQuickTest::qIsPolishScheduled(&window); },
+            2000));
+    }
+
     void moveTo(qint64 sentence)
     {
         player.current = sentence;
@@ -82,7 +95,7 @@ TEST_F(TranscriptScroll, KeepsTheCurrentBlockCentredAndStaysPutBetweenChanges)
         moveTo(sentence);
         settle();
         const double settled = list->property("contentY").toDouble();
-        QTest::qWait(50);
+        waitUntilStill();
         EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), settled)
             << "moved after reaching " << sentence;
         EXPECT_LT(std::abs(*offCentre(sentence)), 3) << sentence;
@@ -109,7 +122,7 @@ TEST_F(TranscriptScroll, ARewrittenSentenceDoesNotMoveTheView)
     rewritten.sentences[122].spokenText = u"Sentence one hundred and twenty-two."_s;
     rewritten.sentences[124].text = u"Sentence 124, described at length."_s;
     controller.setSession(rewritten);
-    QTest::qWait(50);
+    waitUntilStill();
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), settled);
     EXPECT_LT(std::abs(*offCentre(120)), 3);
 }
