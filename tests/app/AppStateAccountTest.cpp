@@ -75,6 +75,19 @@ TEST_F(AppStateAccountTest, StudioVoiceChosenSignedOutIsAppliedAfterSignIn)
     EXPECT_TRUE(state->epoch().playerIsCurrent());
 }
 
+// A new reading lifts what held the one before, but not the user's own pick.
+TEST_F(AppStateAccountTest, StudioVoiceChosenSignedOutOutlastsANewReading)
+{
+    makeState();
+    const Voice selka = AppConfig::voice(u"selka");
+    state->chooseVoice(selka);
+    state->resetForNewReading();
+    EXPECT_EQ(state->heldReading().chosenVoice(), selka);
+
+    ASSERT_TRUE(signIn(access).has_value());
+    EXPECT_EQ(state->voice(), selka);
+}
+
 TEST_F(AppStateAccountTest, SignInWhoseTokenIsRefusedEndsSignedOut)
 {
     makeState();
