@@ -14,18 +14,19 @@ namespace {
 
 // A click on the icon first takes the focus from the open popover, which
 // closes it; the click that follows at once must not open it again.
-constexpr qint64 reopenGuardMilliseconds = 300;
+constexpr auto reopenGuard = std::chrono::milliseconds(300);
 
 } // namespace
 
-TrayPopover::TrayPopover(QWindow &window, std::function<bool()> composites, QObject *parent)
+TrayPopover::TrayPopover(QWindow &window, std::function<bool()> composites, Clock clock, QObject *parent)
     : QObject(parent)
     , m_window(&window)
     , m_composites(std::move(composites))
+    , m_clock(std::move(clock))
 {
     connect(&window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible)
-            m_sinceHidden.start();
+            m_hiddenAt = m_clock();
     });
     // The window's own active state follows the main window it was declared in.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
@@ -52,7 +53,7 @@ void TrayPopover::toggle(const QRect &trayGeometry)
         m_window->hide();
         return;
     }
-    if (m_sinceHidden.isValid() && m_sinceHidden.elapsed() < reopenGuardMilliseconds)
+    if (m_hiddenAt && m_clock() - *m_hiddenAt < reopenGuard)
         return;
     m_trayGeometry = trayGeometry;
     const bool composited = m_composites();

@@ -2,12 +2,13 @@
 
 #include "platform/display/Compositing.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QWindow>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 namespace oravel {
 
@@ -21,8 +22,10 @@ class TrayPopover : public QObject {
     Q_OBJECT
 
 public:
-    explicit TrayPopover(
-        QWindow &window, std::function<bool()> composites = desktopComposites, QObject *parent = nullptr);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit TrayPopover(QWindow &window, std::function<bool()> composites = desktopComposites,
+        Clock clock = std::chrono::steady_clock::now, QObject *parent = nullptr);
 
     // The icon's geometry as the tray reports it; empty where unknown.
     void toggle(const QRect &trayGeometry);
@@ -35,8 +38,9 @@ private:
 
     QPointer<QWindow> m_window;
     std::function<bool()> m_composites;
+    Clock m_clock;
     QRect m_trayGeometry;
-    QElapsedTimer m_sinceHidden;
+    std::optional<std::chrono::steady_clock::time_point> m_hiddenAt;
 };
 
 } // namespace oravel

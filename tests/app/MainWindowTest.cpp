@@ -24,6 +24,7 @@ namespace oravel::test {
 namespace {
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 class MainWindowTest : public MainWindowFixture {
 protected:
@@ -524,7 +525,8 @@ protected:
     {
         popover = window->findChild<QQuickWindow *>(u"menu-bar-popover"_s);
         ASSERT_TRUE(popover);
-        tray.emplace(*popover, [composited] { return composited; });
+        tray.emplace(
+            *popover, [composited] { return composited; }, [this] { return now; });
         tray->toggle(trayGeometry);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
         settle();
@@ -540,6 +542,8 @@ protected:
     }
 
     QQuickWindow *popover = nullptr;
+    // The popover's time, moved on by the tests.
+    std::chrono::steady_clock::time_point now;
     std::optional<TrayPopover> tray;
 };
 
@@ -621,15 +625,18 @@ TEST_F(MenuBarPopoverTest, EscapeLosingFocusAndASecondClickCloseIt)
     ASSERT_TRUE(QTest::qWaitForWindowActive(popover));
     QTest::keyClick(popover, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !popover->isVisible(); }));
+    // The icon's own click, which took the focus and so closed it.
+    tray->toggle({});
+    EXPECT_FALSE(popover->isVisible());
 
     // Past the moment in which the icon's own click closed it.
-    QTest::qWait(400);
+    now += 400ms;
     tray->toggle({});
     ASSERT_TRUE(QTest::qWaitForWindowActive(popover));
     window->requestActivate();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !popover->isVisible(); }));
 
-    QTest::qWait(400);
+    now += 400ms;
     tray->toggle({});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
     tray->toggle({});
@@ -645,7 +652,8 @@ TEST_F(MenuBarPopoverTest, ShadowEdgeIsDecidedAtEachOpeningAroundThePlacedCard)
     bool compositorRuns = true;
     popover = window->findChild<QQuickWindow *>(u"menu-bar-popover"_s);
     ASSERT_TRUE(popover);
-    tray.emplace(*popover, [&] { return compositorRuns; });
+    tray.emplace(
+        *popover, [&] { return compositorRuns; }, [this] { return now; });
     tray->toggle(icon);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
     const int margin = popover->property("shadowMargin").toInt();
@@ -657,7 +665,7 @@ TEST_F(MenuBarPopoverTest, ShadowEdgeIsDecidedAtEachOpeningAroundThePlacedCard)
 
     // The compositor stopped while the popover was closed.
     tray->toggle(icon);
-    QTest::qWait(400);
+    now += 400ms;
     compositorRuns = false;
     tray->toggle(icon);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
