@@ -4,6 +4,8 @@
 
 #include <QQmlComponent>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
+#include <algorithm>
 
 namespace oravel::test {
 
@@ -40,6 +42,31 @@ void MainWindowFixture::open(const QVariantMap &extra)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     startAndWait();
     settle();
+}
+
+namespace {
+
+bool loadsAnImage(const QQuickItem *item)
+{
+    constexpr int loading = 2; // Image.Loading
+    if (item->inherits("QQuickImageBase") && item->property("status").toInt() == loading)
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::ranges::any_of(children, [](const QQuickItem *child) { return loadsAnImage(child); });
+}
+
+} // namespace
+
+bool MainWindowFixture::isSettled(const QQuickWindow &shown)
+{
+    if (shown.contentItem()->size() != QSizeF(shown.size()))
+        return false; // a resize is still on its way to the scene
+    if (const QVariant wanted = shown.property("contentSize"); wanted.isValid()) {
+        const int margin = shown.property("shadowMargin").toInt();
+        if (shown.size() != wanted.toSizeF().toSize() + QSize(2 * margin, 2 * margin))
+            return false;
+    }
+    return !QQuickTest::qIsPolishScheduled(&shown) && !loadsAnImage(shown.contentItem());
 }
 
 QQuickItem *MainWindowFixture::item(const char *name, QQuickItem *root) const

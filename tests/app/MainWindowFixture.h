@@ -24,6 +24,10 @@ protected:
     void open(const QVariantMap &extra = {});
     // A visible item by objectName through the visual tree, where delegates and popups live.
     [[nodiscard]] QQuickItem *item(const char *name, QQuickItem *root = nullptr) const;
+    // Whether the window can be drawn as it stands: its scene at the window's
+    // size, which is the size its content asks for where it says one (the
+    // popover), laid out, and no image still loading.
+    [[nodiscard]] static bool isSettled(const QQuickWindow &shown);
 
     DesktopAppearance desktop;
     Theme theme;

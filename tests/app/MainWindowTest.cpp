@@ -7,7 +7,6 @@
 #include "ui/MenuActionList.h"
 #include "ui/TrayPopover.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QQuickItem>
@@ -38,21 +37,15 @@ protected:
     void click(const char *name, QQuickItem *root = nullptr)
     {
         // Layouts settle over a frame or more (several on a busy machine): click once
-        // the target has stood still for one wait.
+        // the target's window is laid out.
+        QQuickWindow &shown = root ? *root->window() : *window;
         QQuickItem *target = nullptr;
-        QPointF centre(-1, -1);
-        for (QDeadlineTimer deadline(5000); !deadline.hasExpired();) {
-            QTest::qWait(20);
-            target = item(name, root);
-            if (!target)
-                continue;
-            const QPointF now = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-            if (now == centre)
-                break;
-            centre = now;
-        }
-        ASSERT_TRUE(target) << name;
-        QTest::mouseClick(root ? root->window() : window.get(), Qt::LeftButton, {}, centre.toPoint());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (target = item(name, root)) != nullptr && isSettled(shown); }, 5000))
+            << name;
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(&shown, Qt::LeftButton, {}, centre.toPoint());
         settle();
     }
 

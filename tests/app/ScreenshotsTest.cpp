@@ -13,8 +13,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQuickTest/quicktest.h>
-#include <algorithm>
 #include <string>
 
 // Renders the program's windows in both colour schemes to PNG files, bound
@@ -127,37 +125,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 2000));
     }
 
-    // Until the window can be drawn as it stands: placed at the size its
-    // content asks for (the popover), laid out, and no image still loading.
     static void waitUntilSettled(QQuickWindow &shown)
     {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return sizedAsAsked(shown) && !QQuickTest::qIsPolishScheduled(&shown)
-                    && !loadsAnImage(shown.contentItem());
-            },
-            2000));
-    }
-
-    static bool sizedAsAsked(const QQuickWindow &shown)
-    {
-        if (shown.contentItem()->size() != QSizeF(shown.size()))
-            return false; // the resize is still on its way to the scene
-        const QVariant wanted = shown.property("contentSize");
-        if (!wanted.isValid())
-            return true;
-        const int margin = shown.property("shadowMargin").toInt();
-        return shown.size() == wanted.toSizeF().toSize() + QSize(2 * margin, 2 * margin);
-    }
-
-    static bool loadsAnImage(const QQuickItem *item)
-    {
-        constexpr int loading = 2; // Image.Loading
-        if (item->inherits("QQuickImageBase") && item->property("status").toInt() == loading)
-            return true;
-        const QList<QQuickItem *> children = item->childItems();
-        return std::ranges::any_of(children, [](const QQuickItem *child) { return loadsAnImage(child); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isSettled(shown); }, 2000));
     }
 
     // Grabs the window and writes <name>-<scheme>.png.
