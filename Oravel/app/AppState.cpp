@@ -317,6 +317,7 @@ void AppState::finishImport(QUuid request)
     ImportActivity activity = m_importActivity;
     activity.finish(request);
     setImportActivity(activity);
+    Q_EMIT intakeEnded(request);
 }
 
 void AppState::setFallbackActive(bool active)

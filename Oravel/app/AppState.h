@@ -271,6 +271,8 @@ Q_SIGNALS:
     void showCloudProcessingConsentChanged();
     void statusMessageChanged();
     void importActivityChanged();
+    // An intake's work ended, whether its reading was taken or dropped for a newer one.
+    void intakeEnded(QUuid request);
     void fallbackActiveChanged();
     void serviceContinuityActiveChanged();
     void fallbackBannerDismissedChanged();

@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 namespace oravel::test {
 namespace {
@@ -142,6 +144,7 @@ TEST_F(AppStateIntakeTest, OnlyTheNewestOfTwoIntakesApplies)
         "<html><head><title>Old page</title></head><body><p>Slow words.</p></body></html>");
     page.headDelay = std::chrono::milliseconds(400);
     server.enqueue("/slow", page);
+    QSignalSpy ended(state.get(), &AppState::intakeEnded);
     state->openLink(server.baseUrl().resolved(QUrl(QStringLiteral("/slow"))));
     const QUuid first = state->readingRequest();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 5000));
@@ -151,7 +154,12 @@ TEST_F(AppStateIntakeTest, OnlyTheNewestOfTwoIntakesApplies)
     ASSERT_NE(first, second);
     // The text finishes first, then the page arrives and is dropped.
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->heldReading().cloud.reading.has_value(); }, 5000));
-    QTest::qWait(800);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::ranges::any_of(
+                ended, [&](const QList<QVariant> &args) { return args.at(0).toUuid() == first; });
+        },
+        10000));
     settle();
     ASSERT_EQ(state->sessions().size(), 1);
     EXPECT_EQ(state->heldReading().cloud.reading->sourceDescription, QStringLiteral("Clipboard"));
