@@ -332,7 +332,9 @@ void AppState::chooseVoice(const Voice &voice)
 {
     const bool continuityWasActive = m_serviceContinuityActive;
     ++m_manualVoiceRevision;
-    m_held.dropReadingVoice();
+    // The newest pick is the one that counts: an earlier studio voice no
+    // longer waits for the sign-in.
+    m_held.voice.reset();
     if (!m_auth->isSignedIn() && isStudioVoice(voice)) {
         m_held.voice = HeldReading::WaitingVoice { voice, std::nullopt };
         setShowAccountGate(true);

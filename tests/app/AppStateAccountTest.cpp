@@ -10,41 +10,15 @@
 namespace oravel::test {
 namespace {
 
-constexpr auto authenticatePath = "/user_management/authenticate";
-
 // The central state with a fake identity provider on 127.0.0.1.
 class AppStateAccountTest : public AppStateFixture {
 protected:
-    AppStateAccountTest()
-    {
-        settings->setString(QLatin1String(AppConfig::identityProviderURLKey), server.baseUrl().toString());
-        settings->setString(QLatin1String(AppConfig::identityProviderClientIDKey),
-            QStringLiteral("client_01HV8Z3K5QW2N7RXJ4M9TBCDEF"));
-    }
+    AppStateAccountTest() { useIdentityProvider(server); }
 
-    void signedInAs(const QString &accessToken)
-    {
-        keychain.write(QStringLiteral("auth-state"),
-            AuthStore::AuthState { accessToken, QStringLiteral("r1"), {}, QStringLiteral("D") }.toJson());
-    }
-
-    // A sign-in through the browser; the provider answers the code with
-    // `access`, and a refresh after it with `refresh`.
     std::expected<void, std::optional<QString>> signIn(
         const QString &access, std::optional<ScriptedHttpServer::Response> refresh = {})
     {
-        server.enqueue(authenticatePath,
-            ScriptedHttpServer::Response::json(200,
-                QJsonObject { { QStringLiteral("access_token"), access },
-                    { QStringLiteral("refresh_token"), QStringLiteral("r2") } }));
-        if (refresh)
-            server.enqueue(authenticatePath, *refresh);
-        auto task = state->signIn(AuthStore::Provider::google);
-        const QString stateValue = QUrlQuery(opened.last()).queryItemValue(QStringLiteral("state"));
-        // The browser's redirect, as the session bus hands it to the program.
-        AppDelegate delegate(*state);
-        delegate.handleSchemeURL(QStringLiteral("oravel://auth/callback?code=C&state=") + stateValue);
-        return await(std::move(task));
+        return signInThrough(server, access, std::move(refresh));
     }
 
     ScriptedHttpServer server;
@@ -86,6 +60,32 @@ TEST_F(AppStateAccountTest, StudioVoiceChosenSignedOutOutlastsANewReading)
 
     ASSERT_TRUE(signIn(access).has_value());
     EXPECT_EQ(state->voice(), selka);
+}
+
+// A pick after the studio voice, with its sheet closed unsigned, is what the sign-in keeps.
+TEST_F(AppStateAccountTest, TheLaterPickIsTheVoiceAfterSignIn)
+{
+    const struct {
+        const char *name;
+        const char *later;
+        bool waits;
+    } cases[] = {
+        { "another free voice", "dorin", false },
+        { "the voice it had", "glimra", false },
+        { "another studio voice", "tavel", true },
+    };
+    for (const auto &c : cases) {
+        keychain.remove(QStringLiteral("auth-state"));
+        makeState();
+        state->chooseVoiceID(QStringLiteral("selka"));
+        state->setShowAccountGate(false);
+        state->chooseVoiceID(QLatin1String(c.later));
+        EXPECT_EQ(state->heldReading().voice.has_value(), c.waits) << c.name;
+
+        ASSERT_TRUE(signIn(access).has_value()) << c.name;
+        EXPECT_EQ(state->voice().id, QLatin1String(c.later)) << c.name;
+        EXPECT_EQ(settings->string(QStringLiteral("voiceID")), QLatin1String(c.later)) << c.name;
+    }
 }
 
 TEST_F(AppStateAccountTest, SignInWhoseTokenIsRefusedEndsSignedOut)

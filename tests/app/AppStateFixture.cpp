@@ -1,12 +1,15 @@
 #include "AppStateFixture.h"
 
 #include "accounts/CloudProcessingConsent.h"
+#include "app/AppDelegate.h"
+#include "model/AppConfig.h"
 #include "playback/PendingReply.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QUrlQuery>
 
 namespace oravel::test {
 
@@ -118,6 +121,37 @@ void AppStateFixture::startAndWait()
 void AppStateFixture::storeConsent()
 {
     CloudProcessingConsent::accepted(state->consentScopeKey()).store(*settings);
+}
+
+void AppStateFixture::signedInAs(const QString &accessToken)
+{
+    keychain.write(QStringLiteral("auth-state"),
+        AuthStore::AuthState { accessToken, QStringLiteral("r1"), {}, QStringLiteral("D") }.toJson());
+}
+
+void AppStateFixture::useIdentityProvider(const ScriptedHttpServer &provider)
+{
+    settings->setString(QLatin1String(AppConfig::identityProviderURLKey), provider.baseUrl().toString());
+    settings->setString(QLatin1String(AppConfig::identityProviderClientIDKey),
+        QStringLiteral("client_01HV8Z3K5QW2N7RXJ4M9TBCDEF"));
+}
+
+std::expected<void, std::optional<QString>> AppStateFixture::signInThrough(
+    ScriptedHttpServer &provider, const QString &access, std::optional<ScriptedHttpServer::Response> refresh)
+{
+    const char *authenticatePath = "/user_management/authenticate";
+    provider.enqueue(authenticatePath,
+        ScriptedHttpServer::Response::json(200,
+            QJsonObject { { QStringLiteral("access_token"), access },
+                { QStringLiteral("refresh_token"), QStringLiteral("r2") } }));
+    if (refresh)
+        provider.enqueue(authenticatePath, *refresh);
+    auto task = state->signIn(AuthStore::Provider::google);
+    const QString stateValue = QUrlQuery(opened.last()).queryItemValue(QStringLiteral("state"));
+    // The browser's redirect, as the session bus hands it to the program.
+    AppDelegate delegate(*state);
+    delegate.handleSchemeURL(QStringLiteral("oravel://auth/callback?code=C&state=") + stateValue);
+    return await(std::move(task));
 }
 
 QString AppStateFixture::readingID(int n)

@@ -13,6 +13,7 @@
 #include "playback/FakeSynthesizer.h"
 #include "playback/PlaybackBackend.h"
 #include "support/Async.h"
+#include "support/ScriptedHttpServer.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -64,6 +65,14 @@ protected:
     void startAndWait();
     // Accepts the terms for the current scope, as the consent sheet would.
     void storeConsent();
+    // The keyring holds an account signed in with the token; read when the state is made.
+    void signedInAs(const QString &accessToken);
+    // Sign-in asks the fake identity provider on `provider`.
+    void useIdentityProvider(const ScriptedHttpServer &provider);
+    // A sign-in through the browser; the provider answers the code with
+    // `access`, and a refresh after it with `refresh`.
+    std::expected<void, std::optional<QString>> signInThrough(ScriptedHttpServer &provider,
+        const QString &access, std::optional<ScriptedHttpServer::Response> refresh = {});
     // A reading id the store accepts: an upper-case UUID ending in n.
     static QString readingID(int n);
     // A reading of one-sentence slots, or of the given slots (lists of sentence indices).
