@@ -331,6 +331,8 @@ private:
     QCoro::Task<> runSignInForView(AuthStore::Provider provider);
     void setSignInProgress(const QString &provider, const QString &error);
     [[nodiscard]] std::optional<ListeningSession> readingToContinue() const;
+    // Ends the cloud's hold when it holds the reading; its image slots still open.
+    [[nodiscard]] ImageSlots takeCloudHold(const QString &readingID);
     [[nodiscard]] std::optional<ListeningSession> storedReading(const QString &id) const;
 
     // The reading's images as their resolution sees the central state (AppStateImages.cpp).

@@ -230,6 +230,16 @@ void AppState::leaveFallbackAfterGate()
     }
 }
 
+// A reading held for the cloud and behind the gate at once goes on through
+// the gate: the cloud's hold on it ends with its sentence, leaving its images.
+AppState::ImageSlots AppState::takeCloudHold(const QString &readingID)
+{
+    if (!m_held.cloudHolds(readingID))
+        return {};
+    setStatusMessage(std::nullopt);
+    return std::exchange(m_held.cloud, {}).images;
+}
+
 QCoro::Task<> AppState::continueAfterGate()
 {
     QPointer<AppState> self(this);
@@ -244,7 +254,11 @@ QCoro::Task<> AppState::continueAfterGate()
             co_return;
         }
         m_epoch.playbackGeneration = m_epoch.generation;
+        const ImageSlots images = takeCloudHold(reading.id);
         loadIntoPlayer(reading, m_environment.playbackClient(std::move(*client)));
+        // What the cloud's hold kept open is resolved while it plays.
+        m_images->setOpenSlots(images);
+        m_images->resolve(reading.id, images, {});
         co_return;
     }
     if (m_auth->isSignedIn()) {

@@ -19,8 +19,9 @@ struct HeldReading {
 
     // Waiting for the cloud-processing decision or a retry: "Agree and
     // continue", "Retry" or a new server's terms play the reading, which is
-    // none while the system voice reads the player's. Its image slots still
-    // open are resolved when it goes on.
+    // none while the system voice reads the player's; so does the sign-in
+    // when the gate holds it too. Its image slots still open are resolved
+    // when it goes on.
     struct Cloud {
         std::optional<ListeningSession> reading;
         ImageSlots images;

@@ -5,6 +5,7 @@
 #include "model/ListeningSessionRules.h"
 #include "model/TextPipeline.h"
 #include "support/ImageBytes.h"
+#include "support/TestTokens.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -341,6 +342,39 @@ TEST_F(AppStateImagesTest, AFailureTheSystemVoiceCannotBridgeHoldsTheReading)
     EXPECT_FALSE(state->fallbackActive());
     // The task ended at the check: nothing was recognised.
     EXPECT_EQ(imageSentence(stored(reading.id), "image-2")->text, cue);
+}
+
+// A failure that needs the user holds the reading for the cloud and behind the sign-in sheet at once.
+// Signing in again plays it: nothing offers a retry or says to sign in, and its images are resolved.
+TEST_F(AppStateImagesTest, AReadingHeldForTheCloudAndTheSignInGoesOnOnceSignedIn)
+{
+    const QString token = tokenExpiringIn(3600, ",\"sub\":\"user_9\"");
+    signedInAs(tokenExpiringIn(5, ",\"sub\":\"user_9\""));
+    useIdentityProvider(server);
+    makeState();
+    storeConsent();
+    // The session can no longer be renewed.
+    server.enqueue("/user_management/authenticate", Response::json(400, QByteArray("{}")));
+    server.setDefault("/v1/interpret", described(QStringLiteral("A picture")));
+    const ListeningSession reading = imageReading();
+    state->beginCloudProcessing(reading, state->resetForNewReading(), images());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->heldReading().cloudHolds(reading.id); }, 20000));
+    settle();
+    ASSERT_TRUE(state->heldReading().gateHolds(reading.id));
+    EXPECT_TRUE(state->showAccountGate());
+    EXPECT_TRUE(state->needsCloudRecovery());
+    EXPECT_EQ(state->statusMessage(), QStringLiteral("Your session expired. Please sign in again."));
+
+    ASSERT_TRUE(signInThrough(server, token).has_value());
+    ASSERT_TRUE(state->player().session());
+    EXPECT_EQ(state->player().session()->id, reading.id);
+    EXPECT_FALSE(state->needsCloudRecovery());
+    EXPECT_FALSE(state->heldReading().cloud.reading);
+    EXPECT_FALSE(state->statusMessage());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->images().openSlots().isEmpty(); }, 20000));
+    settle();
+    EXPECT_EQ(imageSentence(state->player().session(), "image-1")->text, QStringLiteral("Image: A picture."));
+    EXPECT_NE(imageSentence(state->player().session(), "image-2")->text, cue);
 }
 
 // The probe never waits: it is answered before any event or clock tick,
