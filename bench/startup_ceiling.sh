@@ -19,27 +19,20 @@ done
 runs=${RUNS:-3}
 # shellcheck source=support/side_by_side.sh
 . "$(dirname "$0")/support/side_by_side.sh"
-work=$(mktemp -d)
-pid=
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME=$work XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ORAVEL_AUDIO_SINK=null
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# shellcheck source=support/running_program.sh
+. "$(dirname "$0")/support/running_program.sh"
+export ORAVEL_AUDIO_SINK=null
 container=$XDG_DATA_HOME/oravel/group.app.oravel.shared
 mkdir -p "$container"
 
 # "milliseconds peak-KiB resident-KiB readings" of one start of the program $1.
 measure() {
-  local program=$1 pipe=$work/output line start listed="" count=""
+  local program=$1 pipe=$root/output line start listed="" count=""
   rm -f "$pipe"
   mkfifo "$pipe"
   start=${EPOCHREALTIME/./}
   QT_LOGGING_RULES="app.oravel.mac.App.debug=true" "$program" >"$pipe" 2>&1 &
-  pid=$!
+  first=$!
   exec 3<"$pipe"
   while IFS= read -r -t 120 line <&3; do
     case "$line" in
@@ -53,11 +46,11 @@ measure() {
   local until=$(( ${EPOCHREALTIME/./} + 2000000 ))
   while [ "${EPOCHREALTIME/./}" -lt "$until" ] && IFS= read -r -t 1 line <&3; do :; done
   local peak resident
-  peak=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
-  resident=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  pid=
+  peak=$(awk '/^VmHWM/ { print $2 }' "/proc/$first/status" 2>/dev/null || true)
+  resident=$(awk '/^VmRSS/ { print $2 }' "/proc/$first/status" 2>/dev/null || true)
+  kill "$first" 2>/dev/null || true
+  wait "$first" 2>/dev/null || true
+  first=
   exec 3<&-
   if [ -z "$listed" ] || [ -z "$peak" ]; then
     echo "startup_ceiling: the program listed no readings" >&2
